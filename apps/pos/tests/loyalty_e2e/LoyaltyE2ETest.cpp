@@ -236,7 +236,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                                          .customerPicker = picker,
                                          .catalogEditors = frame.catalogEditors,
                                          .notifications = StandInFrame::ownerNotifications()};
-    LoyaltyRepository &repository = loyaltyRepositoryProvider();
+    LoyaltyRepository &repository = TerminalServices::current().loyaltyRepository();
     CartNotifier &cart = frame.sellingData->cart();
 
     // --- The first sale: the seeded customer attached in the picker, 42.70 in cash
@@ -302,8 +302,11 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     QCoro::waitFor(auth.logout(false));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithPin(QStringLiteral("1111"))));
     auto loyalty = std::make_unique<LoyaltyScreen>(LoyaltyScreenSources{
-            .config = loyaltyConfigProvider(),
-            .customers = [](const QString &search) { return loyaltyCustomersProvider(search); },
+            .config = TerminalServices::current().loyaltyConfig(),
+            .customers =
+                    [](const QString &search) {
+                        return TerminalServices::current().loyaltyCustomers().of(search);
+                    },
             .repository = repository,
             .cards = NfcEnrollmentStore::instance(),
             .consoleUrl = std::nullopt,

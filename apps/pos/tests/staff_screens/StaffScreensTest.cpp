@@ -5,6 +5,7 @@
 #include "fixtures/DialogOnScreen.h"
 
 #include "core/api/ApiClient.h"
+#include "core/app/FeatureServices.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
@@ -624,7 +625,13 @@ TEST(StaffModuleTest, TheStaffRowIsInTheHubForAdministratorsOnlyAndOpensTheList)
 {
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<StaffModule>());
+    const FeatureServices program = TerminalServices::current().featureServices();
+    modules.push_back(
+            std::make_unique<StaffModule>(StaffModule::Services{.staff = program.staffList,
+                                                                .repository = program.staff,
+                                                                .cards = program.cards,
+                                                                .auth = program.auth,
+                                                                .router = program.router}));
     registry.install(std::move(modules));
     EXPECT_TRUE(registry.hasPage(QStringLiteral("staff_settings")));
     struct Case

@@ -2,9 +2,22 @@
 
 #include "core/realtime/NotificationHolders.h"
 
-#include <functional>
+#include <QString>
 
+#include <functional>
+#include <memory>
+
+class ApiClient;
+class AppDatabase;
+class AppRouter;
 class AuditService;
+class AuthService;
+class LoyaltyConfigNotifier;
+class LoyaltyCustomersNotifier;
+class LoyaltyRepository;
+class NfcEnrollmentStore;
+class StaffListNotifier;
+class StaffRepository;
 class AutoAcceptNotifier;
 class BackgroundPictures;
 class BotSettingsClient;
@@ -23,6 +36,21 @@ class SupportLauncher;
 // constructors. Made by the services owner; all of it outlives the modules.
 struct FeatureServices
 {
+    ApiClient &api;
+    AppDatabase &database;
+    // Who is signed in, and what they may do.
+    AuthService &auth;
+    // Back and go-to for every page.
+    AppRouter &router;
+    // The staff cards linked on this terminal.
+    NfcEnrollmentStore &cards;
+    StaffRepository &staff;
+    // Made when the first screen asks for them: their first use starts a load.
+    std::function<StaffListNotifier &()> staffList;
+    std::function<LoyaltyRepository &()> loyalty;
+    std::function<LoyaltyConfigNotifier &()> loyaltyConfig;
+    std::function<std::shared_ptr<LoyaltyCustomersNotifier>(const QString &search)>
+            loyaltyCustomers;
     AuditService &audit;
     // The sign-in screens' custom background.
     BackgroundPictures &backgrounds;

@@ -554,7 +554,18 @@ FrameAssemblyServices TerminalServices::frameServices()
 
 FeatureServices TerminalServices::featureServices()
 {
-    return {.audit = auditService(),
+    return {.api = apiClient(),
+            .database = database(),
+            .auth = authService(),
+            .router = router(),
+            .cards = nfcEnrollmentStore(),
+            .staff = staffRepository(),
+            .staffList = [this]() -> StaffListNotifier & { return staffList(); },
+            .loyalty = [this]() -> LoyaltyRepository & { return loyaltyRepository(); },
+            .loyaltyConfig = [this]() -> LoyaltyConfigNotifier & { return loyaltyConfig(); },
+            .loyaltyCustomers =
+                    [this](const QString &search) { return loyaltyCustomers().of(search); },
+            .audit = auditService(),
             .backgrounds = backgroundPictures(),
             .reports = reportsService(),
             .expenses = expensesService(),
@@ -1018,26 +1029,6 @@ NfcService &NfcService::instance()
 PaymentMethodsService &PaymentMethodsService::instance()
 {
     return TerminalServices::current().paymentMethods();
-}
-
-StaffListNotifier &staffListProvider()
-{
-    return TerminalServices::current().staffList();
-}
-
-LoyaltyRepository &loyaltyRepositoryProvider()
-{
-    return TerminalServices::current().loyaltyRepository();
-}
-
-LoyaltyConfigNotifier &loyaltyConfigProvider()
-{
-    return TerminalServices::current().loyaltyConfig();
-}
-
-std::shared_ptr<LoyaltyCustomersNotifier> loyaltyCustomersProvider(const QString &search)
-{
-    return TerminalServices::current().loyaltyCustomers().of(search);
 }
 
 SalesChannelsNotifier &salesChannelsProvider()

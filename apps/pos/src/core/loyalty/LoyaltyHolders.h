@@ -90,10 +90,3 @@ private:
     QHash<QString, std::shared_ptr<LoyaltyCustomersNotifier>> m_holders;
     QStringList m_latest; // the texts, the latest used last
 };
-
-// The program's settings holder, made at first use.
-LoyaltyConfigNotifier &loyaltyConfigProvider();
-// The program's customer list for `search` (already trimmed).
-std::shared_ptr<LoyaltyCustomersNotifier> loyaltyCustomersProvider(const QString &search);
-// The program's repository.
-LoyaltyRepository &loyaltyRepositoryProvider();

@@ -37,6 +37,3 @@ private:
     State m_state;
     CoalescingRun m_reload{[this] { return loadOnce(); }};
 };
-
-// The program's staff list, made and first loaded at first use.
-StaffListNotifier &staffListProvider();

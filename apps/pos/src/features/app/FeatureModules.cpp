@@ -44,10 +44,21 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                                         program.notifications.lowStock));
     modules.push_back(std::move(pos));
     modules.push_back(std::make_unique<SettingsModule>(program.autoAccept));
-    modules.push_back(std::make_unique<StaffModule>());
-    modules.push_back(std::make_unique<LoyaltyModule>());
+    modules.push_back(
+            std::make_unique<StaffModule>(StaffModule::Services{.staff = program.staffList,
+                                                                .repository = program.staff,
+                                                                .cards = program.cards,
+                                                                .auth = program.auth,
+                                                                .router = program.router}));
+    modules.push_back(std::make_unique<LoyaltyModule>(
+            LoyaltyModule::Services{.config = program.loyaltyConfig,
+                                    .customers = program.loyaltyCustomers,
+                                    .repository = program.loyalty,
+                                    .cards = program.cards,
+                                    .router = program.router}));
     modules.push_back(std::make_unique<ModifiersModule>(services.sellingData));
-    modules.push_back(std::make_unique<TablesModule>());
+    modules.push_back(std::make_unique<TablesModule>(TablesModule::Services{
+            .api = program.api, .database = program.database, .router = program.router}));
     modules.push_back(std::make_unique<InventoryModule>(
             InventoryModule::Services{.lowStock = services.lowStock,
                                       .inventory = program.inventory,

@@ -14,16 +14,19 @@
 
 void LoyaltyModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("loyalty_settings"), [](const RouteMatch &) -> QWidget * {
-        return new LoyaltyScreen(LoyaltyScreenSources{
-                .config = loyaltyConfigProvider(),
-                .customers = [](const QString &search) { return loyaltyCustomersProvider(search); },
-                .repository = loyaltyRepositoryProvider(),
-                .cards = NfcEnrollmentStore::instance(),
-                .consoleUrl = loyaltyConsoleUrl(),
-                .openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); },
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
-    });
+    const Services &services = m_services;
+    registry.addPage(
+            QStringLiteral("loyalty_settings"), [&services](const RouteMatch &) -> QWidget * {
+                AppRouter &router = services.router;
+                return new LoyaltyScreen(LoyaltyScreenSources{
+                        .config = services.config(),
+                        .customers = services.customers,
+                        .repository = services.repository(),
+                        .cards = services.cards,
+                        .consoleUrl = loyaltyConsoleUrl(),
+                        .openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); },
+                        .back = [&router] { router.popOr(QStringLiteral("/settings")); }});
+            });
     registry.addSettingsEntry({.routeName = QStringLiteral("loyalty_settings"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 6,

@@ -13,23 +13,26 @@
 
 void StaffModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("staff_settings"), [](const RouteMatch &) -> QWidget * {
-        return new StaffListScreen(StaffListSources{
-                .staff = staffListProvider(),
-                .edit = StaffEditSources{.repository = StaffRepository::instance(),
-                                         .cards = NfcEnrollmentStore::instance(),
-                                         .writerRole =
-                                                 [] {
-                                                     const AuthState &state =
-                                                             AuthService::instance().state();
-                                                     return state.isSignedIn()
-                                                             ? state.normalizedRole()
-                                                             : QString();
-                                                 }},
-                .openApps = [](QWidget *context) { AppDownloadDialog::show(context); },
-                // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
-    });
+    const Services &services = m_services;
+    registry.addPage(
+            QStringLiteral("staff_settings"), [&services](const RouteMatch &) -> QWidget * {
+                AuthService &auth = services.auth;
+                AppRouter &router = services.router;
+                return new StaffListScreen(StaffListSources{
+                        .staff = services.staff(),
+                        .edit = StaffEditSources{.repository = services.repository,
+                                                 .cards = services.cards,
+                                                 .writerRole =
+                                                         [&auth] {
+                                                             const AuthState &state = auth.state();
+                                                             return state.isSignedIn()
+                                                                     ? state.normalizedRole()
+                                                                     : QString();
+                                                         }},
+                        .openApps = [](QWidget *context) { AppDownloadDialog::show(context); },
+                        // Back to the hub it was opened from; opened directly, to the hub.
+                        .back = [&router] { router.popOr(QStringLiteral("/settings")); }});
+            });
     registry.addSettingsEntry({.routeName = QStringLiteral("staff_settings"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 3,

@@ -11,14 +11,15 @@
 
 void TablesModule::install(FeatureRegistry &registry)
 {
-    auto &service =
-            registry.keep<TableStatusOverride>(ApiClient::instance(), AppDatabase::instance());
-    registry.addPage(QStringLiteral("table_status"), [&service](const RouteMatch &) {
+    auto &service = registry.keep<TableStatusOverride>(m_services.api, m_services.database);
+    const Services &services = m_services;
+    registry.addPage(QStringLiteral("table_status"), [&service, &services](const RouteMatch &) {
+        AppRouter &router = services.router;
         return static_cast<QWidget *>(new TableStatusScreen(TableStatusSources{
                 .service = service,
-                .db = AppDatabase::instance(),
+                .db = services.database,
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
+                .back = [&router] { router.popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("table_status"),
                                .sectionId = QStringLiteral("restaurant"),
