@@ -12,6 +12,11 @@ class AppDatabase;
 class AppRouter;
 class AuditService;
 class AuthService;
+class ConnectivityWatcher;
+class HardwareConfigService;
+class NfcService;
+class UpdateNotifier;
+class UsbCardReaderService;
 class LoyaltyConfigNotifier;
 class LoyaltyCustomersNotifier;
 class LoyaltyRepository;
@@ -45,8 +50,14 @@ struct FeatureServices
     // The staff cards linked on this terminal.
     NfcEnrollmentStore &cards;
     StaffRepository &staff;
+    NfcService &nfc;
+    // Staff cards typed by a USB reader.
+    UsbCardReaderService &usbCards;
     // Made when the first screen asks for them: their first use starts a load.
     std::function<StaffListNotifier &()> staffList;
+    std::function<UpdateNotifier &()> updates;
+    std::function<ConnectivityWatcher &()> connectivity;
+    std::function<HardwareConfigService &()> hardware;
     std::function<LoyaltyRepository &()> loyalty;
     std::function<LoyaltyConfigNotifier &()> loyaltyConfig;
     std::function<std::shared_ptr<LoyaltyCustomersNotifier>(const QString &search)>

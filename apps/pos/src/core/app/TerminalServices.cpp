@@ -560,7 +560,12 @@ FeatureServices TerminalServices::featureServices()
             .router = router(),
             .cards = nfcEnrollmentStore(),
             .staff = staffRepository(),
+            .nfc = nfcService(),
+            .usbCards = usbCardReader(),
             .staffList = [this]() -> StaffListNotifier & { return staffList(); },
+            .updates = [this]() -> UpdateNotifier & { return updateNotifier(); },
+            .connectivity = [this]() -> ConnectivityWatcher & { return connectivity(); },
+            .hardware = [this]() -> HardwareConfigService & { return hardwareConfig(); },
             .loyalty = [this]() -> LoyaltyRepository & { return loyaltyRepository(); },
             .loyaltyConfig = [this]() -> LoyaltyConfigNotifier & { return loyaltyConfig(); },
             .loyaltyCustomers =

@@ -36,7 +36,16 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
     modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
-    modules.push_back(std::make_unique<AuthModule>(program.backgrounds));
+    modules.push_back(
+            std::make_unique<AuthModule>(AuthServices{.auth = program.auth,
+                                                      .router = program.router,
+                                                      .backgrounds = program.backgrounds,
+                                                      .nfc = program.nfc,
+                                                      .usbCards = program.usbCards,
+                                                      .cards = program.cards,
+                                                      .updates = program.updates,
+                                                      .connectivity = program.connectivity,
+                                                      .hardware = program.hardware}));
     // The launcher and the cart share the selling screen's customer picker.
     auto pos = std::make_unique<PosModule>(services.session, services.display, services.sellingData,
                                            program.notifications, pictures);

@@ -30,14 +30,18 @@ namespace {
 class ProgramCardReaders : public LoginCardReaders
 {
 public:
-    QCoro::Task<bool> nfcAvailable() override
+    ProgramCardReaders(NfcService &nfc, UsbCardReaderService &usb, NfcEnrollmentStore &cards)
+        : m_nfc(nfc)
+        , m_usb(usb)
+        , m_cards(cards)
     {
-        co_return co_await NfcService::instance().isAvailable();
     }
+
+    QCoro::Task<bool> nfcAvailable() override { co_return co_await m_nfc.isAvailable(); }
 
     void startNfc(QObject *context, std::function<void(const QString &uid)> onCard) override
     {
-        NfcEventStream *stream = NfcService::instance().startPolling();
+        NfcEventStream *stream = m_nfc.startPolling();
         QObject::connect(stream, &NfcEventStream::cardEvent, context,
                          [onCard](const NfcEvent &event) {
                              if (event.card)
@@ -45,33 +49,31 @@ public:
                          });
     }
 
-    void stopNfc() override { NfcService::instance().stopPolling(); }
+    void stopNfc() override { m_nfc.stopPolling(); }
 
     quint64 addUsbListener(std::function<void(const QString &uid)> listener) override
     {
-        return UsbCardReaderService::instance().addListener(std::move(listener));
+        return m_usb.addListener(std::move(listener));
     }
 
-    void removeUsbListener(quint64 id) override
-    {
-        UsbCardReaderService::instance().removeListener(id);
-    }
+    void removeUsbListener(quint64 id) override { m_usb.removeListener(id); }
 
     QCoro::Task<Result<>> signInWithCard(AuthService &auth, QString uid, bool online) override
     {
-        co_return co_await ::signInWithCard(auth, NfcEnrollmentStore::instance(), uid, online);
+        co_return co_await ::signInWithCard(auth, m_cards, uid, online);
     }
-};
 
-void navigate(const QString &location)
-{
-    AppRouter::instance().go(location);
-}
+private:
+    NfcService &m_nfc;
+    UsbCardReaderService &m_usb;
+    NfcEnrollmentStore &m_cards;
+};
 
 } // namespace
 
-AuthScreenSources::AuthScreenSources()
-    : m_cards(std::make_unique<ProgramCardReaders>())
+AuthScreenSources::AuthScreenSources(const AuthServices &services)
+    : m_updateNotifier(services.updates)
+    , m_cards(std::make_unique<ProgramCardReaders>(services.nfc, services.usbCards, services.cards))
 {
 }
 
@@ -81,31 +83,35 @@ LoginUpdateSource &AuthScreenSources::updates()
 {
     // The update check starts with the first sign-in page, not before.
     if (!m_updates)
-        m_updates = std::make_unique<NotifierUpdateSource>(updateProvider());
+        m_updates = std::make_unique<NotifierUpdateSource>(m_updateNotifier());
     return *m_updates;
 }
 
 void AuthModule::install(FeatureRegistry &registry)
 {
-    AuthScreenSources &sources = registry.keep<AuthScreenSources>();
-    BackgroundPictures &backgrounds = m_backgrounds;
-    registry.addPage(
-            QStringLiteral("setup_brand"), [&backgrounds](const RouteMatch &) -> QWidget * {
-                return new BrandSetupScreen(AuthService::instance(), backgrounds, navigate);
-            });
-    registry.addPage(
-            QStringLiteral("setup_email"), [&backgrounds](const RouteMatch &) -> QWidget * {
-                return new EmailSetupScreen(AuthService::instance(), backgrounds, navigate);
-            });
-    registry.addPage(
-            QStringLiteral("login"), [&sources, &backgrounds](const RouteMatch &) -> QWidget * {
-                LoginScreenDeps deps;
-                deps.cards = &sources.cards();
-                deps.updates = &sources.updates();
-                deps.connectivity = &connectivityProvider();
-                deps.hardware = &hardwareConfigProvider();
-                deps.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-                return new LoginScreen(AuthService::instance(), backgrounds, std::move(deps),
-                                       navigate);
-            });
+    const AuthServices &services = m_services;
+    AuthScreenSources &sources = registry.keep<AuthScreenSources>(services);
+    AppRouter &router = services.router;
+    const auto navigate = [&router](const QString &location) { router.go(location); };
+    registry.addPage(QStringLiteral("setup_brand"),
+                     [&services, navigate](const RouteMatch &) -> QWidget * {
+                         return new BrandSetupScreen(services.auth, services.backgrounds, navigate);
+                     });
+    registry.addPage(QStringLiteral("setup_email"),
+                     [&services, navigate](const RouteMatch &) -> QWidget * {
+                         return new EmailSetupScreen(services.auth, services.backgrounds, navigate);
+                     });
+    registry.addPage(QStringLiteral("login"),
+                     [&services, &sources, navigate](const RouteMatch &) -> QWidget * {
+                         LoginScreenDeps deps;
+                         deps.cards = &sources.cards();
+                         deps.updates = &sources.updates();
+                         deps.connectivity = &services.connectivity();
+                         deps.hardware = &services.hardware();
+                         deps.openUrl = [](const QUrl &url) {
+                             return QDesktopServices::openUrl(url);
+                         };
+                         return new LoginScreen(services.auth, services.backgrounds,
+                                                std::move(deps), navigate);
+                     });
 }

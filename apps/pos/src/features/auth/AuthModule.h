@@ -2,12 +2,38 @@
 
 #include "features/module/FeatureModule.h"
 
+#include <functional>
 #include <memory>
 
+class AppRouter;
+class AuthService;
 class BackgroundPictures;
+class ConnectivityWatcher;
+class HardwareConfigService;
 class LoginCardReaders;
 class LoginUpdateSource;
+class NfcEnrollmentStore;
+class NfcService;
 class NotifierUpdateSource;
+class UpdateNotifier;
+class UsbCardReaderService;
+
+// What the sign-in pages use; all of it outlives the pages. The holders
+// behind functions are made when the first sign-in page asks for them.
+struct AuthServices
+{
+    AuthService &auth;
+    AppRouter &router;
+    // The sign-in screens' custom background.
+    BackgroundPictures &backgrounds;
+    NfcService &nfc;
+    UsbCardReaderService &usbCards;
+    // The staff cards linked on this terminal.
+    NfcEnrollmentStore &cards;
+    std::function<UpdateNotifier &()> updates;
+    std::function<ConnectivityWatcher &()> connectivity;
+    std::function<HardwareConfigService &()> hardware;
+};
 
 // What every sign-in page shares: the program's card readers (NFC, the USB
 // reader, the PIN linked to a card) and the update check, the latter made with
@@ -15,7 +41,7 @@ class NotifierUpdateSource;
 class AuthScreenSources
 {
 public:
-    AuthScreenSources();
+    explicit AuthScreenSources(const AuthServices &services);
     ~AuthScreenSources();
     AuthScreenSources(const AuthScreenSources &) = delete;
     AuthScreenSources &operator=(const AuthScreenSources &) = delete;
@@ -24,6 +50,7 @@ public:
     LoginUpdateSource &updates();
 
 private:
+    std::function<UpdateNotifier &()> m_updateNotifier;
     std::unique_ptr<LoginCardReaders> m_cards;
     std::unique_ptr<NotifierUpdateSource> m_updates;
 };
@@ -34,14 +61,13 @@ private:
 class AuthModule final : public FeatureModule
 {
 public:
-    // The screens' custom background comes through `backgrounds`.
-    explicit AuthModule(BackgroundPictures &backgrounds)
-        : m_backgrounds(backgrounds)
+    explicit AuthModule(AuthServices services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("auth"); }
     void install(FeatureRegistry &registry) override;
 
 private:
-    BackgroundPictures &m_backgrounds;
+    AuthServices m_services;
 };
