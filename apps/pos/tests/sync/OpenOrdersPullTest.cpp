@@ -332,6 +332,51 @@ TEST_F(OpenOrdersPullTest, EachDisagreementEndsAsItsRuleSays)
                  EXPECT_TRUE(o->isSynced());
                  EXPECT_EQ(tableStatus("tbl-1"), "FREE");
              }},
+            {"open here, no longer listed, paid on another terminal: paid as it is there",
+             [&] {
+                 local({.id = "loc-1", .serverId = "srv-1"});
+                 localLine("loc-1", "old-line");
+                 list({});
+                 single("srv-1",
+                        serverOrder("srv-1",
+                                    {{"status", "PAID"},
+                                     {"paidAmount", 3},
+                                     {"tipAmount", 0.5},
+                                     {"payments", QJsonArray{serverPayment("pay-1", 3)}}}));
+             },
+             [&] {
+                 const auto o = order("loc-1");
+                 EXPECT_EQ(o->status(), "PAID");
+                 EXPECT_EQ(o->paidAt(), clock);
+                 EXPECT_EQ(o->paidAmount(), 3);
+                 EXPECT_EQ(o->tipAmount(), 0.5);
+                 EXPECT_EQ(o->totalAmount(), 3);
+                 EXPECT_EQ(lineIds("loc-1"), QStringList{"srv-1-l1"});
+                 const QList<PaymentEntity> paid = payments("loc-1");
+                 ASSERT_EQ(paid.size(), 1);
+                 EXPECT_EQ(paid.first().id(), "pay-1");
+                 EXPECT_EQ(paid.first().amount(), 3);
+                 EXPECT_EQ(tableStatus("tbl-1"), "FREE");
+                 EXPECT_FALSE(order("srv-1")); // no second order
+                 EXPECT_TRUE(entries().isEmpty());
+             }},
+            {"paid on the server, its record naming another order: closed without it",
+             [&] {
+                 local({.id = "loc-1", .serverId = "srv-1"});
+                 list({});
+                 single("srv-1",
+                        serverOrder("srv-9",
+                                    {{"status", "PAID"},
+                                     {"paidAmount", 3},
+                                     {"payments", QJsonArray{serverPayment("pay-1", 3)}}}));
+             },
+             [&] {
+                 const auto o = order("loc-1");
+                 EXPECT_EQ(o->status(), "PAID");
+                 EXPECT_EQ(o->paidAmount(), 0);
+                 EXPECT_TRUE(payments("loc-1").isEmpty());
+                 EXPECT_FALSE(order("srv-9"));
+             }},
             {"voided on the server while another open order sits at the table",
              [&] {
                  local({.id = "loc-1", .serverId = "srv-1"});
