@@ -731,6 +731,44 @@ TEST_F(OpenOrdersPullTest, LinesPrintedHereStaySent)
     EXPECT_EQ(statuses, expected);
 }
 
+// Another terminal sent lines to the kitchen and told the server: pulled here,
+// into an order known here or new here, each such line is "SENT" with the
+// server's send time (so deleting it prints a chit), and a line never sent
+// stays "NEW".
+TEST_F(OpenOrdersPullTest, ALineTheServerSaysWentToTheKitchenIsSentHere)
+{
+    local({.id = "loc-1", .serverId = "srv-1"});
+    localLine("loc-1", "mine", "NEW", "cli-a");
+    const auto line = [](const QString &id, const QString &clientItemId, bool sent) {
+        QJsonObject l = serverLine(id);
+        l.insert("clientItemId", clientItemId);
+        if (sent) {
+            l.insert("status", "SENT");
+            l.insert("sentAt", "2025-03-07T10:05:00Z");
+        }
+        return l;
+    };
+    list({serverOrder(
+                  "srv-1",
+                  {{"items", QJsonArray{line("s-a", "cli-a", true), line("s-b", "cli-b", false)}}}),
+          serverOrder("srv-2", {{"items", QJsonArray{line("s-c", "cli-c", true)}}})});
+    const auto states = [this] {
+        QStringList out;
+        for (const QString &orderId : {QStringLiteral("loc-1"), QStringLiteral("srv-2")})
+            for (const OrderItemEntity &l : waitOrThrow(db->getOrderItems(orderId)))
+                out << l.id() + ' ' + l.status() + ' '
+                                + (l.sentAt() ? l.sentAt()->toUTC().toString(Qt::ISODate) : "-");
+        out.sort();
+        return out;
+    };
+    pull();
+    const QStringList expected{"s-a SENT 2025-03-07T10:05:00Z", "s-b NEW -",
+                               "s-c SENT 2025-03-07T10:05:00Z"};
+    EXPECT_EQ(states(), expected);
+    pull();
+    EXPECT_EQ(states(), expected);
+}
+
 // A combo line went to the server as its parts, each under an id made from
 // the line's id and the part's place. Brought back by the pull, each part is
 // what its line was here: "SENT" at the time of the line's send, or "NEW"; a
