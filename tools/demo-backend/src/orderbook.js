@@ -748,6 +748,32 @@ const HANDLERS = {
     });
   },
 
+  // The kitchen has the lines named by their "clientItemId" or the server's
+  // own id: each is "SENT" from the first time a terminal says so, with the
+  // time of that send ("sentAt", an instant; the time it arrived when not
+  // given). An id the order does not hold (a line deleted meanwhile) is passed
+  // over; a closed order is told too (a bill paid before it went to the
+  // kitchen).
+  'order_items update'(book, clientId, payload) {
+    const order = book.requireOrder(text(payload, 'orderId', { required: true }));
+    const ids = payload.itemIds;
+    if (!Array.isArray(ids) || !ids.every((id) => typeof id === 'string' && id !== '')) {
+      throw new ItemError('"itemIds" must be a list of ids');
+    }
+    if (text(payload, 'status', { required: true }) !== 'SENT') throw new ItemError('"status" must be "SENT"');
+    const given = text(payload, 'sentAt');
+    const at = given === null ? this.now() : Date.parse(given);
+    if (given !== null && (!/^\d{4}-\d{2}-\d{2}T.*(Z|[+-]\d{2}:?\d{2})$/.test(given) || Number.isNaN(at))) {
+      throw new ItemError('"sentAt" must be an ISO-8601 instant with a zone');
+    }
+    const named = new Set(ids);
+    for (const line of order.items) {
+      if (line.status === 'SENT' || !(named.has(line.id) || (line.clientItemId !== null && named.has(line.clientItemId)))) continue;
+      line.status = 'SENT';
+      line.sentAt = new Date(at).toISOString();
+    }
+  },
+
   'order_status update'(book, clientId, payload) {
     const order = book.requireOrder(clientId);
     const status = text(payload, 'status', { required: true });

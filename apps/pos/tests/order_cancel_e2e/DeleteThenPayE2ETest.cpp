@@ -245,6 +245,16 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     OrderItemEntity omelette = firstLines.at(0).productId() == QLatin1String("prd_omelette")
             ? firstLines.at(0)
             : firstLines.at(1);
+    // The send ends after its ticket printed, marking its lines sent and
+    // queueing that for the server: only then is everything queued.
+    const auto allSent = [&] {
+        for (const OrderItemEntity &line :
+             waitOrThrow(AppDatabase::instance().getOrderItems(placed.id())))
+            if (line.status() != QLatin1String("SENT"))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allSent, cancel_e2e::kWaitMs)) << "the lines were not marked sent";
     cancel_e2e::pushEverything();
 
     // Add items from the order's detail: one more product, sent.
@@ -258,6 +268,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() >= 2; }, cancel_e2e::kWaitMs))
             << "no ticket for the added line";
     ASSERT_EQ(waitOrThrow(AppDatabase::instance().getOrderItems(placed.id())).size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor(allSent, cancel_e2e::kWaitMs)) << "the lines were not marked sent";
     cancel_e2e::pushEverything();
     const double totalBefore =
             waitOrThrow(OrderService::instance().getOrderById(placed.id())).value()->totalAmount();

@@ -1,5 +1,6 @@
 #include "fixtures/OrderServiceFixture.h"
 
+#include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "i18n/keys/orders.h"
 
@@ -450,7 +451,10 @@ TEST_F(OrderStatusChangesTest, AChangeWhoseEntryCannotBeStoredIsRolledBackWhole)
     }
 }
 
-TEST_F(OrderStatusChangesTest, MarkingLinesSentKeepsTheFirstSendTime)
+// Lines marked sent keep their first send time, and the server is told of
+// those that were not sent before, in the same transaction: one entry per
+// order, each line named as the server knows it.
+TEST_F(OrderStatusChangesTest, MarkingLinesSentKeepsTheFirstSendTimeAndTellsTheServer)
 {
     const QDateTime pulledAt(QDate(2025, 3, 1), QTime(12, 0, 0));
     const QDateTime now(QDate(2025, 3, 7), QTime(14, 5, 9));
@@ -484,12 +488,48 @@ TEST_F(OrderStatusChangesTest, MarkingLinesSentKeepsTheFirstSendTime)
         if (l.chosen)
             chosen << l.id;
 
-    waitOrThrow(db->transaction([&](Session &s) { markLinesSentIn(s, *db, {}, now); }));
+    waitOrThrow(db->transaction([&](Session &s) { markLinesSentIn(s, *db, *service, {}, now); }));
     for (const OrderItemEntity &line : lines(QStringLiteral("o1")))
         EXPECT_EQ(line.status() == QLatin1String("SENT"), line.id() == QLatin1String("l_sent"))
                 << "an empty list marks nothing: " << line.id().toStdString();
+    EXPECT_TRUE(rows().isEmpty());
 
-    waitOrThrow(db->transaction([&](Session &s) { markLinesSentIn(s, *db, chosen, now); }));
+    // A second order, known to the server: a line pushed under its client
+    // item id and a combo line, which went to the server as its three parts.
+    place({{.id = "o2", .tableId = std::nullopt, .serverId = QStringLiteral("srv-2")}});
+    waitOrThrow(db->transaction([&](Session &s) {
+        db->combos().insertOnConflictUpdate(
+                s,
+                CombosCompanion::insert(
+                        "cmb-1", kTenant, "Set", 10.0,
+                        R"([{"productId":"p1"},{"productId":"p2"},{"productId":"p3"}])"));
+        db->orderItems().insert(s,
+                                OrderItemsCompanion::insert("l_kept", "o2", "prd", "Product", 1, 2,
+                                                            2, {.clientItemId = "cli-kept"}));
+        db->orderItems().insert(
+                s, OrderItemsCompanion::insert("l_combo", "o2", "combo:cmb-1", "Set", 1, 10, 10));
+    }));
+    chosen << "l_kept"
+           << "l_combo";
+
+    waitOrThrow(
+            db->transaction([&](Session &s) { markLinesSentIn(s, *db, *service, chosen, now); }));
+    const QString at = now.toUTC().toString(Qt::ISODate);
+    const QStringList parts = OrderPayloads::comboComponentItemIds("l_combo", 3);
+    const QList<SyncQueueEntity> queued = rows();
+    ASSERT_EQ(queued.size(), 2);
+    for (const SyncQueueEntity &row : queued) {
+        EXPECT_EQ(row.entityType() + ' ' + row.operation(), "order_items update");
+        EXPECT_FALSE(row.clientId().isEmpty());
+    }
+    const QString first = R"({"orderId":"o1","itemIds":["l_new","l_odd","l_pulled"],)"
+                          R"("status":"SENT","sentAt":")"
+            + at + R"("})";
+    const QString second = R"({"orderId":"srv-2","itemIds":[")" + parts.join(R"(",")")
+            + R"(","cli-kept"],"status":"SENT","sentAt":")" + at + R"("})";
+    EXPECT_EQ(queued.at(0).payload().toStdString(), first.toStdString());
+    EXPECT_EQ(queued.at(1).payload().toStdString(), second.toStdString());
+    EXPECT_NE(queued.at(0).clientId(), queued.at(1).clientId());
     const QList<OrderItemEntity> stored = this->lines(QStringLiteral("o1"));
     ASSERT_EQ(stored.size(), cases.size());
     for (const Line &l : cases) {
@@ -500,6 +540,11 @@ TEST_F(OrderStatusChangesTest, MarkingLinesSentKeepsTheFirstSendTime)
         EXPECT_EQ(it->status(), l.statusAfter);
         EXPECT_EQ(it->sentAt(), l.sentAtAfter);
     }
+
+    // Marked again: nothing new to tell.
+    waitOrThrow(
+            db->transaction([&](Session &s) { markLinesSentIn(s, *db, *service, chosen, now); }));
+    EXPECT_EQ(rows().size(), 2);
 }
 
 TEST_F(OrderStatusChangesTest, DineInAtATableIsOneChangeWithBothEntries)

@@ -1,10 +1,12 @@
 // A restaurant's day on two terminals against a running demo back end, along
 // every money path at once: a table with a combo, a line discount and a
 // service charge sent to the kitchen on A; a delivery with its fee paid; a
-// combo part deleted on B; the table paid by card with a tip and loyalty
-// points spent and earned, its receipt adding up; each payment, the tip and
-// the points held once on the server; then a manager's refund that A, B and
-// the server agree on, and that is not given twice.
+// combo part deleted on B, which prints its one cancellation chit there (the
+// server told B that A sent it); the table paid by card with a tip and
+// loyalty points spent and earned, its receipt adding up; each payment, the
+// tip and the points held once on the server, and B showing the bill paid as
+// A does; then a manager's refund that A, B and the server agree on, and that
+// is not given twice.
 #include "fixtures/CatalogSeed.h"
 #include "fixtures/DemoSync.h"
 #include "fixtures/ProgramPrintPeers.h"
@@ -14,10 +16,17 @@
 
 #include "core/checkout/LoyaltySettlement.h"
 #include "core/hardware/config/HardwareConfig.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/orders/Money.h"
+#include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderService.h"
+#include "core/realtime/RecentLocalPrints.h"
+#include "core/storage/AppSecureStorage.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -201,17 +210,47 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
     EXPECT_EQ(deliveryThere.value("status").toString(), QStringLiteral("PAID"));
     EXPECT_EQ(deliveryThere.value("payments").toArray().size(), 1);
 
-    // --- B pulls and deletes one part of the combo.
+    // --- B pulls and deletes one part of the combo, as the order screen
+    // does: A sent it, so B's kitchen printer gets its one cancellation chit.
     waitOrThrow(b->sync.service->pullOpenOrders());
     const QString onB = b->localIdOf(tableServerId);
     ASSERT_FALSE(onB.isEmpty());
     std::optional<OrderItemEntity> part;
-    for (const OrderItemEntity &line : waitOrThrow(b->sync.db.getOrderItems(onB)))
+    for (const OrderItemEntity &line : waitOrThrow(b->sync.db.getOrderItems(onB))) {
+        EXPECT_EQ(line.status(), QStringLiteral("SENT")) << line.productId().toStdString();
         if (line.productId() == QLatin1String("prd_shepherd"))
             part = line;
+    }
     ASSERT_TRUE(part) << b->state(onB);
-    ASSERT_TRUE(waitOrThrow(b->orders->deleteOrderItemLocal(
-            *part, onB, OrderService::LineDeletionLog{QStringLiteral("Müştəri istəmədi"), {}})));
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService thermal{printLayout};
+    CashDrawerService drawer;
+    PrintRoutingService routing(AppSecureStorage::instance());
+    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
+    RecentLocalPrints recentPrints;
+    OrderCancellations cancellations(b->sync.db, b->sync.api, *b->orders, *b->sync.service,
+                                     hardware, routing, recentPrints,
+                                     [] { return RestaurantSettings{}; });
+    waitOrThrow(routing.ready());
+    ASSERT_TRUE(waitOrThrow(hardware.update(b->hardware)));
+    AuthState waiter;
+    waiter.role = QStringLiteral("MANAGER");
+    waiter.userName = QStringLiteral("Orxan");
+    const OrderCancellations::Outcome deleted = waitOrThrow(cancellations.deleteLine(
+            {onB, part->id(), QStringLiteral("Müştəri istəmədi"), waiter}));
+    ASSERT_EQ(deleted.kind, OrderCancellations::Outcome::Kind::deleted)
+            << deleted.message.toStdString();
+    EXPECT_TRUE(deleted.wasSent);
+    ASSERT_TRUE(printedCount(b->kitchen, 1)) << b->kitchen.finishedCount() << " chits on B";
+    // The printer's alphabet has no Azerbaijani letters: "Çoban salatı" prints as below.
+    QStringList chit;
+    for (const QString &line : printedLines(b->kitchen.connections().first()))
+        chit << line.trimmed();
+    const std::string chitText = chit.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(chit.contains(QStringLiteral("!!! LEGV !!!"))) << chitText;
+    EXPECT_TRUE(chit.contains(QStringLiteral("1 x Coban salati    legv olundu."))) << chitText;
+    EXPECT_TRUE(chit.contains(QStringLiteral("Sebeb: Musteri istemedi"))) << chitText;
+    EXPECT_EQ(a->kitchen.finishedCount(), 1) << "nothing more on A's kitchen printer";
     b->pushAll();
     waitOrThrow(a->sync.service->pullOpenOrders());
     EXPECT_EQ(a->state(tableId), b->state(onB));
@@ -290,11 +329,23 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
     EXPECT_TRUE(Money::equal(points(), startPoints - 30 + earned))
             << points() << " vs " << startPoints << " - 30 + " << earned;
 
-    // Both terminals show the same paid order after a pull.
+    // Both terminals show the same paid order after a pull: on B, which
+    // finds it paid on the server, with A's payment, paid amount and tip.
     waitOrThrow(a->sync.service->pullOpenOrders());
     waitOrThrow(b->sync.service->pullOpenOrders());
     EXPECT_EQ(a->order(tableId).status(), QStringLiteral("PAID"));
     EXPECT_EQ(a->state(tableId), b->state(onB));
+    for (auto [terminal, id, where] :
+         {std::tuple{a.get(), tableId, "A"}, std::tuple{b.get(), onB, "B"}}) {
+        SCOPED_TRACE(where);
+        const OrderEntity paid = terminal->order(id);
+        EXPECT_TRUE(Money::equal(paid.paidAmount(), bill)) << paid.paidAmount();
+        EXPECT_TRUE(Money::equal(paid.tipAmount(), tip)) << paid.tipAmount();
+        const QList<PaymentEntity> taken = terminal->payments(id);
+        ASSERT_EQ(taken.size(), 1);
+        EXPECT_TRUE(Money::equal(taken.first().amount(), bill)) << taken.first().amount();
+        EXPECT_EQ(taken.first().method(), QStringLiteral("CARD"));
+    }
 
     // --- Refunded by the manager on A: open with nothing paid everywhere.
     const Result<OrderEntity> refunded = waitOrThrow(a->orders->refundOrderPayments(

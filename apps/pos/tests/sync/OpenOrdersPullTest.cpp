@@ -332,6 +332,51 @@ TEST_F(OpenOrdersPullTest, EachDisagreementEndsAsItsRuleSays)
                  EXPECT_TRUE(o->isSynced());
                  EXPECT_EQ(tableStatus("tbl-1"), "FREE");
              }},
+            {"open here, no longer listed, paid on another terminal: paid as it is there",
+             [&] {
+                 local({.id = "loc-1", .serverId = "srv-1"});
+                 localLine("loc-1", "old-line");
+                 list({});
+                 single("srv-1",
+                        serverOrder("srv-1",
+                                    {{"status", "PAID"},
+                                     {"paidAmount", 3},
+                                     {"tipAmount", 0.5},
+                                     {"payments", QJsonArray{serverPayment("pay-1", 3)}}}));
+             },
+             [&] {
+                 const auto o = order("loc-1");
+                 EXPECT_EQ(o->status(), "PAID");
+                 EXPECT_EQ(o->paidAt(), clock);
+                 EXPECT_EQ(o->paidAmount(), 3);
+                 EXPECT_EQ(o->tipAmount(), 0.5);
+                 EXPECT_EQ(o->totalAmount(), 3);
+                 EXPECT_EQ(lineIds("loc-1"), QStringList{"srv-1-l1"});
+                 const QList<PaymentEntity> paid = payments("loc-1");
+                 ASSERT_EQ(paid.size(), 1);
+                 EXPECT_EQ(paid.first().id(), "pay-1");
+                 EXPECT_EQ(paid.first().amount(), 3);
+                 EXPECT_EQ(tableStatus("tbl-1"), "FREE");
+                 EXPECT_FALSE(order("srv-1")); // no second order
+                 EXPECT_TRUE(entries().isEmpty());
+             }},
+            {"paid on the server, its record naming another order: closed without it",
+             [&] {
+                 local({.id = "loc-1", .serverId = "srv-1"});
+                 list({});
+                 single("srv-1",
+                        serverOrder("srv-9",
+                                    {{"status", "PAID"},
+                                     {"paidAmount", 3},
+                                     {"payments", QJsonArray{serverPayment("pay-1", 3)}}}));
+             },
+             [&] {
+                 const auto o = order("loc-1");
+                 EXPECT_EQ(o->status(), "PAID");
+                 EXPECT_EQ(o->paidAmount(), 0);
+                 EXPECT_TRUE(payments("loc-1").isEmpty());
+                 EXPECT_FALSE(order("srv-9"));
+             }},
             {"voided on the server while another open order sits at the table",
              [&] {
                  local({.id = "loc-1", .serverId = "srv-1"});
@@ -684,6 +729,44 @@ TEST_F(OpenOrdersPullTest, LinesPrintedHereStaySent)
     const QHash<QString, QString> expected{
             {"s-a", "SENT"}, {"s-b", "NEW"}, {"s-c", "NEW"}, {"s-d", "READY"}};
     EXPECT_EQ(statuses, expected);
+}
+
+// Another terminal sent lines to the kitchen and told the server: pulled here,
+// into an order known here or new here, each such line is "SENT" with the
+// server's send time (so deleting it prints a chit), and a line never sent
+// stays "NEW".
+TEST_F(OpenOrdersPullTest, ALineTheServerSaysWentToTheKitchenIsSentHere)
+{
+    local({.id = "loc-1", .serverId = "srv-1"});
+    localLine("loc-1", "mine", "NEW", "cli-a");
+    const auto line = [](const QString &id, const QString &clientItemId, bool sent) {
+        QJsonObject l = serverLine(id);
+        l.insert("clientItemId", clientItemId);
+        if (sent) {
+            l.insert("status", "SENT");
+            l.insert("sentAt", "2025-03-07T10:05:00Z");
+        }
+        return l;
+    };
+    list({serverOrder(
+                  "srv-1",
+                  {{"items", QJsonArray{line("s-a", "cli-a", true), line("s-b", "cli-b", false)}}}),
+          serverOrder("srv-2", {{"items", QJsonArray{line("s-c", "cli-c", true)}}})});
+    const auto states = [this] {
+        QStringList out;
+        for (const QString &orderId : {QStringLiteral("loc-1"), QStringLiteral("srv-2")})
+            for (const OrderItemEntity &l : waitOrThrow(db->getOrderItems(orderId)))
+                out << l.id() + ' ' + l.status() + ' '
+                                + (l.sentAt() ? l.sentAt()->toUTC().toString(Qt::ISODate) : "-");
+        out.sort();
+        return out;
+    };
+    pull();
+    const QStringList expected{"s-a SENT 2025-03-07T10:05:00Z", "s-b NEW -",
+                               "s-c SENT 2025-03-07T10:05:00Z"};
+    EXPECT_EQ(states(), expected);
+    pull();
+    EXPECT_EQ(states(), expected);
 }
 
 // A combo line went to the server as its parts, each under an id made from

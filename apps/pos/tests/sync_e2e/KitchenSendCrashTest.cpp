@@ -13,16 +13,19 @@
 #include "core/orders/OrderService.h"
 #include "core/settings/RestaurantSettings.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 // A terminal killed at any moment while it sends orders to the kitchen and
 // moves them on leaves every stored status change with exactly one queue
-// entry, and no line "SENT" unless the duplicate-print guard confirmed it on
+// entry, every line "SENT" exactly when an entry tells the server so, and no
+// line "SENT" unless the duplicate-print guard confirmed it on
 // every station it goes to (so a line is never taken for printed while its
 // ticket could still be taken back).
 namespace {
@@ -61,6 +64,7 @@ QStringList checkKitchenSendStore(AppDatabase &db, int *changeCount, int *sentCo
     *changeCount = 0;
     *sentCount = 0;
     QHash<QString, QString> replayed; // order id -> status its entries give
+    QSet<QString> toldSent;           // the lines the server is told went to the kitchen
     for (const SyncQueueEntity &entry :
          waitOrThrow(db.syncQueue().select(Query{.orderBy = {db.syncQueue().col("id").asc()}}))) {
         const QString kind = entry.entityType() + ' ' + entry.operation();
@@ -68,6 +72,14 @@ QStringList checkKitchenSendStore(AppDatabase &db, int *changeCount, int *sentCo
             if (replayed.contains(entry.clientId()))
                 faults << "a second create entry for " + entry.clientId();
             replayed.insert(entry.clientId(), QStringLiteral("OPEN"));
+            continue;
+        }
+        if (kind == QLatin1String("order_items update")) {
+            const QJsonObject payload = QJsonDocument::fromJson(entry.payload().toUtf8()).object();
+            if (!replayed.contains(payload.value("orderId").toString()))
+                faults << "lines told sent before or without their order: " + entry.clientId();
+            for (const QJsonValue &id : payload.value("itemIds").toArray())
+                toldSent.insert(id.toString());
             continue;
         }
         if (kind != QLatin1String("order_status update")) {
@@ -110,15 +122,20 @@ QStringList checkKitchenSendStore(AppDatabase &db, int *changeCount, int *sentCo
         ledger.insert(row.value("key").toString(), row.value("printed_at").toLongLong());
     const PrintRoutingConfig routes = routing();
     for (const OrderItemEntity &line : waitOrThrow(db.orderItems().select())) {
+        const QString key = line.clientItemId() && !line.clientItemId()->isEmpty()
+                ? *line.clientItemId()
+                : line.id();
+        // The line's change and the entry that tells the server commit together.
+        if ((line.status() == QLatin1String("SENT")) != toldSent.contains(key))
+            faults << QStringLiteral("line %1 is %2 but the server is %3 it went to the kitchen")
+                              .arg(line.id(), line.status(),
+                                   toldSent.contains(key) ? "told" : "not told");
         if (line.status() != QLatin1String("SENT"))
             continue;
         ++*sentCount;
         const QStringList stations = routes.stationsForCategory(categoryOf.value(line.productId()));
         if (stations.first() == PrintRoutingConfig::kCashierOnly)
             continue;
-        const QString key = line.clientItemId() && !line.clientItemId()->isEmpty()
-                ? *line.clientItemId()
-                : line.id();
         for (const QString &station : stations) {
             QString title;
             for (const PrintStation &s : routes.stations)

@@ -14,7 +14,8 @@
 
 // An order of the demo menu sent to the kitchen on a terminal whose hot food
 // and drinks print on two stations: each station's printer gets one ticket
-// with its own lines, and the server learns the order is being prepared.
+// with its own lines, and the server learns the order is being prepared and
+// which lines the kitchen has.
 namespace {
 
 using KitchenSendDemo = DemoOrdersTest;
@@ -68,13 +69,17 @@ TEST_F(KitchenSendDemo, AnOrderForTwoStationsPrintsOneTicketOnEach)
     for (const OrderItemEntity &line : waitOrThrow(m_terminal->db.getOrderItems(order.id())))
         EXPECT_EQ(line.status(), "SENT");
 
-    ASSERT_EQ(waitOrThrow(m_terminal->service->pushPending()), 2);
+    // The order, its status, and each station's lines told sent.
+    ASSERT_EQ(waitOrThrow(m_terminal->service->pushPending()), 4);
     const DemoBackendProcess::Reply reply =
             demo.request("GET", QStringLiteral("/orders/") + order.id(), {}, token);
     ASSERT_EQ(reply.status, 200);
     const QJsonObject onServer = reply.body.toObject().value("data").toObject();
     EXPECT_EQ(onServer.value("status").toString(), "PREPARING");
     EXPECT_EQ(onServer.value("items").toArray().size(), 3);
+    for (const QJsonValue &line : onServer.value("items").toArray())
+        EXPECT_EQ(line.toObject().value("status").toString(), "SENT")
+                << line.toObject().value("productName").toString().toStdString();
 }
 
 } // namespace

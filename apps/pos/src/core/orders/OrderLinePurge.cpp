@@ -36,14 +36,6 @@ QList<SyncQueueEntity> lineCarryingEntries(Session &s, const AppDatabase &db,
                   .orderBy = {queue.col(QStringLiteral("id")).asc()}});
 }
 
-// The id a plain line's payload item carries, and the one the server knows a
-// line from it by.
-QString lineKeyOf(const OrderItemEntity &line)
-{
-    const std::optional<QString> key = filled(line.clientItemId());
-    return key ? *key : line.id();
-}
-
 // The item ids by which a list of `count` payload items can name this stored
 // line: a plain line's own, or a combo line's component ids.
 QSet<QString> itemIdsOf(const OrderItemEntity &line, qsizetype count)
@@ -88,6 +80,12 @@ std::optional<QByteArray> withCreateAmounts(const QByteArray &text, const QJsonO
 }
 
 } // namespace
+
+QString lineKeyOf(const OrderItemEntity &line)
+{
+    const std::optional<QString> key = filled(line.clientItemId());
+    return key ? *key : line.id();
+}
 
 void withdrawLineIn(Session &s, const AppDatabase &db, const SyncService &sync,
                     const OrderItemEntity &line, const std::optional<OrderEntity> &order,

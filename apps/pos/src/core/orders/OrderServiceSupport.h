@@ -88,11 +88,19 @@ void withdrawLineIn(Session &s, const AppDatabase &db, const SyncService &sync,
                     const OrderItemEntity &line, const std::optional<OrderEntity> &order,
                     const QString &orderId, const QList<OrderItemEntity> &remaining);
 
+// The id a plain line's payload item carries, and the one the server knows a
+// line from it by: its client item id, else its own id.
+QString lineKeyOf(const OrderItemEntity &line);
+
 // Marks the lines `lineIds` "SENT", inside a transaction: first those never
 // sent, with `now` as their sentAt, then those that already carry one (a line
-// pulled from the server can), which keep it.
-void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineIds,
-                     const QDateTime &now);
+// pulled from the server can), which keep it. The server is told of the lines
+// that were not "SENT" before in the same transaction: one "order_items"
+// "update" entry per order, {"orderId", "itemIds", "status": "SENT",
+// "sentAt"}, naming each line as the server knows it (a combo line as its
+// parts), so a terminal that pulls the order knows what the kitchen has.
+void markLinesSentIn(Session &s, const AppDatabase &db, const SyncService &sync,
+                     const QStringList &lineIds, const QDateTime &now);
 
 // The fields of a stored order and of a stored line that the printed
 // documents read.

@@ -1,3 +1,4 @@
+#include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/OrderPayloads.h"
 #include "core/orders/OrderService.h"
@@ -6,7 +7,11 @@
 #include "core/sync/SyncService.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
+#include <QUuid>
+
+#include <algorithm>
 
 Expr orderIdIs(const AppDatabase &db, const QString &orderId)
 {
@@ -14,6 +19,52 @@ Expr orderIdIs(const AppDatabase &db, const QString &orderId)
 }
 
 namespace {
+
+// The ids the server knows a line by. A combo line went to the server as its
+// parts, under ids made from the line's id and each part's place: as many as
+// the combo has components (the order's line count when the combo is no
+// longer stored); a place the server has no part for names nothing there.
+QStringList serverItemIdsOf(Session &s, const AppDatabase &db, const OrderItemEntity &line,
+                            qsizetype orderLines)
+{
+    if (!OrderPayloads::isComboProductId(line.productId()))
+        return {lineKeyOf(line)};
+    qsizetype places = orderLines;
+    const std::optional<ComboEntity> combo = db.combos().getSingleOrNull(
+            s,
+            db.combos().col(QStringLiteral("id")).eq(OrderPayloads::comboIdOf(line.productId())));
+    if (combo)
+        places = std::max(places, parseComboItems(combo->itemsJson()).size());
+    return OrderPayloads::comboComponentItemIds(line.id(), places);
+}
+
+void queueLinesSentIn(Session &s, const AppDatabase &db, const SyncService &sync,
+                      const QList<OrderItemEntity> &lines, const QDateTime &now)
+{
+    QMap<QString, QList<OrderItemEntity>> byOrder;
+    for (const OrderItemEntity &line : lines)
+        byOrder[line.orderId()] << line;
+    const OrderItemsTable &items = db.orderItems();
+    for (auto each = byOrder.cbegin(); each != byOrder.cend(); ++each) {
+        const std::optional<OrderEntity> order = orderById(s, db, each.key());
+        if (!order)
+            continue;
+        const int orderLines = items.count(s, items.col(QStringLiteral("order_id")).eq(each.key()));
+        QStringList ids;
+        for (const OrderItemEntity &line : each.value())
+            for (const QString &id : serverItemIdsOf(s, db, line, orderLines))
+                if (!ids.contains(id))
+                    ids << id;
+        sync.enqueueIn(
+                s, QUuid::createUuid().toString(QUuid::WithoutBraces), SyncEntity::orderItems,
+                SyncOperation::update,
+                SyncJson()
+                        .text(QStringLiteral("orderId"), statusClientId(*order))
+                        .texts(QStringLiteral("itemIds"), ids)
+                        .text(QStringLiteral("status"), orderLineStatusWord(OrderLineStatus::sent))
+                        .text(QStringLiteral("sentAt"), now.toUTC().toString(Qt::ISODate)));
+    }
+}
 
 } // namespace
 
@@ -57,8 +108,8 @@ bool appendOrderNoteIn(Session &s, const AppDatabase &db, const SyncService &syn
     return true;
 }
 
-void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineIds,
-                     const QDateTime &now)
+void markLinesSentIn(Session &s, const AppDatabase &db, const SyncService &sync,
+                     const QStringList &lineIds, const QDateTime &now)
 {
     if (lineIds.isEmpty())
         return;
@@ -68,10 +119,15 @@ void markLinesSentIn(Session &s, const AppDatabase &db, const QStringList &lineI
         ids << id;
     const Expr chosen = items.col(QStringLiteral("id")).isIn(ids);
     const QString sent = orderLineStatusWord(OrderLineStatus::sent);
+    const QList<OrderItemEntity> newlySent =
+            items.select(s,
+                         Query{chosen && items.col(QStringLiteral("status")).ne(sent),
+                               {items.col(QStringLiteral("id")).asc()}});
     items.update(s, OrderItemsCompanion{.status = sent, .sentAt = now},
                  chosen && items.col(QStringLiteral("sent_at")).isNull());
     items.update(s, OrderItemsCompanion{.status = sent},
                  chosen && items.col(QStringLiteral("sent_at")).isNotNull());
+    queueLinesSentIn(s, db, sync, newlySent, now);
 }
 
 // Each line by its id and, within its order, by its client item id: an
@@ -110,8 +166,9 @@ QCoro::Task<> OrderService::markItemsSent(QList<OrderItemEntity> lines)
                     && !lineIds.contains(copy.id()))
                     lineIds << copy.id();
         }
-        markLinesSentIn(s, m_db, lineIds, now);
+        markLinesSentIn(s, m_db, m_sync, lineIds, now);
     });
+    co_await m_sync.entriesQueued();
 }
 
 QCoro::Task<> OrderService::markLinesSentByKey(QString orderId, QStringList keys)
@@ -137,8 +194,9 @@ QCoro::Task<> OrderService::markLinesSentByKey(QString orderId, QStringList keys
                                 && (items.col(QStringLiteral("client_item_id")).isIn(keyValues)
                                     || items.col(QStringLiteral("id")).isIn(keyValues))}))
             lineIds << line.id();
-        markLinesSentIn(s, m_db, lineIds, now);
+        markLinesSentIn(s, m_db, m_sync, lineIds, now);
     });
+    co_await m_sync.entriesQueued();
 }
 
 QCoro::Task<Result<>> OrderService::updateStatus(QString orderId, OrderStatus status,

@@ -824,8 +824,9 @@ QCoro::Task<> OpenOrdersPull::closeStaleOrder(OrderEntity order)
     const QString serverId = *order.serverId();
     QString status;
     std::optional<QString> voidReason;
+    QJsonObject reply;
     try {
-        const QJsonObject reply = co_await fetchOrder(serverId);
+        reply = co_await fetchOrder(serverId);
         status = statusOfReply(reply, order.status());
         voidReason = voidReasonOfReply(reply);
     } catch (const ApiException &error) {
@@ -853,10 +854,22 @@ QCoro::Task<> OpenOrdersPull::closeStaleOrder(OrderEntity order)
     }
     if (!isClosedWord(status))
         co_return;
+    // The server's record of the order, as the merge takes a listed one: the
+    // payments, paid amount and tip of a bill paid elsewhere come with it.
+    // One that cannot be read, or is of another order, closes it all the same.
+    std::optional<ServerOrder> record;
+    try {
+        record = ServerOrder::fromJson(reply);
+    } catch (const DataFormatError &error) {
+        qCWarning(lcOpenOrders).noquote()
+                << "closed order" << serverId << "taken without its record:" << error.what();
+    }
+    if (record && record->id != serverId)
+        record.reset();
 
     const QDateTime now = m_clock();
     const bool closed =
-            co_await m_db.transaction([this, order, status, voidReason, now](Session &s) {
+            co_await m_db.transaction([this, order, status, voidReason, now, record](Session &s) {
                 const OrdersTable &orders = m_db.orders();
                 // Only while it is still open here: a change made meanwhile stays.
                 const std::optional<OrderEntity> current =
@@ -873,6 +886,8 @@ QCoro::Task<> OpenOrdersPull::closeStaleOrder(OrderEntity order)
                                               .isSynced = true},
                               orders.col(QStringLiteral("id")).eq(order.id()));
                 freeTable(s, m_db, *current);
+                if (record)
+                    Merge(s, m_db, m_sync, now).run({*record});
                 return true;
             });
     if (closed)

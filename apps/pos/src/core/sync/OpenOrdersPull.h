@@ -31,8 +31,11 @@ class OrderEntity;
 // - closed here, open on the server: the closing status is queued again
 //   (once: not while such an entry still waits);
 // - open here with a server id, no longer listed: asked for by id; closed
-//   there, it is closed here and its table freed. An id the server does not
-//   know is remembered for the run of the program, and the order and its
+//   there, it is closed here and its table freed, and the server's record of
+//   it (paid amount, tip, lines and payments) is merged as a listed order's
+//   is, so a bill paid on another terminal shows here as paid there (a record
+//   that cannot be read closes the order without it). An id the server does
+//   not know is remembered for the run of the program, and the order and its
 //   table are left as they are;
 // - open here, never reached the server, 600 s old and nothing waiting to be
 //   sent for it: queued for creation again;
