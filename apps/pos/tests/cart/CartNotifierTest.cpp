@@ -466,6 +466,22 @@ TEST_F(CartNotifierTest, DeliveryDetailsReplaceOnlyWhatIsGiven)
     EXPECT_DOUBLE_EQ(s.total(), 0);
 }
 
+TEST_F(CartNotifierTest, TheDeliveryFeeLeavesWithTheDeliveryType)
+{
+    cart.setOrderType(QStringLiteral("DELIVERY"));
+    cart.setDeliveryDetails({.address = QStringLiteral("Nizami 5"), .deliveryFee = 3});
+    cart.setSalesChannel(QStringLiteral("wolt"), QStringLiteral("Wolt"));
+    EXPECT_EQ(cart.state().deliveryFee, 3.0) << "a platform's delivery is still a delivery";
+    for (const char *type : {"DINE_IN", "TAKEAWAY"}) {
+        SCOPED_TRACE(type);
+        cart.setOrderType(QStringLiteral("DELIVERY"));
+        cart.setDeliveryDetails({.deliveryFee = 3});
+        cart.setOrderType(QString::fromLatin1(type));
+        EXPECT_FALSE(cart.state().deliveryFee);
+        EXPECT_EQ(cart.state().deliveryAddress, QStringLiteral("Nizami 5"));
+    }
+}
+
 TEST_F(CartNotifierTest, ClearGivesBackTheInitialCart)
 {
     cart.addProduct(kTea, {.notes = QStringLiteral("hot")});

@@ -235,7 +235,12 @@ void CartNotifier::redeemPoints(double points, double pointsPerUnit)
 
 void CartNotifier::setOrderType(const QString &orderType)
 {
-    replace(m_state.copyWith({.orderType = orderType, .clearSalesChannel = true}));
+    CartState next = m_state.copyWith({.orderType = orderType, .clearSalesChannel = true});
+    // A fee is what a delivery costs: a cart turned into a dine-in or a
+    // take-away no longer owes it (the address and phone stay for a way back).
+    if (orderType != orderTypeWord(OrderType::delivery))
+        next.deliveryFee.reset();
+    replace(std::move(next));
 }
 
 void CartNotifier::setSalesChannel(const QString &id, const QString &name)
