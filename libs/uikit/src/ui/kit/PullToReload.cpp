@@ -83,10 +83,11 @@ private:
 PullToReload::PullToReload(QAbstractScrollArea *area)
     : QObject(area)
     , m_area(area)
+    , m_viewport(area->viewport())
     , m_ring(new PullRing(area))
 {
     setObjectName(QStringLiteral("pullToReload"));
-    QWidget *viewport = area->viewport();
+    QWidget *viewport = m_viewport;
     // Kinetic scrolling works in pixels; a list scrolled by whole rows would
     // jump under the finger.
     if (auto *view = qobject_cast<QAbstractItemView *>(area))
@@ -127,7 +128,7 @@ void PullToReload::finished()
 
 bool PullToReload::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area->viewport()) {
+    if (watched == m_viewport) {
         if (event->type() == QEvent::Scroll) {
             // The stretch beyond the top is a negative overshoot; the scroll
             // area moves its viewport down by it.

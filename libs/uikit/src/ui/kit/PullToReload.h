@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QAbstractScrollArea;
+class QWidget;
 class PullRing;
 
 // Pull-down-to-reload on a list: dragging the scroll area's content down past
@@ -41,7 +42,10 @@ private:
     void dragEnded();
     void placeRing();
 
-    QAbstractScrollArea *m_area;
+    // Held as plain widgets: the viewport's events still come while the
+    // scroll area is being destroyed, when it is no scroll area any more.
+    QWidget *m_area;
+    QWidget *m_viewport;
     PullRing *m_ring;
     int m_pulled = 0;
     bool m_dragging = false;
