@@ -5,6 +5,7 @@
 #include "FakeBackend.h"
 #include "TempHome.h"
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/PullDrag.h"
 
 #include "core/api/ApiClient.h"
 #include "core/audit/AuditPeriod.h"
@@ -13,7 +14,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/audit/AuditAreaView.h"
+#include "ui/kit/PullToReload.h"
 #include "features/audit/AuditScreen.h"
 #include "features/audit/AuditTiles.h"
 #include "i18n/keys/mod.h"
@@ -566,21 +567,6 @@ TEST_F(AuditScreenTest, TheCsvIsSavedWholeForTheOwnerAndItsPathCopied)
 
 } // namespace
 
-namespace {
-
-// A finger's drag down the list's viewport by `distance` pixels.
-void dragDown(QListView *list, int distance)
-{
-    QWidget *viewport = list->viewport();
-    const QPoint start(200, 20);
-    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
-    for (int step = 10; step <= distance; step += 10)
-        QTest::mouseMove(viewport, start + QPoint(0, step));
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, distance));
-}
-
-} // namespace
-
 TEST_F(AuditScreenTest, PullingAListDownReloadsThatListOnly)
 {
     open();
@@ -591,10 +577,10 @@ TEST_F(AuditScreenTest, PullingAListDownReloadsThatListOnly)
         int distance;
         int logs, sessions; // requests the drag adds
     };
-    const int enough = AuditAreaView::kPullDistance + 10;
+    const int enough = 3 * PullToReload::kThreshold;
     const Case cases[] = {
             {0, "auditLogsList", enough, 1, 0},
-            {0, "auditLogsList", AuditAreaView::kPullDistance - 20, 0, 0},
+            {0, "auditLogsList", PullToReload::kThreshold / 2, 0, 0},
             {1, "auditSessionsList", enough, 0, 1},
     };
     for (const Case &c : cases) {
@@ -603,8 +589,10 @@ TEST_F(AuditScreenTest, PullingAListDownReloadsThatListOnly)
         const auto logs = requests(kLogsPath).size();
         const auto sessions = requests(kSessionsPath).size();
         const auto summaries = requests(kSummaryPath).size();
-        dragDown(screen->findChild<QListView *>(QString::fromLatin1(c.list)), c.distance);
+        auto *list = screen->findChild<QListView *>(QString::fromLatin1(c.list));
+        ASSERT_TRUE(pullDown(list, c.distance));
         ASSERT_TRUE(settle());
+        EXPECT_FALSE(list->findChild<PullToReload *>()->isRunning());
         EXPECT_EQ(requests(kLogsPath).size() - logs, c.logs);
         EXPECT_EQ(requests(kSessionsPath).size() - sessions, c.sessions);
         EXPECT_EQ(requests(kSummaryPath).size(), summaries);

@@ -10,6 +10,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/PullDrag.h"
 
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
@@ -25,6 +26,7 @@
 #include "ui/router/PlaceholderPage.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 
 #include <QAbstractButton>
@@ -287,6 +289,29 @@ TEST_F(ExpensesScreenTest, EmptyFailedRefusedAndFullListsEachSayWhatTheyAre)
     w.screen->reload();
     ASSERT_TRUE(w.settled());
     EXPECT_EQ(w.screen->totalText(), QStringLiteral("Cəm (ilk 100): 10.00 ₼"));
+}
+
+// The list, pulled down, loads the period again; the pull's ring goes once
+// the load has ended.
+TEST_F(ExpensesScreenTest, PullingTheListDownLoadsThePeriodAgain)
+{
+    answer("GET", "/expenses", R"([{"amount":5,"paymentMethod":"CASH"}])");
+    ExpensesWindow &w = open();
+    ASSERT_EQ(w.screen->expenses().size(), 1);
+    answer("GET", "/expenses",
+           R"([{"amount":5,"paymentMethod":"CASH"},{"amount":7,"paymentMethod":"CARD"}])");
+    backend.clearRequests();
+    auto *list = shownChild<QAbstractScrollArea>(w.screen, QStringLiteral("expensesList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pullDown(list, 3 * PullToReload::kThreshold));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return w.screen->expenses().size() == 2
+                        && !list->findChild<PullToReload *>()->isRunning();
+            },
+            10000));
+    EXPECT_EQ(backend.requestsTo(kExpensesScreenApi + "/expenses").size(), 1);
+    EXPECT_EQ(w.screen->totalText(), QStringLiteral("Cəm: 12.00 ₼"));
 }
 
 TEST_F(ExpensesScreenTest, AnOlderPeriodAnsweringLateIsNotShown)

@@ -7,6 +7,7 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/PullDrag.h"
 #include "fixtures/RecordingSecureStore.h"
 
 #include "core/api/ApiClient.h"
@@ -22,6 +23,7 @@
 #include "features/integrations/IntegrationsHubScreen.h"
 #include "features/integrations/IntegrationsTexts.h"
 #include "i18n/keys/mod.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/ToggleSwitch.h"
 
 #include <QAbstractButton>
@@ -431,6 +433,53 @@ TEST_F(IntegrationsScreens, PlatformListShowsEachStateAndOneFailureHidesAll)
     EXPECT_TRUE(
             labelText(&screen, "deliveryLoadError").startsWith(t(tr::modDeliveryLoadErrorPrefix)));
     EXPECT_FALSE(shown<QWidget>(&screen, "providerCard_wolt"));
+}
+
+// The receipts and the platform list, pulled down, load again exactly as their
+// reload buttons do; the pull's ring goes once the load has ended.
+TEST_F(IntegrationsScreens, PullingTheReceiptsOrThePlatformListDownLoadsItAgain)
+{
+    serveReceipts(QJsonArray{receipt("r1", "sent", 1)}, 1, 0, 0);
+    for (const char *slug : {"wolt", "bolt", "yandex"})
+        backend.onJson("GET", kApi + "/integrations/delivery/" + slug, 200,
+                       QJsonObject{{"enabled", false}});
+    EkassaReceiptsScreen receipts({.service = *ekassa, .back = {}});
+    DeliveryIntegrationsScreen platforms({.service = *delivery, .openProvider = {}, .back = {}});
+    struct Case
+    {
+        QWidget *screen;
+        const char *list;
+        const char *refresh;
+        std::function<bool()> loaded;
+    };
+    const Case cases[] = {
+            {&receipts, "ekassaList", "ekassaReceiptsRefresh",
+             [&] { return !receipts.isLoading(); }},
+            {&platforms, "deliveryList", "deliveryIntegrationsRefresh",
+             [&] { return !platforms.findChild<QWidget *>("deliveryLoading")->isVisible(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        c.screen->resize(1366, 768);
+        c.screen->show();
+        ASSERT_TRUE(QTest::qWaitFor(c.loaded, 5000));
+        QTest::qWait(20);
+        backend.clearRequests();
+        QTest::mouseClick(c.screen->findChild<QAbstractButton *>(c.refresh), Qt::LeftButton);
+        ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !backend.requests().isEmpty() && c.loaded(); }, 5000));
+        QTest::qWait(20);
+        const auto byButton = backend.requests().size();
+
+        backend.clearRequests();
+        auto *list = c.screen->findChild<QAbstractScrollArea *>(c.list);
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(pullDown(list, 3 * PullToReload::kThreshold));
+        auto *pull = list->findChild<PullToReload *>();
+        ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return backend.requests().size() == byButton && !pull->isRunning(); }, 5000));
+        EXPECT_TRUE(c.loaded());
+    }
 }
 
 class ProviderSettings : public IntegrationsScreens

@@ -7,6 +7,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/FakeLowStockSocket.h"
+#include "fixtures/PullDrag.h"
 
 #include "core/api/ApiClient.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -25,6 +26,7 @@
 #include "i18n/keys/ops.h"
 #include "i18n/keys/stock.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "core/theme/AppTheme.h"
 
@@ -221,6 +223,53 @@ TEST_F(InventoryScreensTest, TheListCountsGroupsSearchesAndGoesBackOneStepAtATim
 
 // Resting the pointer on an item's "more" mark tells what it opens; a
 // category's chevron and the rest of a row tell nothing.
+// The stock list and the stock categories, pulled down, load their list
+// again; the pull's ring goes once the load has ended.
+TEST_F(InventoryScreensTest, PullingTheStockListOrTheCategoriesDownLoadsThemAgain)
+{
+    int stockLoads = 0;
+    int categoryLoads = 0;
+    stock = std::make_shared<StockListHolder>([&] {
+        ++stockLoads;
+        return service->listStock();
+    });
+    categories = std::make_shared<StockCategoriesHolder>([&] {
+        ++categoryLoads;
+        return service->listStockCategories();
+    });
+    stock->reload();
+    categories->reload();
+    struct Case
+    {
+        const char *what;
+        std::function<QWidget *()> open;
+        int &loads;
+        InventoryListHolderBase &holder;
+    };
+    const Case cases[] = {
+            {"stock list", [&] { return new InventoryListScreen(sources(), &window); }, stockLoads,
+             *stock},
+            {"categories", [&] { return new StockCategoriesScreen(sources(), &window); },
+             categoryLoads, *categories},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        delete screen;
+        screen = c.open();
+        screen->resize(window.size());
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.holder.isLoading(); }, 10000));
+        const int before = c.loads;
+        auto *pull = screen->findChild<PullToReload *>();
+        ASSERT_NE(pull, nullptr);
+        ASSERT_TRUE(pullDown(qobject_cast<QAbstractScrollArea *>(pull->parent()),
+                             3 * PullToReload::kThreshold));
+        EXPECT_EQ(c.loads, before + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !c.holder.isLoading() && !pull->isRunning(); },
+                                    10000));
+    }
+}
+
 TEST_F(InventoryScreensTest, AnItemsMoreMarkTellsWhatItOpens)
 {
     InventoryListScreen *list = openList();

@@ -5,6 +5,7 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/PullDrag.h"
 
 #include "core/api/ApiClient.h"
 #include "core/inventory/InventoryLists.h"
@@ -15,6 +16,7 @@
 #include "features/inventory/MovementHistoryScreen.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -374,6 +376,39 @@ TEST_F(MovementHistoryTest, EachFilterLoadsItsOwnTypeAndALeftFilterLoadsAnew)
     QTest::qWait(50);
     EXPECT_TRUE(chipChosen(screen->chip(StockMovementType::sale)));
     EXPECT_EQ(backend.countOf("GET", kHistoryMovements), 0);
+}
+
+// The list, pulled down, reads the movements again and keeps showing the old
+// ones meanwhile, under the turning ring; a pull while that read runs asks for
+// nothing more, and the ring goes with its answer.
+TEST_F(MovementHistoryTest, PullingTheListDownReadsItAgainOnceWhileTheRingTurns)
+{
+    serve(QJsonArray{movementJson("p", "PURCHASE", 5, "2025-03-04T05:00:00Z")});
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsList(); }, 10000));
+    const QJsonArray two{movementJson("p", "PURCHASE", 5, "2025-03-04T05:00:00Z"),
+                         movementJson("w", "WASTE", 1, "2025-03-04T06:00:00Z")};
+    backend.on("GET", kHistoryMovements,
+               FakeResponse{.status = 200,
+                            .body = QJsonDocument(QJsonObject{{"data", two}}).toJson(),
+                            .held = true});
+    backend.clearRequests();
+    auto *pull = screen->list()->findChild<PullToReload *>();
+    ASSERT_NE(pull, nullptr);
+    ASSERT_TRUE(pullDown(screen->list(), 3 * PullToReload::kThreshold));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.heldCount() == 1; }, 10000));
+    EXPECT_TRUE(pull->isRunning());
+    EXPECT_TRUE(screen->list()->findChild<QWidget *>("pullToReloadRing")->isVisible());
+    EXPECT_TRUE(showsList());
+
+    ASSERT_TRUE(pullDown(screen->list(), 3 * PullToReload::kThreshold));
+    QTest::qWait(50);
+    EXPECT_EQ(backend.requests().size(), 1);
+
+    backend.releaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return screen->model().movements().size() == 2 && !pull->isRunning(); }, 10000));
+    EXPECT_FALSE(screen->list()->findChild<QWidget *>("pullToReloadRing")->isVisible());
 }
 
 TEST_F(MovementHistoryTest, AFailedLoadSaysWhyAndTheRefreshReadsAgain)

@@ -2,6 +2,7 @@
 // what it refuses to send, a conflict and a long failure; the list's names and
 // its product picker; saves and deletes against the demo back end.
 #include "DemoBackendProcess.h"
+#include "fixtures/PullDrag.h"
 #include "fixtures/ShownTexts.h"
 #include "TaskWait.h"
 #include "TempHome.h"
@@ -18,6 +19,7 @@
 #include "i18n/keys/recipe.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 
 #include <QCoroSignal>
@@ -470,6 +472,31 @@ TEST_F(RecipeScreensTest, SavesAndDeletesCloseWithTrueAndTheBackArrowWithNothing
     ASSERT_TRUE(QTest::qWaitFor([this] { return closedWith.has_value(); }, 10000));
     EXPECT_TRUE(*closedWith);
     EXPECT_TRUE(serverRecipes().isEmpty());
+}
+
+// The list, pulled down, loads the recipes again; the pull's ring goes once
+// the load has ended.
+TEST_F(RecipeScreensTest, PullingTheListDownLoadsTheRecipesAgain)
+{
+    const Recipe tea{.id = "rcp_tea",
+                     .productId = "prd_tea",
+                     .ingredients = {recipeLine("stk_milk", 50, "ml")}};
+    int loads = 0;
+    heldRecipes = std::make_shared<RecipesHolder>([&loads, tea] {
+        ++loads;
+        return recipeListAnswer({tea});
+    });
+    heldRecipes->reload();
+    openListOver(heldRecipes);
+    auto *view = list->findChild<QListView *>(QStringLiteral("recipeListView"));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view->isVisible() && !heldRecipes->isLoading(); }, 5000));
+    ASSERT_TRUE(pullDown(view, 3 * PullToReload::kThreshold));
+    EXPECT_EQ(loads, 2);
+    auto *pull = view->findChild<PullToReload *>();
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !heldRecipes->isLoading() && !pull->isRunning(); }, 5000));
+    EXPECT_EQ(view->model()->rowCount(), 1);
 }
 
 TEST_F(RecipeScreensTest, TheListNamesItsProductsAndOffersOnlyThoseWithoutARecipe)

@@ -8,6 +8,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/DialogOnScreen.h"
+#include "fixtures/PullDrag.h"
 
 #include "core/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
@@ -24,6 +25,7 @@
 #include "i18n/keys/err.h"
 #include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "fixtures/PosTestSupport.h"
 
@@ -404,6 +406,42 @@ TEST_F(ReportsScreenTest, RiskyRowsShowTheirKindsAmountsAndReasons)
     page->reload();
     ASSERT_TRUE(QTest::qWaitFor([page] { return page->rows().has_value(); }, 10000));
     EXPECT_NE(visibleChild<QWidget>(page, QStringLiteral("riskyEmpty")), nullptr);
+}
+
+// The report and the risky operations, pulled down, load again; the pull's
+// ring goes once the load has ended.
+TEST_F(ReportsScreenTest, PullingTheReportOrTheRiskyOperationsDownLoadsThemAgain)
+{
+    open(true);
+    const int reports = requestsTo("/reports/dashboard");
+    auto *report = visibleChild<QAbstractScrollArea>(screen.get(), QStringLiteral("reportsLoaded"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_TRUE(pullDown(report, 3 * PullToReload::kThreshold));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return requestsTo("/reports/dashboard") == reports + 1 && !screen->loading()
+                        && !report->findChild<PullToReload *>()->isRunning();
+            },
+            10000));
+    EXPECT_TRUE(screen->bundle().has_value());
+
+    QTest::mouseClick(visibleChild<QPushButton>(screen.get(), QStringLiteral("reportsRiskyEntry")),
+                      Qt::LeftButton);
+    RiskyOpsPage *page = visibleChild<RiskyOpsPage>(screen.get(), QStringLiteral("riskyOpsPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->rows().has_value(); }, 10000));
+    const int risky = requestsTo("/orders/item-deletions");
+    auto *list = visibleChild<QAbstractScrollArea>(page, QStringLiteral("riskyList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pullDown(list, 3 * PullToReload::kThreshold));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return requestsTo("/orders/item-deletions") == risky + 1 && !page->loading()
+                        && !list->findChild<PullToReload *>()->isRunning();
+            },
+            10000));
+    EXPECT_EQ(page->rows()->size(), 2);
+    EXPECT_EQ(requestsTo("/reports/dashboard"), reports + 1) << "the report underneath stays";
 }
 
 TEST_F(ReportsScreenTest, AnA4PrintOpensThePageAndClosesTheDialog)

@@ -137,6 +137,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 #include "TestPaths.h"
@@ -1787,9 +1789,52 @@ protected:
 
 } // namespace
 
-// The longest walks take one theme per test, so that the themes are walked
-// at the same time on several cores.
-class EveryScreenLook : public ScreenLookTest, public ::testing::WithParamInterface<ThemeVariant>
+namespace {
+
+// The walk of every screen cut into groups, each its own test per theme, so
+// that no single test runs long (under the sanitizers above all) and the
+// groups run side by side on several cores. A group is the run of screens()
+// from its first screen up to the next group's first: together they are every
+// screen, and a screen added to the list lands in the group around it.
+struct ScreenGroup
+{
+    const char *id;
+    const char *first; // the name of its first screen in screens()
+};
+
+constexpr ScreenGroup kScreenGroups[] = {
+        {"signIn", "brand"},
+        {"settings", "table_status"},
+        {"reports", "reports"},
+        {"reportDialogs", "reports_hours"},
+        {"printingAndIntegrations", "print_center_behavior"},
+        {"combosAndLoyalty", "combos_list"},
+};
+
+// The screens of group `index`; a group whose first screen is gone from the
+// list fails the test rather than walk nothing.
+std::vector<Screen> groupOf(std::vector<Screen> all, std::size_t index)
+{
+    const auto at = [&all](const char *name) {
+        return std::find_if(all.begin(), all.end(), [name](const Screen &screen) {
+            return QLatin1String(screen.name) == QLatin1String(name);
+        });
+    };
+    const auto begin = index == 0 ? all.begin() : at(kScreenGroups[index].first);
+    const auto end =
+            index + 1 == std::size(kScreenGroups) ? all.end() : at(kScreenGroups[index + 1].first);
+    if (begin == all.end() || (end != all.end() && end <= begin)) {
+        ADD_FAILURE() << "screen group " << kScreenGroups[index].id
+                      << " does not start where the list says";
+        return {};
+    }
+    return {std::make_move_iterator(begin), std::make_move_iterator(end)};
+}
+
+} // namespace
+
+class EveryScreenLook : public ScreenLookTest,
+                        public ::testing::WithParamInterface<std::tuple<ThemeVariant, std::size_t>>
 {
 };
 
@@ -1798,13 +1843,24 @@ std::string themeCaseName(const ::testing::TestParamInfo<ThemeVariant> &info)
     return themeVariantId(info.param).toStdString();
 }
 
-TEST_P(EveryScreenLook, IsReadableAndFingerSized)
+std::string
+themeGroupCaseName(const ::testing::TestParamInfo<std::tuple<ThemeVariant, std::size_t>> &info)
 {
-    walkTheme(GetParam(), [this] { return screens(); });
+    return themeVariantId(std::get<0>(info.param)).toStdString() + "_"
+            + kScreenGroups[std::get<1>(info.param)].id;
 }
 
-INSTANTIATE_TEST_SUITE_P(Apart, EveryScreenLook, ::testing::ValuesIn(kAllThemeVariants),
-                         themeCaseName);
+TEST_P(EveryScreenLook, IsReadableAndFingerSized)
+{
+    const auto [variant, group] = GetParam();
+    walkTheme(variant, [this, group] { return groupOf(screens(), group); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Apart, EveryScreenLook,
+                         ::testing::Combine(::testing::ValuesIn(kAllThemeVariants),
+                                            ::testing::Range(std::size_t(0),
+                                                             std::size(kScreenGroups))),
+                         themeGroupCaseName);
 
 // The audit screen's own server: a busy day of operations, sessions and
 // patterns; or every area refused.

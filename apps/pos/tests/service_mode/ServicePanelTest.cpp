@@ -2,7 +2,9 @@
 // destination and its colour, the problem log's filters and clearing, the
 // system facts, and renders of the gate and of each tab for people to look at.
 #include "fixtures/FakeLanSync.h"
+#include "fixtures/PullDrag.h"
 #include "fixtures/RecordingSecureStore.h"
+#include "FakeRawPrinter.h"
 #include "RenderFile.h"
 #include "TaskWait.h"
 #include "TestPaths.h"
@@ -19,6 +21,7 @@
 #include "features/servicemode/ServicePrinterTab.h"
 #include "features/servicemode/ServiceSystemTab.h"
 #include "features/servicemode/TopologyPainter.h"
+#include "ui/kit/PullToReload.h"
 
 #include <QDir>
 #include <QImage>
@@ -173,6 +176,42 @@ TEST_F(ServicePanelTest, TheLogFiltersByCategoryFollowsNewEntriesAndClearsEveryt
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.showsEmpty(); }, 5000));
     EXPECT_TRUE(log.entries().isEmpty());
     EXPECT_FALSE(tab.clearButton()->isEnabled());
+}
+
+// The printer tab, pulled down, asks every destination again, as its refresh
+// button does; the pull's ring goes once every answer is in.
+TEST_F(ServicePanelTest, PullingThePrinterTabDownProbesTheDestinationsAgain)
+{
+    FakeRawPrinter printer;
+    HardwareConfigService &hardware = hardwareConfigProvider();
+    const HardwareConfig before = hardware.state();
+    HardwareConfig config = before;
+    config.printerMode = PrinterMode::network;
+    config.printerTarget = QStringLiteral("127.0.0.1");
+    config.printerPort = printer.port();
+    ASSERT_TRUE(waitOrThrow(hardware.update(config)).ok());
+    {
+        ServicePrinterTab tab(
+                {.hardware = hardware, .routing = printRoutingProvider(), .lan = lan});
+        tab.resize(1000, 700);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printer.connectionCount() > 0 && !tab.isBusy(); },
+                                    10000));
+        const int asked = printer.connectionCount();
+        auto *pull = tab.findChild<PullToReload *>();
+        ASSERT_NE(pull, nullptr);
+        ASSERT_TRUE(pullDown(qobject_cast<QAbstractScrollArea *>(pull->parent()),
+                             3 * PullToReload::kThreshold));
+        EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return printer.connectionCount() == 2 * asked && !tab.isBusy()
+                            && !pull->isRunning();
+                },
+                10000));
+        ASSERT_FALSE(tab.rows().isEmpty());
+        EXPECT_TRUE(tab.rows().first().probe.has_value());
+    }
+    ASSERT_TRUE(waitOrThrow(hardware.update(before)).ok());
 }
 
 TEST_F(ServicePanelTest, SystemFactsFollowTheConfiguration)

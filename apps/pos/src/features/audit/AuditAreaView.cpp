@@ -6,13 +6,12 @@
 #include "i18n/keys/mod.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QListView>
-#include <QMouseEvent>
-#include <QScrollBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -118,39 +117,8 @@ void AuditAreaView::setList(QAbstractItemModel *model, QAbstractItemDelegate *de
 
 void AuditAreaView::setPullToRefresh(std::function<void()> pulled)
 {
-    m_pulled = std::move(pulled);
-    m_list->viewport()->installEventFilter(this);
-}
-
-bool AuditAreaView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_list->viewport() || !m_pulled)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        m_pullDone = false;
-        if (m_list->verticalScrollBar()->value() == 0)
-            m_pullFrom = static_cast<QMouseEvent *>(event)->position().toPoint().y();
-        break;
-    case QEvent::MouseMove:
-        if (m_pullFrom && !m_pullDone
-            && static_cast<QMouseEvent *>(event)->position().toPoint().y() - *m_pullFrom
-                    >= kPullDistance) {
-            m_pullDone = true;
-            m_pulled();
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        m_pullFrom.reset();
-        // A pull is no tap: the row under the finger is not opened.
-        if (m_pullDone) {
-            m_pullDone = false;
-            return true;
-        }
-        break;
-    default: break;
-    }
-    return QWidget::eventFilter(watched, event);
+    m_pull = new PullToReload(m_list);
+    connect(m_pull, &PullToReload::reloadRequested, this, std::move(pulled));
 }
 
 void AuditAreaView::showLoading()
@@ -162,6 +130,8 @@ void AuditAreaView::showRows()
 {
     const bool any = m_list->model() && m_list->model()->rowCount() > 0;
     m_faces->setCurrentWidget(any ? static_cast<QWidget *>(m_list) : m_empty);
+    if (m_pull)
+        m_pull->finished();
 }
 
 void AuditAreaView::showFailure(const QString &message)
@@ -169,4 +139,6 @@ void AuditAreaView::showFailure(const QString &message)
     m_failureText->setText(message);
     m_failureText->setVisible(!message.isEmpty());
     m_faces->setCurrentWidget(m_failure);
+    if (m_pull)
+        m_pull->finished();
 }

@@ -3,9 +3,9 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class DataLabel;
+class PullToReload;
 class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QListView;
@@ -25,22 +25,16 @@ public:
     // The list shows the model's rows through the delegate (both owned by the caller).
     void setList(QAbstractItemModel *model, QAbstractItemDelegate *delegate);
     QListView *list() const { return m_list; }
-    // Pulling the list down from its top (a drag of kPullDistance) calls
-    // `pulled` once per drag.
+    // Pulling the list down past its top calls `pulled`; the pull's ring shows
+    // until the area next shows its rows or its failure.
     void setPullToRefresh(std::function<void()> pulled);
-    static constexpr int kPullDistance = 80;
 
     void showLoading();
     void showRows(); // the list, or the empty text when the model has no rows
     void showFailure(const QString &message);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    std::function<void()> m_pulled;
-    std::optional<int> m_pullFrom; // where a drag began at the list's top
-    bool m_pullDone = false;
+    PullToReload *m_pull = nullptr;
     QStackedLayout *m_faces = nullptr;
     QWidget *m_loading = nullptr;
     QListView *m_list = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -211,6 +212,8 @@ DeliveryIntegrationsScreen::DeliveryIntegrationsScreen(Sources sources, QWidget 
                                              kDeliveryMaxWidth, &scroll);
     m_listPage = scroll;
     m_pages->addWidget(scroll);
+    m_pull = new PullToReload(scroll);
+    connect(m_pull, &PullToReload::reloadRequested, this, &DeliveryIntegrationsScreen::load);
     column->addWidget(body, 1);
     showState();
     load();
@@ -223,6 +226,7 @@ void DeliveryIntegrationsScreen::load()
     showState();
     QCoro::connect(m_sources.service.getAll(), this, [this](DeliveryProvidersLoad loaded) {
         m_loading = false;
+        m_pull->finished();
         m_settings = loaded.settings;
         if (loaded.error)
             m_errorText = t(tr::modDeliveryLoadErrorPrefix) + QLatin1Char(' ') + *loaded.error;

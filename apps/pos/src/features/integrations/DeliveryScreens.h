@@ -10,6 +10,7 @@
 #include <optional>
 
 class DeliveryIntegrationService;
+class PullToReload;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,6 +59,7 @@ private:
     QWidget *m_spinner = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_listPage = nullptr;
+    PullToReload *m_pull = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QMap<DeliveryProvider, DeliveryIntegrationConfig> m_settings;
     bool m_loading = true;

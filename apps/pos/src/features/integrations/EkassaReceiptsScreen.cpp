@@ -14,6 +14,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QApplication>
@@ -327,6 +328,8 @@ EkassaReceiptsScreen::EkassaReceiptsScreen(Sources sources, QWidget *parent)
     connect(m_delegate, &ReceiptTileDelegate::detailRequested, this,
             [this](int row) { showDetail(m_model->entry(row)); });
     m_pages->addWidget(m_list);
+    m_pull = new PullToReload(m_list);
+    connect(m_pull, &PullToReload::reloadRequested, this, [this] { load(); });
 
     m_emptyPage = new QWidget(body);
     m_emptyPage->setObjectName(QStringLiteral("ekassaEmpty"));
@@ -367,6 +370,7 @@ void EkassaReceiptsScreen::load(std::function<void()> then)
                        if (number != m_loadNumber)
                            return;
                        m_loading = false;
+                       m_pull->finished();
                        if (!loaded) {
                            IntegrationsLook::toast(this,
                                                    t(tr::modEkassaLoadErrorPrefix)

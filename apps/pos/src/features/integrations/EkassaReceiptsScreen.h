@@ -11,6 +11,7 @@
 #include <optional>
 
 class EkassaService;
+class PullToReload;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -92,6 +93,7 @@ private:
     EkassaReceiptsModel *m_model = nullptr;
     ReceiptTileDelegate *m_delegate = nullptr;
     QListView *m_list = nullptr;
+    PullToReload *m_pull = nullptr;
     QStackedLayout *m_pages = nullptr;
     QWidget *m_spinnerPage = nullptr;
     QWidget *m_emptyPage = nullptr;

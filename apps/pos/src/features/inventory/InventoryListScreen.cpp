@@ -17,6 +17,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/NetworkImage.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -94,6 +95,7 @@ InventoryListScreen::InventoryListScreen(InventorySources sources, QWidget *pare
     column->setContentsMargins(0, 0, 0, 0);
     m_list = m_sources.stockList();
     connect(m_list.get(), &InventoryListHolderBase::changed, this, [this] {
+        m_pull->finished();
         if (m_list->state().hasValue)
             m_model->setItems(m_list->state().value);
         showState();
@@ -280,6 +282,8 @@ QWidget *InventoryListScreen::buildListPage()
     connect(m_view, &QListView::clicked, this,
             [this](const QModelIndex &index) { openRow(index.row()); });
     column->addWidget(m_view, 1);
+    m_pull = new PullToReload(m_view);
+    connect(m_pull, &PullToReload::reloadRequested, this, [this] { m_list->reload(); });
     m_noneFound = caption(t(tr::opsNoProductFound), 14, AppTheme::textSecondary(), m_listPage);
     m_noneFound->setObjectName(QStringLiteral("inventoryNoneFound"));
     m_noneFound->setAlignment(Qt::AlignCenter);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class DataLabel;
+class PullToReload;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -79,5 +80,6 @@ private:
     QPushButton *m_outChip = nullptr;
     QLineEdit *m_searchField = nullptr;
     QListView *m_view = nullptr;
+    PullToReload *m_pull = nullptr;
     DataLabel *m_noneFound = nullptr;
 };

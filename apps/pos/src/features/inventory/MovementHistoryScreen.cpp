@@ -10,6 +10,7 @@
 #include "i18n/keys/stock.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QFontDatabase>
@@ -383,6 +384,8 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     m_list->setModel(&m_model);
     m_list->setItemDelegate(new MovementTile(*this, m_list));
     m_pages->addWidget(m_list);
+    m_pull = new PullToReload(m_list);
+    connect(m_pull, &PullToReload::reloadRequested, this, &MovementHistoryScreen::refresh);
     column->addWidget(body, 1);
 
     watch();
@@ -411,9 +414,13 @@ void MovementHistoryScreen::watch()
     // The list of the filter left goes unless another screen holds it: coming
     // back to that filter reads it anew.
     m_movements.reset();
+    // A reload pulled for the filter left is no longer shown.
+    m_pull->finished();
     m_movements = m_sources.movements(MovementsQuery{.type = m_filter, .limit = kLimit});
-    connect(m_movements.get(), &InventoryListHolderBase::changed, this,
-            &MovementHistoryScreen::showState);
+    connect(m_movements.get(), &InventoryListHolderBase::changed, this, [this] {
+        m_pull->finished();
+        showState();
+    });
     markChips();
     showState();
 }

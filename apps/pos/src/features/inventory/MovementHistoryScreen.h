@@ -12,6 +12,7 @@
 #include <optional>
 
 class DataLabel;
+class PullToReload;
 class QListView;
 class QPushButton;
 class QStackedLayout;
@@ -85,4 +86,5 @@ private:
     DataLabel *m_error = nullptr;
     DataLabel *m_empty = nullptr;
     QListView *m_list = nullptr;
+    PullToReload *m_pull = nullptr;
 };

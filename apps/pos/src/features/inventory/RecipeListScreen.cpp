@@ -10,6 +10,7 @@
 #include "i18n/keys/recipe.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -157,6 +158,8 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
         openEditor(recipe, recipe.productId, productName(recipe, products()));
     });
     m_pages->addWidget(m_view);
+    m_pull = new PullToReload(m_view);
+    connect(m_pull, &PullToReload::reloadRequested, this, [this] { m_recipes->reload(); });
     column->addWidget(body, 1);
 
     // The add button stays under every state of the list.
@@ -170,7 +173,10 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     column->addLayout(foot);
 
     m_recipes = m_sources.recipes();
-    connect(m_recipes.get(), &InventoryListHolderBase::changed, this, &RecipeListScreen::showState);
+    connect(m_recipes.get(), &InventoryListHolderBase::changed, this, [this] {
+        m_pull->finished();
+        showState();
+    });
     connect(&m_sources.products, &Observable::changed, this, &RecipeListScreen::showState);
     showState();
 }

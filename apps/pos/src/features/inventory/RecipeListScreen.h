@@ -12,6 +12,7 @@
 #include <memory>
 
 class DataLabel;
+class PullToReload;
 class IconRowsModel;
 class QListView;
 class QStackedLayout;
@@ -62,4 +63,5 @@ private:
     QWidget *m_empty = nullptr;
     IconRowsModel *m_model = nullptr;
     QListView *m_view = nullptr;
+    PullToReload *m_pull = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -156,11 +157,15 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     scroll->setWidget(page);
     m_listPage = scroll;
     m_pages->addWidget(m_listPage);
+    m_pull = new PullToReload(scroll);
+    connect(m_pull, &PullToReload::reloadRequested, this, [this] { m_categories->reload(); });
     column->addWidget(body, 1);
 
     m_categories = m_sources.categories();
-    connect(m_categories.get(), &InventoryListHolderBase::changed, this,
-            &StockCategoriesScreen::showState);
+    connect(m_categories.get(), &InventoryListHolderBase::changed, this, [this] {
+        m_pull->finished();
+        showState();
+    });
     showState();
 }
 

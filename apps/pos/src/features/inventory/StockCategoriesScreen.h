@@ -11,6 +11,7 @@
 
 class AppDialog;
 class DataLabel;
+class PullToReload;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
@@ -47,6 +48,7 @@ private:
     DataLabel *m_errorText = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_listPage = nullptr;
+    PullToReload *m_pull = nullptr;
     QVBoxLayout *m_rows = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/NetworkImage.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QFrame>
@@ -165,6 +166,8 @@ PosExpensesScreen::PosExpensesScreen(ExpensesSources sources, QWidget *parent)
     scroll->setWidget(cards);
     m_listPage = scroll;
     m_body->addWidget(m_listPage);
+    m_pull = new PullToReload(scroll);
+    connect(m_pull, &PullToReload::reloadRequested, this, &PosExpensesScreen::reload);
     column->addWidget(body, 1);
 
     m_add = makeButton(ButtonRole::primary, QStringLiteral("expensesAdd"),
@@ -255,6 +258,7 @@ void PosExpensesScreen::reload()
                        if (serial != m_loadSerial)
                            return;
                        m_loading = false;
+                       m_pull->finished();
                        if (result) {
                            m_expenses = result.value().expenses;
                            m_categories = result.value().categories;

@@ -11,6 +11,7 @@
 
 class DataLabel;
 class ExpensesService;
+class PullToReload;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
@@ -92,6 +93,7 @@ private:
     DataLabel *m_failedText = nullptr;
     QWidget *m_emptyPage = nullptr;
     QWidget *m_listPage = nullptr;
+    PullToReload *m_pull = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QPushButton *m_add = nullptr;
 };

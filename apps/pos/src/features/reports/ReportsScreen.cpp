@@ -17,6 +17,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -144,6 +145,8 @@ ReportsScreen::ReportsScreen(ReportsSources sources, QWidget *parent)
     m_sections->setSpacing(10);
     scroll->setWidget(m_sectionsHost);
     m_body->addWidget(m_loadedPage);
+    m_pull = new PullToReload(scroll);
+    connect(m_pull, &PullToReload::reloadRequested, this, &ReportsScreen::reload);
     column->addWidget(body, 1);
 
     m_screens->addWidget(m_main);
@@ -270,6 +273,7 @@ void ReportsScreen::reload()
                        if (serial != m_loadSerial)
                            return;
                        m_loading = false;
+                       m_pull->finished();
                        if (result)
                            m_bundle = result.value();
                        else

@@ -13,6 +13,7 @@
 #include <optional>
 
 class HardwareConfigService;
+class PullToReload;
 class QStackedLayout;
 class QStackedWidget;
 class QVBoxLayout;
@@ -82,6 +83,7 @@ private:
     QWidget *m_failedPage = nullptr;
     DataLabel *m_failedText = nullptr;
     QWidget *m_loadedPage = nullptr;
+    PullToReload *m_pull = nullptr;
     QVBoxLayout *m_sections = nullptr;
     QWidget *m_sectionsHost = nullptr;
     DataLabel *m_label = nullptr;

@@ -10,6 +10,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QFrame>
@@ -244,6 +245,8 @@ RiskyOpsPage::RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to
     scroll->setWidget(host);
     m_listPage = scroll;
     m_body->addWidget(m_listPage);
+    m_pull = new PullToReload(scroll);
+    connect(m_pull, &PullToReload::reloadRequested, this, &RiskyOpsPage::reload);
     column->addWidget(body, 1);
     reload();
 }
@@ -259,6 +262,7 @@ void RiskyOpsPage::reload()
                        if (serial != m_serial)
                            return;
                        m_loading = false;
+                       m_pull->finished();
                        if (result)
                            m_rows = result.value();
                        else

@@ -8,6 +8,7 @@
 #include <optional>
 
 class DataLabel;
+class PullToReload;
 class QStackedLayout;
 class QVBoxLayout;
 class ReportsService;
@@ -47,5 +48,6 @@ private:
     DataLabel *m_failedText = nullptr;
     QWidget *m_emptyPage = nullptr;
     QWidget *m_listPage = nullptr;
+    PullToReload *m_pull = nullptr;
     QVBoxLayout *m_list = nullptr;
 };

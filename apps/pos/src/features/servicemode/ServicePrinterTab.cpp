@@ -10,6 +10,7 @@
 #include "i18n/keys/svcm.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -213,6 +214,8 @@ ServicePrinterTab::ServicePrinterTab(ServicePrinterTabDeps deps, QWidget *parent
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    m_pull = new PullToReload(scroll);
+    connect(m_pull, &PullToReload::reloadRequested, this, &ServicePrinterTab::probeAll);
 
     redraw();
     // After the first frame: the tab shows before any configuration is read.
@@ -248,6 +251,7 @@ void ServicePrinterTab::probeAll()
                    [this](const QList<PrintDestination> &probed) {
                        m_rows = probed;
                        m_busy = false;
+                       m_pull->finished();
                        redraw();
                    });
 }

@@ -9,6 +9,7 @@
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintRoutingService;
+class PullToReload;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -48,6 +49,7 @@ private:
     QList<PrintDestination> m_rows;
     bool m_busy = false;
     QPushButton *m_refresh = nullptr;
+    PullToReload *m_pull = nullptr;
     QProgressBar *m_progress = nullptr;
     TopologyView *m_topology = nullptr;
     QVBoxLayout *m_cards = nullptr;
