@@ -205,9 +205,7 @@ void OrderHeader::present(const KdsOrder &order, UrgencyLevel urgency)
 {
     m_number->setTextColour(BoardColors::text());
     m_number->setText(receiptTitle(order));
-    // Looked up only for a paid order: the card is also drawn where no text table is set.
-    if (order.paid)
-        m_paidTag->setText(t(tr::kdsPaidBadge));
+    m_paidTag->setText(t(tr::kdsPaidBadge));
     m_paidTag->setVisible(order.paid);
     m_lateTag->setVisible(urgency == UrgencyLevel::critical);
     const PlaceLine line = placeLine(order);
