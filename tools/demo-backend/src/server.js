@@ -22,6 +22,12 @@
 // and its connection closed unanswered), POST /control/auth/revoke
 // {"tenantId"?, "userId"?} (a restaurant's or a member's tokens refused from
 // then on).
+// Each area of routes is a file in areas/, merged by routetable.js (two areas
+// defining one route is an error); idempotency.js answers repeated writes, so
+// no area keeps its own copy. A route the programs call behaves like the real
+// server's, refusals included: the restaurant comes from the token, roles are
+// checked, and 400/403/404/409 come where a server gives them.
+//
 // It listens on 127.0.0.1 only. The terminal's base address is
 // http://127.0.0.1:<port>/api/v1; the realtime socket is the "/realtime"
 // namespace on the same port.

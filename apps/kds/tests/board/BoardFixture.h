@@ -12,6 +12,7 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/OrderWords.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -126,7 +127,7 @@ public: // the sequence steps of the tests act on the fixture
     {
         QStringList cards;
         for (const kds::KdsOrder &o : services->controller().state().orders)
-            cards.append(o.id + ':' + o.status);
+            cards.append(o.id + ':' + statusWord(o.status));
         return cards;
     }
     // What the board must equal after a reload begun after the last change.

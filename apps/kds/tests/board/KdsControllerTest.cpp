@@ -3,6 +3,7 @@
 #include "core/storage/PreferenceKeys.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/async/Detached.h"
+#include "fixtures/OrderWords.h"
 
 #include <QRandomGenerator>
 
@@ -282,7 +283,7 @@ TEST_F(BoardTest, APaidOrderStaysMarkedUntilTheCookServesIt)
     auto cards = [&] {
         QStringList shownCards;
         for (const kds::KdsOrder &o : board().state().orders)
-            shownCards.append(o.id + ':' + o.status + (o.paid ? "+paid" : ""));
+            shownCards.append(o.id + ':' + statusWord(o.status) + (o.paid ? "+paid" : ""));
         return shownCards;
     };
     serverHas(order("away", "OPEN", 6));
@@ -378,11 +379,13 @@ TEST(KdsControllerRules, ErrorsAreCutTo120CharactersAndStagesGoForwardOnly)
     EXPECT_EQ(KdsController::formatError(QString(120, 'e')), QString(120, 'e'));
     const QString cut = KdsController::formatError(QString(121, 'e'));
     EXPECT_EQ(cut, QString(117, 'e') + "...");
-    const std::pair<const char *, std::optional<QString>> next[] = {
-            {"OPEN", "PREPARING"},    {"PREPARING", "READY"}, {"READY", "SERVED"},
-            {"SERVED", std::nullopt}, {"PAID", std::nullopt}, {"NEW", std::nullopt}};
+    const std::pair<const char *, std::optional<OrderStatus>> next[] = {
+            {"OPEN", OrderStatus::preparing}, {"PREPARING", OrderStatus::ready},
+            {"READY", OrderStatus::served},   {"SERVED", std::nullopt},
+            {"PAID", std::nullopt},           {"NEW", std::nullopt}};
     for (const auto &[from, to] : next)
-        EXPECT_EQ(KdsController::nextStatus(QString::fromLatin1(from)), to) << from;
+        EXPECT_EQ(KdsController::nextStatus(orderStatusFromWord(QString::fromLatin1(from))), to)
+                << from;
 }
 
 TEST_F(BoardTest, DismissedOrdersStayHiddenAcrossRestartsUntilTheServerDropsThem)

@@ -15,7 +15,7 @@ KdsOrder boardOrder(const QString &id, const QString &status, int minutesAgo,
 {
     KdsOrder order;
     order.id = id;
-    order.status = status;
+    order.status = orderStatusFromWord(status);
     order.openedAt = kRulesNow.addSecs(-60 * minutesAgo);
     KdsOrderItem item;
     item.productName = QStringLiteral("Plov");

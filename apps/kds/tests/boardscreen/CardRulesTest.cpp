@@ -48,10 +48,10 @@ TEST(CardRules, StatusGivesStageAndMainButton)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
-        const StageMeta stage = resolveStageMeta(QString::fromUtf8(c.status));
+        const StageMeta stage = resolveStageMeta(orderStatusFromWord(QString::fromUtf8(c.status)));
         EXPECT_EQ(stage.label, QString::fromUtf8(c.stage));
         EXPECT_EQ(stage.colour, hex(c.stageColour));
-        const ActionConfig action = actionFor(QString::fromUtf8(c.status));
+        const ActionConfig action = actionFor(orderStatusFromWord(QString::fromUtf8(c.status)));
         EXPECT_EQ(action.present, c.action != nullptr);
         if (c.action) {
             EXPECT_EQ(action.label, QString::fromUtf8(c.action));
@@ -91,8 +91,8 @@ TEST(CardRules, SourceIsReadFromTheVeryStartOfTheNotesCaseSensitively)
     EXPECT_EQ(
             sourceStripText(resolveSourceMeta(QStringLiteral("[BOLT_FOOD]")), QStringLiteral("az")),
             QStringLiteral("ONLAYN — BOLT FOOD"));
-    EXPECT_EQ(courierChipText(QStringLiteral("DELIVERY")), QStringLiteral("🚚 Kuryer aparır"));
-    EXPECT_EQ(courierChipText(QStringLiteral("TAKEAWAY")), QStringLiteral("🛍 Müştəri götürür"));
+    EXPECT_EQ(courierChipText(OrderType::delivery), QStringLiteral("🚚 Kuryer aparır"));
+    EXPECT_EQ(courierChipText(OrderType::takeaway), QStringLiteral("🛍 Müştəri götürür"));
 }
 
 TEST(CardRules, QuantityAndElapsedTexts)
@@ -155,8 +155,8 @@ TEST(CardRules, UrgencyGivesFrameStripAndTheFooterColourByMinutesAlone)
     using namespace BoardColors;
     const SourceMeta own = resolveSourceMeta(std::nullopt);
     const SourceMeta bolt = resolveSourceMeta(QStringLiteral("[BOLT_FOOD]"));
-    const StageMeta preparing = resolveStageMeta(QStringLiteral("PREPARING"));
-    const StageMeta ready = resolveStageMeta(QStringLiteral("READY"));
+    const StageMeta preparing = resolveStageMeta(OrderStatus::preparing);
+    const StageMeta ready = resolveStageMeta(OrderStatus::ready);
 
     const CardFrame critical = cardFrame(UrgencyLevel::critical, preparing, bolt);
     EXPECT_EQ(critical.edge, danger());
@@ -176,7 +176,7 @@ TEST(CardRules, UrgencyGivesFrameStripAndTheFooterColourByMinutesAlone)
 
     EXPECT_EQ(stageStrip(UrgencyLevel::critical, preparing).text,
               QStringLiteral("⚠ GECİKİR — HAZIRLANIR"));
-    EXPECT_EQ(stageStrip(UrgencyLevel::warning, resolveStageMeta("OPEN")).text,
+    EXPECT_EQ(stageStrip(UrgencyLevel::warning, resolveStageMeta(OrderStatus::open)).text,
               QStringLiteral("⏱ DİQQƏT — YENİ"));
     EXPECT_EQ(stageStrip(UrgencyLevel::none, ready).text, QStringLiteral("HAZIR"));
     EXPECT_EQ(stageStrip(UrgencyLevel::none, ready).ground, stageReady());
@@ -217,7 +217,7 @@ TEST(CardRules, HeaderTextsAndTags)
     for (const Case &c : places) {
         SCOPED_TRACE(c.text);
         order.tableNumber = c.table;
-        order.orderType = QString::fromLatin1(c.type);
+        order.orderType = orderTypeFromWord(QString::fromLatin1(c.type));
         EXPECT_EQ(placeLine(order).text, QString::fromUtf8(c.text));
     }
 

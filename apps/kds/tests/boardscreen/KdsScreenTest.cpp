@@ -304,8 +304,8 @@ TEST_F(ScreenTest, AnEventRedrawsOnlyTheCardItChanged)
     EXPECT_EQ(screen->grid()->cards(), before);
     for (int i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i]->body(), bodies[i]) << "lines kept in place";
-    EXPECT_EQ(before[2]->order().status, QStringLiteral("PREPARING"));
-    EXPECT_EQ(before[1]->order().status, QStringLiteral("OPEN"));
+    EXPECT_EQ(before[2]->order().status, OrderStatus::preparing);
+    EXPECT_EQ(before[1]->order().status, OrderStatus::open);
 }
 
 TEST_F(ScreenTest, APressThatMovesTheOrderOffTheTabTakesItsCardAwaySafely)

@@ -68,7 +68,7 @@ TEST(OrderCardWidget, EachEdgeCaseShowsItsStageUrgencyAndButtons)
     };
     KdsOrder bolt = order("b1", "PREPARING", 120);
     bolt.notes = QStringLiteral("[BOLT_FOOD] qapıda zəng edin");
-    bolt.orderType = QStringLiteral("DELIVERY");
+    bolt.orderType = OrderType::delivery;
     bolt.tableNumber.reset();
     const Case cases[] = {
             {"open 7 min", order("o7", "OPEN", 7 * 60), "⏱ DİQQƏT — YENİ", caution(), false, false,
@@ -118,7 +118,7 @@ TEST(OrderCardWidget, OnlineSourceStripAndTheNoteAsItCame)
 {
     KdsOrder bolt = order("b1", "PREPARING", 60);
     bolt.notes = QStringLiteral("[BOLT_FOOD] qapıda zəng edin");
-    bolt.orderType = QStringLiteral("DELIVERY");
+    bolt.orderType = OrderType::delivery;
     {
         CardUnderTest t(bolt);
         ASSERT_TRUE(t.card.sourceStrip()->isVisibleTo(&t.card));
@@ -130,7 +130,7 @@ TEST(OrderCardWidget, OnlineSourceStripAndTheNoteAsItCame)
     }
     KdsOrder spaced = bolt;
     spaced.notes = QStringLiteral(" [WOLT]");
-    spaced.orderType = QStringLiteral("TAKEAWAY");
+    spaced.orderType = OrderType::takeaway;
     {
         CardUnderTest t(spaced);
         EXPECT_FALSE(t.card.sourceStrip()->isVisibleTo(&t.card));
@@ -159,7 +159,7 @@ TEST(OrderCardWidget, LinesByCategoryWithQuantitiesTagsModifiersAndNotes)
     KdsOrder o = order("abc", "OPEN", 30, items);
     o.orderNumber.clear();
     o.tableNumber.reset();
-    o.orderType = QStringLiteral("TAKEAWAY");
+    o.orderType = OrderType::takeaway;
     o.guestCount = 4;
     o.waiterName = QStringLiteral("Aysel");
     CardUnderTest t(o);
@@ -209,7 +209,7 @@ TEST(OrderCardWidget, UpdatesInPlaceAndPulsesOnlyWhileCritical)
     EXPECT_LE(t.card.pulseScale(), 1.015 + 1e-9);
 
     // Its next stage arrives: the same card, the same lines, no pulse.
-    t.card.setOrder(o.copyWith(std::nullopt, QStringLiteral("READY")));
+    t.card.setOrder(o.copyWith(std::nullopt, OrderStatus::ready));
     EXPECT_EQ(t.card.body(), lines);
     EXPECT_FALSE(t.card.pulsing());
     EXPECT_EQ(t.card.pulseScale(), 1.0);
@@ -219,7 +219,7 @@ TEST(OrderCardWidget, UpdatesInPlaceAndPulsesOnlyWhileCritical)
     // Changed lines are rebuilt.
     QList<KdsOrderItem> more = o.items;
     more.append(item("Dolma", QStringLiteral("Isti"), 1));
-    t.card.setOrder(o.copyWith(more, QStringLiteral("READY")));
+    t.card.setOrder(o.copyWith(more, OrderStatus::ready));
     EXPECT_NE(t.card.body(), lines);
     EXPECT_EQ(t.card.findChildren<ItemRow *>().size(), 2);
 }
@@ -244,7 +244,7 @@ TEST(OrderCardWidget, APaidCardIsTaggedPaidAndKeepsItsStage)
     EXPECT_EQ(t.card.footer()->mainButton()->text(), QStringLiteral("HAZIR"));
 
     az.setLanguage(QStringLiteral("en"));
-    t.card.setOrder(o.copyWith(std::nullopt, QStringLiteral("READY")));
+    t.card.setOrder(o.copyWith(std::nullopt, OrderStatus::ready));
     EXPECT_EQ(t.card.header()->paidTag()->text(), QStringLiteral("PAID"));
     setTranslationsAccess(nullptr);
 }

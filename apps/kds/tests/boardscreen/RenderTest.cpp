@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 
 #include "ui/kit/AppDialog.h"
+#include "fixtures/OrderWords.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -28,8 +29,8 @@ QJsonObject toServerJson(const kds::KdsOrder &o)
     }
     QJsonObject json{{"id", o.id},
                      {"orderNumber", o.orderNumber},
-                     {"status", o.status},
-                     {"orderType", o.orderType},
+                     {"status", statusWord(o.status)},
+                     {"orderType", typeWord(o.orderType)},
                      {"openedAt", o.openedAt.toUTC().toString(Qt::ISODateWithMs)},
                      {"items", items}};
     if (o.tableNumber)

@@ -7,7 +7,6 @@
 #include "core/storage/InMemorySecureStore.h"
 #include "ui/app/KdsApp.h"
 #include "ui/app/KdsRouter.h"
-#include "ui/board/BoardTexts.h"
 #include "ui/board/CardParts.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/board/KdsScreen.h"
@@ -21,6 +20,9 @@
 #include "DisplayOnDemo.h"
 #include "TempHome.h"
 #include "TerminalChild.h"
+#include "fixtures/OrderWords.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -108,7 +110,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
                      [&](const kds::RealtimeEvent &event) {
                          QString ids;
                          for (const kds::KdsOrder &order : board.state().orders)
-                             ids += order.id + '/' + order.status;
+                             ids += order.id + '/' + statusWord(order.status);
                          cardsAtEvents.append(event.name + ' ' + ids);
                      });
     const QString cashier = demo->signIn();
@@ -120,8 +122,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
             [&] {
                 kds::OrderCard *shown = card(id);
                 return shown
-                        && shown->stageBanner()->title()->text().endsWith(
-                                kds::boardtexts::kStagePreparing);
+                        && shown->stageBanner()->title()->text().endsWith(t(tr::kdsStagePreparing));
             },
             10000))
             << cardsAtEvents.join(" | ").toStdString();
@@ -133,7 +134,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
 
     // The cook's presses: "HAZIR", then "VERİLDİ"; the cashier reads each.
     kds::CardButton *main = card(id)->footer()->mainButton();
-    EXPECT_EQ(main->text(), kds::boardtexts::kActionReady);
+    EXPECT_EQ(main->text(), t(tr::kdsActionReady));
     QTest::mouseClick(main, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -142,8 +143,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
             10000));
     ASSERT_TRUE(terminal->waitForStep(QStringLiteral("stored READY"), 40000)) << terminal->output();
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return card(id)
-                && card(id)->footer()->mainButton()->text() == kds::boardtexts::kActionServed;
+        return card(id) && card(id)->footer()->mainButton()->text() == t(tr::kdsActionServed);
     }));
     QTest::mouseClick(card(id)->footer()->mainButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(

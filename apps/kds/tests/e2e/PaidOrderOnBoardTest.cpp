@@ -6,7 +6,6 @@
 #include "core/storage/InMemorySecureStore.h"
 #include "ui/app/KdsApp.h"
 #include "ui/app/KdsRouter.h"
-#include "ui/board/BoardTexts.h"
 #include "ui/board/CardParts.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/board/KdsScreen.h"
@@ -20,6 +19,8 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "TerminalChild.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -171,7 +172,6 @@ protected:
 
 TEST_F(PaidOrderOnBoardTest, PaidOrdersStayUntilServedAndAVoidTakesThemAway)
 {
-    using namespace kds::boardtexts;
     ASSERT_NO_FATAL_FAILURE(signInAndSettle());
     ASSERT_TRUE(board().state().orders.isEmpty());
 
@@ -180,25 +180,27 @@ TEST_F(PaidOrderOnBoardTest, PaidOrdersStayUntilServedAndAVoidTakesThemAway)
                                   status("away", "PAID")}));
     const QString away = onServer("away").value("id").toString();
     ASSERT_FALSE(away.isEmpty());
-    EXPECT_TRUE(cardShows(away, kStageNew + " paid")) << cardText(away).toStdString();
+    EXPECT_TRUE(cardShows(away, t(tr::kdsStageNew) + " paid")) << cardText(away).toStdString();
 
     // A table sent to the kitchen, then paid while it cooks.
     ASSERT_NO_FATAL_FAILURE(
             push({created("table", "DINE_IN", "tbl_salon_1"), status("table", "PREPARING")}));
     const QString table = onServer("table").value("id").toString();
-    ASSERT_TRUE(cardShows(table, kStagePreparing)) << cardText(table).toStdString();
+    ASSERT_TRUE(cardShows(table, t(tr::kdsStagePreparing))) << cardText(table).toStdString();
     ASSERT_NO_FATAL_FAILURE(push({payment("table"), status("table", "PAID")}));
-    EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
+    EXPECT_TRUE(cardShows(table, t(tr::kdsStagePreparing) + " paid"))
+            << cardText(table).toStdString();
 
     // A display started now loads both from the server.
     ASSERT_NO_FATAL_FAILURE(restartBoard());
-    EXPECT_TRUE(cardShows(away, kStageNew + " paid")) << cardText(away).toStdString();
-    EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
+    EXPECT_TRUE(cardShows(away, t(tr::kdsStageNew) + " paid")) << cardText(away).toStdString();
+    EXPECT_TRUE(cardShows(table, t(tr::kdsStagePreparing) + " paid"))
+            << cardText(table).toStdString();
 
     // The cook's presses move the paid table on and, served, off the board;
     // the bill stays paid.
     QTest::mouseClick(card(table)->footer()->mainButton(), Qt::LeftButton);
-    ASSERT_TRUE(cardShows(table, kStageReady + " paid")) << cardText(table).toStdString();
+    ASSERT_TRUE(cardShows(table, t(tr::kdsStageReady) + " paid")) << cardText(table).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return board().statusChangesInFlight() == 0; }));
     EXPECT_EQ(onServer(table).value("kitchenStatus").toString(), "READY");
     ASSERT_NO_FATAL_FAILURE(serve(table, 1));
@@ -212,7 +214,6 @@ TEST_F(PaidOrderOnBoardTest, PaidOrdersStayUntilServedAndAVoidTakesThemAway)
 
 TEST_F(PaidOrderOnBoardTest, TheTerminalsPaidOrdersComeMarkedAndLeaveOnceServed)
 {
-    using namespace kds::boardtexts;
     ASSERT_NO_FATAL_FAILURE(signInAndSettle());
     ASSERT_NO_FATAL_FAILURE(
             till->start(demo->baseUrl(), "PaysATableAsItIsSentAndATakeAwayAtTheCounter"));
@@ -222,10 +223,12 @@ TEST_F(PaidOrderOnBoardTest, TheTerminalsPaidOrdersComeMarkedAndLeaveOnceServed)
     ASSERT_FALSE(away.isEmpty()) << till->output();
     ASSERT_NO_FATAL_FAILURE(till->expectPassed(30000));
 
-    EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
+    EXPECT_TRUE(cardShows(table, t(tr::kdsStagePreparing) + " paid"))
+            << cardText(table).toStdString();
     EXPECT_TRUE(paidCardShown(away)) << cardText(away).toStdString();
     ASSERT_NO_FATAL_FAILURE(restartBoard());
-    EXPECT_TRUE(cardShows(table, kStagePreparing + " paid")) << cardText(table).toStdString();
+    EXPECT_TRUE(cardShows(table, t(tr::kdsStagePreparing) + " paid"))
+            << cardText(table).toStdString();
     EXPECT_TRUE(paidCardShown(away)) << cardText(away).toStdString();
 
     ASSERT_NO_FATAL_FAILURE(serve(away, 3));

@@ -1,10 +1,10 @@
 #include "FrameFixture.h"
 
-#include "core/auth/KdsTexts.h"
 #include "ui/login/LoginParts.h"
 #include "ui/login/LoginScreen.h"
-#include "ui/login/LoginTexts.h"
 #include "ui/widgets/FloatingMessage.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -140,7 +140,7 @@ TEST_F(LoginScreenTest, ABrandNotFoundShowsInTheBoxOnlyWithoutTheCheckMark)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->checking(); }));
     EXPECT_EQ(auth().state().stage, AuthStage::brand);
     EXPECT_TRUE(errorBox()->isVisible());
-    EXPECT_EQ(errorBox()->text(), kds::texts::kBrandNotFound);
+    EXPECT_EQ(errorBox()->text(), t(tr::kdsBrandNotFound));
     EXPECT_FALSE(child<QWidget>("brandVerified")->isVisible());
     EXPECT_FALSE(child<QPushButton>("continueButton")->isEnabled());
     EXPECT_EQ(floating(), "") << "brand failures show in the box only";
@@ -155,11 +155,11 @@ TEST_F(LoginScreenTest, ShortEmailsAndPasswordsAreRefusedBeforeAnyRequest)
         const QString &error;
     };
     const Case cases[] = {
-            {"a@bc", "secret", kds::texts::kBadEmail},         // four characters with "@"
-            {"cook.demo.az", "secret", kds::texts::kBadEmail}, // no "@"
-            {"  a@b  ", "secret", kds::texts::kBadEmail},      // trimmed first
-            {"cook@demo.az", "abc", kds::texts::kNoPassword},
-            {"cook@demo.az", "", kds::texts::kNoPassword},
+            {"a@bc", "secret", t(tr::kdsLoginBadEmail)},         // four characters with "@"
+            {"cook.demo.az", "secret", t(tr::kdsLoginBadEmail)}, // no "@"
+            {"  a@b  ", "secret", t(tr::kdsLoginBadEmail)},      // trimmed first
+            {"cook@demo.az", "abc", t(tr::kdsLoginNoPassword)},
+            {"cook@demo.az", "", t(tr::kdsLoginNoPassword)},
     };
     atEmailStep();
     open();
@@ -186,7 +186,7 @@ TEST_F(LoginScreenTest, ARefusedSignInShowsWhyInTheBoxAndTheFloatingMessage)
             {"the server's words",
              FakeResponse::json(401, QJsonObject{{"message", "Şifrə səhvdir"}}),
              QStringLiteral("Şifrə səhvdir")},
-            {"no words", FakeResponse::json(401, QJsonObject{}), kds::texts::kWrongCredentials},
+            {"no words", FakeResponse::json(401, QJsonObject{}), t(tr::kdsWrongCredentials)},
     };
     atEmailStep();
     open();

@@ -13,6 +13,7 @@
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/OrderWords.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -86,7 +87,7 @@ protected:
     {
         QStringList cards;
         for (const kds::KdsOrder &o : board().state().orders)
-            cards.append(o.status);
+            cards.append(statusWord(o.status));
         return cards;
     }
     QString pushOrder(const QString &clientId)
@@ -146,9 +147,9 @@ TEST_F(KdsRealtimeTest, ACashiersOrderReachesTheBoardByItsEventAndTheCookTakesIt
     // The same change again: answered, and nobody is told.
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 10000));
     const std::optional<kds::KdsOrder> again =
-            waitOrThrow(services->orders().updateStatus(id, "READY"));
+            waitOrThrow(services->orders().updateStatus(id, OrderStatus::ready));
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, "READY");
+    EXPECT_EQ(again->status, OrderStatus::ready);
     QTest::qWait(300);
     EXPECT_EQ(events.size(), 3);
 }

@@ -35,7 +35,7 @@ TEST(KdsOrderRecord, ReadsEveryFieldOfAServerOrder)
         "pendingAccept":true})");
     EXPECT_EQ(order.id, "o1");
     EXPECT_EQ(order.orderNumber, "A-7");
-    EXPECT_EQ(order.orderType, "TAKEAWAY");
+    EXPECT_EQ(order.orderType, OrderType::takeaway);
     EXPECT_EQ(order.openedAt, kNow.addSecs(-600));
     EXPECT_EQ(order.preparedAt, QDateTime(QDate(2026, 3, 4), QTime(10, 55), Qt::UTC));
     ASSERT_EQ(order.items.size(), 1) << "entries that are not maps are skipped";
@@ -59,7 +59,7 @@ TEST(KdsOrderRecord, ABareOrderTakesItsDefaults)
 {
     const KdsOrder order = parse(R"({"id":"o1","status":"OPEN","items":[{}]})");
     EXPECT_EQ(order.orderNumber, "");
-    EXPECT_EQ(order.orderType, "DINE_IN");
+    EXPECT_EQ(order.orderType, OrderType::dineIn);
     EXPECT_EQ(order.openedAt, kNow);
     EXPECT_FALSE(order.preparedAt);
     EXPECT_FALSE(order.tableNumber);
@@ -126,6 +126,45 @@ TEST(KdsOrderRecord, LenientFieldsReadAsTheKitchenNeedsThem)
     }
 }
 
+// The server writes its words in capitals; any other spelling, and a word this
+// display does not know, is read as no status or type rather than guessed at.
+TEST(KdsOrderRecord, ReadsStatusAndTypeWordsExactly)
+{
+    struct Case
+    {
+        const char *status;
+        const char *type; // nullptr: no "orderType" key
+        std::optional<OrderStatus> readStatus;
+        std::optional<OrderType> readType;
+    };
+    const Case cases[] = {
+            {"OPEN", "DINE_IN", OrderStatus::open, OrderType::dineIn},
+            {"PREPARING", "TAKEAWAY", OrderStatus::preparing, OrderType::takeaway},
+            {"READY", "DELIVERY", OrderStatus::ready, OrderType::delivery},
+            {"SERVED", "EXPRESS", OrderStatus::served, OrderType::express},
+            {"VOID", nullptr, OrderStatus::voided, OrderType::dineIn},
+            {"CANCELLED", nullptr, OrderStatus::cancelled, OrderType::dineIn},
+            {"PAID", nullptr, OrderStatus::paid, OrderType::dineIn},
+            {"preparing", "takeaway", std::nullopt, std::nullopt},
+            {"Ready", "Delivery", std::nullopt, std::nullopt},
+            {" OPEN", "DINE_IN ", std::nullopt, std::nullopt},
+            {"ON_HOLD", "CATERING", std::nullopt, std::nullopt},
+            {"", "", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " / " + (c.type ? c.type : "(none)"));
+        QJsonObject body{{"id", "o"}, {"status", c.status}};
+        if (c.type)
+            body.insert("orderType", c.type);
+        const KdsOrder order = KdsOrder::fromJson(body, kNow);
+        EXPECT_EQ(order.status, c.readStatus);
+        EXPECT_EQ(order.orderType, c.readType);
+        EXPECT_EQ(order.paid, c.readStatus == OrderStatus::paid);
+    }
+    // A null type is no type: the dine-in default, as when the key is absent.
+    EXPECT_EQ(parse(R"({"id":"o","status":"OPEN","orderType":null})").orderType, OrderType::dineIn);
+}
+
 // A paid order is still the kitchen's until served: its stage is the
 // kitchen's own, and only a paid order reads it.
 TEST(KdsOrderRecord, APaidOrderKeepsItsKitchenStage)
@@ -133,16 +172,19 @@ TEST(KdsOrderRecord, APaidOrderKeepsItsKitchenStage)
     struct Case
     {
         const char *body;
-        QString status;
+        std::optional<OrderStatus> status;
         bool paid;
     };
     const Case cases[] = {
-            {R"({"id":"a","status":"PAID","kitchenStatus":"PREPARING"})", "PREPARING", true},
-            {R"({"id":"a","status":"PAID","kitchenStatus":"SERVED"})", "SERVED", true},
-            {R"({"id":"a","status":"PAID"})", "PAID", true},
-            {R"({"id":"a","status":"PAID","kitchenStatus":"VOID"})", "PAID", true},
-            {R"({"id":"a","status":"READY","kitchenStatus":"OPEN"})", "READY", false},
-            {R"({"id":"a","status":"VOID","kitchenStatus":"PREPARING"})", "VOID", false},
+            {R"({"id":"a","status":"PAID","kitchenStatus":"PREPARING"})", OrderStatus::preparing,
+             true},
+            {R"({"id":"a","status":"PAID","kitchenStatus":"SERVED"})", OrderStatus::served, true},
+            {R"({"id":"a","status":"PAID"})", OrderStatus::paid, true},
+            {R"({"id":"a","status":"PAID","kitchenStatus":"VOID"})", OrderStatus::paid, true},
+            {R"({"id":"a","status":"PAID","kitchenStatus":"preparing"})", OrderStatus::paid, true},
+            {R"({"id":"a","status":"READY","kitchenStatus":"OPEN"})", OrderStatus::ready, false},
+            {R"({"id":"a","status":"VOID","kitchenStatus":"PREPARING"})", OrderStatus::voided,
+             false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);
@@ -187,7 +229,7 @@ TEST(KdsOrderRecord, UrgencyFollowsWholeMinutesUnlessReadyOrServed)
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 s, %2").arg(c.secondsAgo).arg(c.status).toStdString());
         KdsOrder order;
-        order.status = QString::fromLatin1(c.status);
+        order.status = orderStatusFromWord(QString::fromLatin1(c.status));
         order.openedAt = kNow.addSecs(-c.secondsAgo);
         EXPECT_EQ(order.urgency(kNow), c.urgency);
         EXPECT_EQ(order.isDelayed(kNow), c.delayed);
@@ -212,11 +254,11 @@ TEST(KdsOrderRecord, MatchesAKitchenOnlyThroughItsLines)
 TEST(KdsOrderRecord, CopyWithChangesOnlyWhatItIsGiven)
 {
     const KdsOrder order = parse(R"({"id":"o","status":"OPEN","items":[{"productName":"Çay"}]})");
-    const KdsOrder moved = order.copyWith(std::nullopt, QStringLiteral("PREPARING"));
-    EXPECT_EQ(moved.status, "PREPARING");
+    const KdsOrder moved = order.copyWith(std::nullopt, OrderStatus::preparing);
+    EXPECT_EQ(moved.status, OrderStatus::preparing);
     EXPECT_EQ(moved.items, order.items);
     const KdsOrder emptied = order.copyWith(QList<KdsOrderItem>{});
-    EXPECT_EQ(emptied.status, "OPEN");
+    EXPECT_EQ(emptied.status, OrderStatus::open);
     EXPECT_TRUE(emptied.items.isEmpty());
 }
 

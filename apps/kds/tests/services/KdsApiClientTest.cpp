@@ -2,7 +2,6 @@
 
 #include "core/api/KdsApiAddress.h"
 #include "core/auth/AuthService.h"
-#include "core/auth/KdsTexts.h"
 #include "core/realtime/RealtimeService.h"
 
 #include <QSignalSpy>

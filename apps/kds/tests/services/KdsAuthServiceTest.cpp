@@ -1,7 +1,8 @@
 #include "fixtures/KdsServicesFixture.h"
 
 #include "core/auth/AuthService.h"
-#include "core/auth/KdsTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -128,12 +129,12 @@ TEST_F(KdsAuthTest, TheBrandIsSentAndStoredNormalisedAndNamedByTheAnswer)
             {"neither", FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}}), true,
              "velmora-demo"},
             {"unknown brand", FakeResponse::json(404, QJsonObject{{"message", "x"}}), false,
-             kds::texts::kBrandNotFound},
+             t(tr::kdsBrandNotFound)},
             {"server's message", FakeResponse::json(500, QJsonObject{{"message", "Bakım"}}), false,
              "Bakım"},
             {"no message", FakeResponse::json(502, QJsonArray{}), false,
-             kds::texts::kBrandCheckFailed},
-            {"no answer", FakeResponse{.hangUp = true}, false, kds::texts::kBrandCheckFailed},
+             t(tr::kdsBrandCheckFailed)},
+            {"no answer", FakeResponse{.hangUp = true}, false, t(tr::kdsBrandCheckFailed)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,14 +223,14 @@ TEST_F(KdsAuthTest, ARefusedSignInSaysWhyAndStoresNoSession)
             {"server's message", FakeResponse::json(401, QJsonObject{{"message", "Şifrə səhv"}}),
              "Şifrə səhv"},
             {"refused without message", FakeResponse::json(401, QJsonObject{}),
-             kds::texts::kWrongCredentials},
+             t(tr::kdsWrongCredentials)},
             {"server error without message", FakeResponse::json(503, QJsonObject{}),
-             kds::texts::kServerError},
-            {"no answer", FakeResponse{.hangUp = true}, kds::texts::kNoServer},
+             t(tr::kdsServerError)},
+            {"no answer", FakeResponse{.hangUp = true}, t(tr::kdsNoServer)},
             {"answer without a tenant id", FakeResponse::json(200, noTenantId),
-             kds::texts::kErrorPrefix + "tenant \"id\" is not a text"},
+             t(tr::kdsErrorPrefix) + "tenant \"id\" is not a text"},
             {"answer without tokens", FakeResponse::json(200, QJsonObject{{"data", QJsonObject{}}}),
-             kds::texts::kErrorPrefix + "the answer has no \"tokens\""},
+             t(tr::kdsErrorPrefix) + "the answer has no \"tokens\""},
     };
     atEmailStep();
     for (const Case &c : cases) {
@@ -253,7 +254,7 @@ TEST_F(KdsAuthTest, AWriteThatFailsMidwayLeavesNoSessionBehind)
         SCOPED_TRACE(key.toStdString());
         secrets->failingWrite = key;
         EXPECT_FALSE(waitOrThrow(auth().login("cook@demo.az", "p")));
-        EXPECT_TRUE(auth().state().lastError->startsWith(kds::texts::kErrorPrefix));
+        EXPECT_TRUE(auth().state().lastError->startsWith(t(tr::kdsErrorPrefix)));
         for (const char *session :
              {"access_token", "refresh_token", "tenant_id", "user_id", "user_name"})
             EXPECT_FALSE(stored(session)) << session;
@@ -266,7 +267,7 @@ TEST_F(KdsAuthTest, WithoutABrandTheSignInGoesBackToTheBrandStep)
 {
     EXPECT_FALSE(waitOrThrow(auth().login("cook@demo.az", "p")));
     EXPECT_EQ(auth().state().stage, AuthStage::brand);
-    EXPECT_EQ(auth().state().lastError, kds::texts::kNoBrand);
+    EXPECT_EQ(auth().state().lastError, t(tr::kdsNoBrand));
     EXPECT_EQ(backend.countOf("POST", path("/auth/login")), 0);
 }
 
@@ -308,14 +309,14 @@ TEST_F(KdsAuthTest, ASessionThatCannotBeRenewedGoesBackToTheEmailStep)
     EXPECT_EQ(auth().state().brandSlug, "demo");
     EXPECT_EQ(auth().state().tenantName, "Demo");
     EXPECT_FALSE(auth().state().accessToken);
-    EXPECT_EQ(auth().state().lastError, kds::texts::kSessionExpired);
+    EXPECT_EQ(auth().state().lastError, t(tr::kdsSessionExpired));
     EXPECT_FALSE(stored("access_token"));
 
     // Without a brand: the brand step, with the same message.
     waitOrThrow(auth().resetBrand());
     auth().onSessionExpired();
     EXPECT_EQ(auth().state().stage, AuthStage::brand);
-    EXPECT_EQ(auth().state().lastError, kds::texts::kSessionExpired);
+    EXPECT_EQ(auth().state().lastError, t(tr::kdsSessionExpired));
 }
 
 } // namespace

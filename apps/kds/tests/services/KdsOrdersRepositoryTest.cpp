@@ -137,18 +137,20 @@ TEST_F(KdsOrdersTest, AStatusChangeSendsTheIdAsOneSegmentAndReadsTheAnswer)
                 200,
                 QJsonDocument::fromJson(R"({"data":{"id":"a/b","status":"PREPARING"}})").object());
     });
-    const std::optional<KdsOrder> answered = waitOrThrow(orders().updateStatus("a/b", "PREPARING"));
+    const std::optional<KdsOrder> answered =
+            waitOrThrow(orders().updateStatus("a/b", OrderStatus::preparing));
     ASSERT_TRUE(answered);
-    EXPECT_EQ(answered->status, "PREPARING");
+    EXPECT_EQ(answered->status, OrderStatus::preparing);
     const RecordedRequest request = backend.requests().value(0);
     EXPECT_EQ(request.encodedPath, path("/orders/a%2Fb/status"));
     EXPECT_EQ(request.json(), (QJsonObject{{"status", "PREPARING"}}));
 
     backend.onJson("PATCH", path("/orders/o1/status"), 200, QJsonObject{{"ok", true}});
-    EXPECT_FALSE(waitOrThrow(orders().updateStatus("o1", "READY")));
+    EXPECT_FALSE(waitOrThrow(orders().updateStatus("o1", OrderStatus::ready)));
     backend.onJson("PATCH", path("/orders/o1/status"), 409, QJsonObject{});
-    EXPECT_EQ(failureOf(orders().updateStatus("o1", "READY")).status(), 409);
-    EXPECT_THROW(waitOrThrow(orders().updateStatus("..", "READY")), kds::OrderParseError);
+    EXPECT_EQ(failureOf(orders().updateStatus("o1", OrderStatus::ready)).status(), 409);
+    EXPECT_THROW(waitOrThrow(orders().updateStatus("..", OrderStatus::ready)),
+                 kds::OrderParseError);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "core/auth/KdsTexts.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -77,7 +79,7 @@ QString requiredTextOf(const QJsonObject &map, const QString &key, const char *w
 // could not write): its own words after the prefix.
 QString otherFailureText(const std::exception &error)
 {
-    return texts::kErrorPrefix + QString::fromUtf8(error.what());
+    return t(tr::kdsErrorPrefix) + QString::fromUtf8(error.what());
 }
 
 QString brandCheckFailureText(const std::exception &error)
@@ -86,8 +88,8 @@ QString brandCheckFailureText(const std::exception &error)
     if (!failure)
         return otherFailureText(error);
     if (failure->status() == 404)
-        return texts::kBrandNotFound;
-    return messageOf(*failure).value_or(texts::kBrandCheckFailed);
+        return t(tr::kdsBrandNotFound);
+    return messageOf(*failure).value_or(t(tr::kdsBrandCheckFailed));
 }
 
 QString loginFailureText(const std::exception &error)
@@ -98,10 +100,10 @@ QString loginFailureText(const std::exception &error)
     if (const std::optional<QString> message = messageOf(*failure))
         return *message;
     if (!failure->status())
-        return texts::kNoServer;
+        return t(tr::kdsNoServer);
     if (*failure->status() >= 500)
-        return texts::kServerError;
-    return texts::kWrongCredentials;
+        return t(tr::kdsServerError);
+    return t(tr::kdsWrongCredentials);
 }
 
 } // namespace
@@ -244,7 +246,7 @@ QCoro::Task<bool> AuthService::login(QString email, QString password)
     if (!brand)
         brand = co_await readSafe(keys::kBrandSlug);
     if (!brand || brand->isEmpty()) {
-        setState(m_state.copyWith({.stage = AuthStage::brand, .lastError = texts::kNoBrand}));
+        setState(m_state.copyWith({.stage = AuthStage::brand, .lastError = t(tr::kdsNoBrand)}));
         co_return false;
     }
     setState(m_state.copyWith({.loading = true}));
@@ -360,7 +362,7 @@ void AuthService::onSessionExpired()
         next.brandSlug = m_state.brandSlug;
         next.tenantName = m_state.tenantName;
     }
-    next.lastError = texts::kSessionExpired;
+    next.lastError = t(tr::kdsSessionExpired);
     setState(next);
 }
 

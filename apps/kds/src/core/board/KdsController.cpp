@@ -61,26 +61,26 @@ bool KdsController::reloadRunning() const
     return m_reload->isRunning();
 }
 
-std::optional<QString> KdsController::nextStatus(const QString &status)
+std::optional<OrderStatus> KdsController::nextStatus(std::optional<OrderStatus> status)
 {
-    if (status == QLatin1String("OPEN"))
-        return QStringLiteral("PREPARING");
-    if (status == QLatin1String("PREPARING"))
-        return QStringLiteral("READY");
-    if (status == QLatin1String("READY"))
-        return QStringLiteral("SERVED");
+    if (status == OrderStatus::open)
+        return OrderStatus::preparing;
+    if (status == OrderStatus::preparing)
+        return OrderStatus::ready;
+    if (status == OrderStatus::ready)
+        return OrderStatus::served;
     return std::nullopt;
 }
 
-bool KdsController::isFinalStatus(const QString &status)
+bool KdsController::isFinalStatus(std::optional<OrderStatus> status)
 {
-    return status == QLatin1String("PAID") || status == QLatin1String("VOID")
-            || status == QLatin1String("CANCELLED");
+    return status == OrderStatus::paid || status == OrderStatus::voided
+            || status == OrderStatus::cancelled;
 }
 
 bool KdsController::isFinished(const KdsOrder &order)
 {
-    return isFinalStatus(order.status) || (order.paid && order.status == QLatin1String("SERVED"));
+    return isFinalStatus(order.status) || (order.paid && order.status == OrderStatus::served);
 }
 
 QString KdsController::formatError(const QString &text)
@@ -300,7 +300,7 @@ void KdsController::onEvent(const RealtimeEvent &event)
 
 QCoro::Task<> KdsController::advance(KdsOrder order)
 {
-    const std::optional<QString> next = nextStatus(order.status);
+    const std::optional<OrderStatus> next = nextStatus(order.status);
     if (!next || !m_started || m_inFlight.contains(order.id))
         co_return;
     m_inFlight.insert(order.id);

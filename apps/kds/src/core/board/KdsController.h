@@ -82,8 +82,9 @@ public:
     int statusChangesInFlight() const { return static_cast<int>(m_inFlight.size()); }
     const QStringList &dismissed() const { return m_dismissed; }
 
-    static std::optional<QString> nextStatus(const QString &status);
-    static bool isFinalStatus(const QString &status);
+    // Open, preparing and ready move one stage on; anything else nowhere.
+    static std::optional<OrderStatus> nextStatus(std::optional<OrderStatus> status);
+    static bool isFinalStatus(std::optional<OrderStatus> status);
     // The kitchen is done with it: a final status, or paid and served.
     static bool isFinished(const KdsOrder &order);
     static QString formatError(const QString &text);

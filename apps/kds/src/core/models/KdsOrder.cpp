@@ -36,10 +36,11 @@ std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
     return value.toString();
 }
 
-bool isKitchenStage(const QString &status)
+// The stages a paid order's "kitchenStatus" may name; the words of the order's
+// end are not stages.
+bool isKitchenStage(std::optional<OrderStatus> status)
 {
-    return status == QLatin1String("OPEN") || status == QLatin1String("PREPARING")
-            || status == QLatin1String("READY") || status == QLatin1String("SERVED");
+    return status && isOpen(*status);
 }
 
 QString textOr(const QJsonObject &json, const QString &key, const QString &fallback)
@@ -126,15 +127,18 @@ KdsOrder KdsOrder::fromJson(const QJsonObject &json, const QDateTime &now)
 {
     KdsOrder order;
     order.id = requiredText(json, QStringLiteral("id"));
-    order.status = requiredText(json, QStringLiteral("status"));
-    if (order.status == QLatin1String("PAID")) {
+    order.status = orderStatusFromWord(requiredText(json, QStringLiteral("status")));
+    if (order.status == OrderStatus::paid) {
         order.paid = true;
         const std::optional<QString> stage = optionalText(json, QStringLiteral("kitchenStatus"));
-        if (stage && isKitchenStage(*stage))
-            order.status = *stage;
+        const std::optional<OrderStatus> kitchenStage =
+                stage ? orderStatusFromWord(*stage) : std::nullopt;
+        if (isKitchenStage(kitchenStage))
+            order.status = kitchenStage;
     }
     order.orderNumber = textOr(json, QStringLiteral("orderNumber"), QString());
-    order.orderType = textOr(json, QStringLiteral("orderType"), order.orderType);
+    if (const std::optional<QString> type = optionalText(json, QStringLiteral("orderType")))
+        order.orderType = orderTypeFromWord(*type);
     order.openedAt = parseDate(json.value(QStringLiteral("openedAt"))).value_or(now);
     order.preparedAt = parseDate(json.value(QStringLiteral("preparedAt")));
 
@@ -172,13 +176,13 @@ KdsOrder KdsOrder::fromJson(const QJsonObject &json, const QDateTime &now)
 }
 
 KdsOrder KdsOrder::copyWith(std::optional<QList<KdsOrderItem>> newItems,
-                            std::optional<QString> newStatus) const
+                            std::optional<OrderStatus> newStatus) const
 {
     KdsOrder copy = *this;
     if (newItems)
         copy.items = std::move(*newItems);
     if (newStatus)
-        copy.status = std::move(*newStatus);
+        copy.status = newStatus;
     return copy;
 }
 
@@ -189,7 +193,7 @@ std::chrono::milliseconds KdsOrder::elapsed(const QDateTime &now) const
 
 UrgencyLevel KdsOrder::urgency(const QDateTime &now) const
 {
-    if (status == QLatin1String("READY") || status == QLatin1String("SERVED"))
+    if (status == OrderStatus::ready || status == OrderStatus::served)
         return UrgencyLevel::none;
     // Whole minutes, truncated towards zero.
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(elapsed(now)).count();

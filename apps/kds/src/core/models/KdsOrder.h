@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/orders/OrderVocabulary.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -62,14 +64,19 @@ struct KdsOrder
 {
     QString id;
     QString orderNumber;
-    // The kitchen's stage ("OPEN" to "SERVED") or the order's end ("VOID",
-    // "CANCELLED"). A paid order's stage comes from its "kitchenStatus"; a
-    // server that does not send one leaves "PAID" here, its stage unknown.
-    QString status;
+    // The kitchen's stage (open to served) or the order's end (void,
+    // cancelled). A paid order's stage comes from its "kitchenStatus"; a server
+    // that does not send one leaves `paid` here, its stage unknown. None for a
+    // word outside the order vocabulary (read exactly, as the server writes
+    // them): such an order stays on the board as an active card whose button
+    // moves it nowhere, and no tab but "all" counts it.
+    std::optional<OrderStatus> status;
     // The bill is paid. Payment ends the order for the till, not for the
     // kitchen: the card stays until it is served.
     bool paid = false;
-    QString orderType = QStringLiteral("DINE_IN");
+    // Dine-in when the server sends none; none for a word outside the
+    // vocabulary, which the card shows like an order without a place.
+    std::optional<OrderType> orderType = OrderType::dineIn;
     QDateTime openedAt;
     std::optional<QDateTime> preparedAt;
     QList<KdsOrderItem> items;
@@ -89,7 +96,7 @@ struct KdsOrder
     static std::optional<QDateTime> parseDate(const QJsonValue &value);
 
     KdsOrder copyWith(std::optional<QList<KdsOrderItem>> newItems,
-                      std::optional<QString> newStatus = std::nullopt) const;
+                      std::optional<OrderStatus> newStatus = std::nullopt) const;
 
     // Negative for an order opened in the future.
     std::chrono::milliseconds elapsed(const QDateTime &now) const;

@@ -56,7 +56,10 @@ QCoro::Task<QList<KdsOrder>> OrdersRepository::fetchActive()
 {
     const QDateTime now = m_clock();
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("status"), QStringLiteral("OPEN,PREPARING,READY,SERVED"));
+    QStringList openWords;
+    for (const OrderStatus status : kOpenOrderStatuses)
+        openWords << orderStatusWord(status);
+    query.addQueryItem(QStringLiteral("status"), openWords.join(QLatin1Char(',')));
     query.addQueryItem(QStringLiteral("limit"), QString::number(kListLimit));
     query.addQueryItem(QStringLiteral("includeItems"), QStringLiteral("true"));
     query.addQueryItem(QStringLiteral("fromDate"), fromDateOf(now));
@@ -99,14 +102,15 @@ QCoro::Task<QList<Kitchen>> OrdersRepository::fetchKitchens()
     co_return kitchens;
 }
 
-QCoro::Task<std::optional<KdsOrder>> OrdersRepository::updateStatus(QString orderId, QString status)
+QCoro::Task<std::optional<KdsOrder>> OrdersRepository::updateStatus(QString orderId,
+                                                                    OrderStatus status)
 {
     const std::optional<QString> segment = apiPathSegment(orderId);
     if (!segment)
         throw OrderParseError("the order id cannot name an order");
     const QJsonValue answer =
             co_await m_api.patch(QStringLiteral("/orders/%1/status").arg(*segment),
-                                 QJsonObject{{QStringLiteral("status"), status}});
+                                 QJsonObject{{QStringLiteral("status"), orderStatusWord(status)}});
     const QJsonValue data = answer.toObject().value(QStringLiteral("data"));
     if (!data.isObject())
         co_return std::nullopt;

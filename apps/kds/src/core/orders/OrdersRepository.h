@@ -33,7 +33,7 @@ public:
     QCoro::Task<QList<Kitchen>> fetchKitchens();
     // The order as the server answers it, or none for an answer without one.
     // Throws on failure (also for an id that cannot be one path segment).
-    QCoro::Task<std::optional<KdsOrder>> updateStatus(QString orderId, QString status);
+    QCoro::Task<std::optional<KdsOrder>> updateStatus(QString orderId, OrderStatus status);
 
     // {"data": {"items": [...]}} or {"data": [...]}; an order that cannot be
     // read is skipped, anything else gives none. Oldest first.

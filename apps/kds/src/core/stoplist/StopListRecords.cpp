@@ -1,6 +1,8 @@
 #include "core/stoplist/StopListRecords.h"
 
 #include "core/stoplist/StopListTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -16,7 +18,7 @@ QString requiredId(const QJsonObject &json)
 {
     const QJsonValue id = json.value(QStringLiteral("id"));
     if (!id.isString())
-        throw StopListFormatError(texts::kMalformedAnswer.toStdString());
+        throw StopListFormatError(t(tr::kdsStopMalformedAnswer).toStdString());
     return id.toString();
 }
 
@@ -27,7 +29,7 @@ QString nameOf(const QJsonObject &json)
     if (name.isUndefined() || name.isNull())
         return texts::kNoName;
     if (!name.isString())
-        throw StopListFormatError(texts::kMalformedAnswer.toStdString());
+        throw StopListFormatError(t(tr::kdsStopMalformedAnswer).toStdString());
     return name.toString();
 }
 
@@ -37,7 +39,7 @@ std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isString())
-        throw StopListFormatError(texts::kMalformedAnswer.toStdString());
+        throw StopListFormatError(t(tr::kdsStopMalformedAnswer).toStdString());
     return value.toString();
 }
 
@@ -51,10 +53,10 @@ std::optional<qint64> limitOf(const QJsonObject &json)
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isDouble())
-        throw StopListFormatError(texts::kMalformedAnswer.toStdString());
+        throw StopListFormatError(t(tr::kdsStopMalformedAnswer).toStdString());
     const double whole = std::trunc(value.toDouble());
     if (!std::isfinite(whole) || std::fabs(whole) > kLargestExactWhole)
-        throw StopListFormatError(texts::kMalformedAnswer.toStdString());
+        throw StopListFormatError(t(tr::kdsStopMalformedAnswer).toStdString());
     return static_cast<qint64>(whole);
 }
 
@@ -97,7 +99,7 @@ QList<QJsonObject> listEntriesOf(const QJsonValue &answer)
         if (list.isUndefined() || list.isNull())
             list = object.value(QStringLiteral("items"));
         if (!list.isUndefined() && !list.isNull() && !list.isArray())
-            throw StopListFormatError(texts::kMalformedAnswer.toStdString());
+            throw StopListFormatError(t(tr::kdsStopMalformedAnswer).toStdString());
         entries = list.toArray();
     }
     QList<QJsonObject> objects;

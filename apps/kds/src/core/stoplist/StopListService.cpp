@@ -4,7 +4,8 @@
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/async/SerialGate.h"
-#include "core/stoplist/StopListTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -103,9 +104,9 @@ QCoro::Task<StopListService::LimitAnswer> StopListService::setLimit(QString prod
 {
     const std::optional<QString> segment = apiPathSegment(productId);
     if (!segment) {
-        co_return LimitAnswer{
-                .result = Failure{FailureKind::unexpected, stoplist::texts::kLimitNotSaved},
-                .kept = m_accepted.value(productId)};
+        co_return LimitAnswer{.result =
+                                      Failure{FailureKind::unexpected, t(tr::kdsStopLimitNotSaved)},
+                              .kept = m_accepted.value(productId)};
     }
     const std::shared_ptr<SerialGate> gate = gateOf(productId);
     const auto turn = co_await gate->enter();
@@ -116,7 +117,7 @@ QCoro::Task<StopListService::LimitAnswer> StopListService::setLimit(QString prod
                              QJsonObject{{QStringLiteral("stopLimit"), body}});
     } catch (const std::exception &error) {
         failure = Failure{failureKindOf(error),
-                          stoplist::texts::kLimitNotSavedPrefix + friendlyMessageOf(error)};
+                          t(tr::kdsStopLimitNotSavedPrefix) + friendlyMessageOf(error)};
     }
     if (failure)
         co_return LimitAnswer{.result = *failure, .kept = m_accepted.value(productId)};

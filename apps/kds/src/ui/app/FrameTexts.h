@@ -2,13 +2,11 @@
 
 #include <QString>
 
-// The frame's fixed texts (the display speaks Azerbaijani only).
+// The frame's window title (the product's name) and its back sign; its words
+// come from the text table.
 namespace kds::texts {
 
 inline const QString kWindowTitle = QStringLiteral("Velmora KDS");
-inline const QString kStopListTitle = QStringLiteral("Stop siyahısı");
-inline const QString kSettingsTitle = QStringLiteral("Tənzimləmələr");
-inline const QString kBoardTitle = QStringLiteral("Sifarişlər");
 inline const QString kBack = QStringLiteral("←");
 
 } // namespace kds::texts

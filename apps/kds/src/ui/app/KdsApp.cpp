@@ -7,6 +7,8 @@
 #include "ui/app/KdsRouter.h"
 #include "ui/app/PlaceholderPage.h"
 #include "ui/login/LoginScreen.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QStackedLayout>
@@ -37,9 +39,9 @@ KdsApp::KdsApp(KdsAppDeps deps, QWidget *parent)
                                 .toBoard = [&router] { router.go(routes::kBoard); },
                                 .makeTimer = m_deps.brandCheckTimer});
     });
-    const QList<QPair<QString, QString>> later{{routes::kBoard, texts::kBoardTitle},
-                                               {routes::kStopList, texts::kStopListTitle},
-                                               {routes::kSettings, texts::kSettingsTitle}};
+    const QList<QPair<QString, QString>> later{{routes::kBoard, t(tr::kdsBoardTitle)},
+                                               {routes::kStopList, t(tr::kdsStopList)},
+                                               {routes::kSettings, t(tr::kdsSettings)}};
     for (const auto &[route, title] : later) {
         m_factories.insert(route, [route, title](KdsRouter &router) -> QWidget * {
             std::function<void()> back;

@@ -7,13 +7,6 @@
 
 namespace kds::BoardColors {
 
-namespace {
-QColor rgb(QRgb value)
-{
-    return QColor::fromRgb(value);
-}
-} // namespace
-
 QColor page()
 {
     return AppTheme::page();
@@ -66,6 +59,10 @@ QColor hint()
 {
     return AppTheme::hint();
 }
+QColor white()
+{
+    return AppTheme::white();
+}
 QColor muted()
 {
     return AppTheme::label();
@@ -73,36 +70,36 @@ QColor muted()
 
 QColor stageNew()
 {
-    return rgb(0x06B6D4);
+    return AppTheme::stageNew();
 }
 QColor stagePreparing()
 {
-    return rgb(0xEA580C);
+    return AppTheme::stagePreparing();
 }
 QColor stageReady()
 {
-    return rgb(0x22C55E);
+    return AppTheme::stageReady();
 }
 QColor stageServed()
 {
-    return rgb(0x64748B);
+    return AppTheme::stageServed();
 }
 
 QColor wolt()
 {
-    return rgb(0x009DE0);
+    return AppTheme::wolt();
 }
 QColor boltFood()
 {
-    return rgb(0x34D186);
+    return AppTheme::boltFood();
 }
 QColor yandexFood()
 {
-    return rgb(0xFC3F1D);
+    return AppTheme::yandexFood();
 }
 QColor qrMenu()
 {
-    return rgb(0x8B5CF6);
+    return AppTheme::qrMenu();
 }
 QColor ownOrder()
 {

@@ -2,9 +2,8 @@
 
 #include <QColor>
 
-// The colours of the kitchen board and its cards by what they mean there: the
-// display's roles and signals come from its theme (kds::AppTheme); the stage
-// and source colours, which only the board uses, are spelled here once. The
+// The colours of the kitchen board and its cards by what they mean there, all
+// from the display's theme (kds::AppTheme). The
 // grounds keep these values; what is written on a coloured ground takes
 // `onGround` so it stays readable from across the kitchen.
 namespace kds::BoardColors {
@@ -23,6 +22,7 @@ QColor text();      // main text
 QColor label();     // labels and secondary text
 QColor hint();      // hints only
 QColor muted();     // the muted loudspeaker
+QColor white();     // translucent chips over a coloured strip
 
 // Stage colours.
 QColor stageNew();

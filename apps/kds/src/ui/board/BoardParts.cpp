@@ -2,13 +2,14 @@
 
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardLook.h"
-#include "ui/board/BoardTexts.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/board/TopBarParts.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/FlowLayout.h"
 
 #include "core/theme/AppIcons.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -92,7 +93,7 @@ TopBar::TopBar(QWidget *parent)
     row->addWidget(m_sound, 0, Qt::AlignVCenter);
 
     m_menu->setObjectName(QStringLiteral("menuButton"));
-    m_menu->setToolTip(boardtexts::kMenu);
+    m_menu->setToolTip(t(tr::kdsMenu));
     m_menu->setIcon(AppIcons::named(QStringLiteral("more_vert")).icon(BoardColors::text()));
     m_menu->setIconSize(QSize(26, 26));
     m_menu->setAutoRaise(true);
@@ -104,7 +105,7 @@ TopBar::TopBar(QWidget *parent)
     connect(m_stopList, &QAbstractButton::clicked, this, &TopBar::stopListPressed);
     connect(m_sound, &QAbstractButton::clicked, this, &TopBar::soundPressed);
     connect(m_menu, &QAbstractButton::clicked, this, &TopBar::menuPressed);
-    m_sound->setToolTip(boardtexts::kSoundOn);
+    m_sound->setToolTip(t(tr::kdsSoundOn));
 }
 
 void TopBar::resizeEvent(QResizeEvent *event)
@@ -143,7 +144,7 @@ void TopBar::present(KdsFilter selected, const TabCounts &counts, const KdsBoard
         m_sound->setGlyph(AppIcons::named(m_audioOn ? QStringLiteral("volume_up")
                                                     : QStringLiteral("volume_off")));
         m_sound->setColour(m_audioOn ? BoardColors::success() : BoardColors::muted());
-        m_sound->setToolTip(m_audioOn ? boardtexts::kSoundOn : boardtexts::kSoundOff);
+        m_sound->setToolTip(m_audioOn ? t(tr::kdsSoundOn) : t(tr::kdsSoundOff));
     }
     arrange();
 }
@@ -219,9 +220,9 @@ EmptyState::EmptyState(QWidget *parent)
     m_icon->setTextColour(BoardColors::label());
     m_icon->setRadius(18);
     m_icon->setPadding(22, 22);
-    m_title->setText(boardtexts::kEmptyTitle);
+    m_title->setText(t(tr::kdsEmptyTitle));
     m_title->setTextColour(BoardColors::text());
-    m_hint->setText(boardtexts::kEmptyHint);
+    m_hint->setText(t(tr::kdsEmptyHint));
     m_hint->setTextColour(BoardColors::label());
     auto *column = new QVBoxLayout(this);
     column->addStretch(1);

@@ -1,17 +1,18 @@
 #include "ui/board/BoardRules.h"
 
 #include "ui/board/BoardColors.h"
-#include "ui/board/BoardTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 namespace kds {
 
 QString tabLabel(KdsFilter filter)
 {
     switch (filter) {
-    case KdsFilter::all: return boardtexts::kTabAll;
-    case KdsFilter::prepared: return boardtexts::kTabPreparing;
-    case KdsFilter::delayed: return boardtexts::kTabDelayed;
-    case KdsFilter::ready: return boardtexts::kTabReady;
+    case KdsFilter::all: return t(tr::kdsTabAll);
+    case KdsFilter::prepared: return t(tr::kdsTabPreparing);
+    case KdsFilter::delayed: return t(tr::kdsTabDelayed);
+    case KdsFilter::ready: return t(tr::kdsTabReady);
     }
     return {};
 }
@@ -31,9 +32,9 @@ bool belongsTo(KdsFilter filter, const KdsOrder &order, const QDateTime &now)
 {
     switch (filter) {
     case KdsFilter::all: return true;
-    case KdsFilter::prepared: return order.status == QLatin1String("PREPARING");
+    case KdsFilter::prepared: return order.status == OrderStatus::preparing;
     case KdsFilter::delayed: return order.isDelayed(now);
-    case KdsFilter::ready: return order.status == QLatin1String("READY");
+    case KdsFilter::ready: return order.status == OrderStatus::ready;
     }
     return false;
 }

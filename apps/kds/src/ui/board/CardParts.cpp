@@ -89,7 +89,7 @@ void StageBanner::present(const StageMeta &stage, UrgencyLevel urgency,
     if (strip.ground != m_ground) {
         m_ground = strip.ground;
         // A translucent white chip, as one sees it on the strip.
-        m_timer->setGround(BoardColors::over(QColor::fromRgb(0xFFFFFF), 0.22, m_ground));
+        m_timer->setGround(BoardColors::over(BoardColors::white(), 0.22, m_ground));
         update();
     }
     m_title->setTextColour(BoardColors::onGround(m_ground));
@@ -132,7 +132,7 @@ void SourceStrip::resizeEvent(QResizeEvent *event)
     fitSideBySide(*m_row, *m_label, *m_chip, width());
 }
 
-void SourceStrip::present(const SourceMeta &source, const QString &orderType)
+void SourceStrip::present(const SourceMeta &source, std::optional<OrderType> orderType)
 {
     m_ground = source.colour;
     m_label->setTextColour(BoardColors::onGround(m_ground));
@@ -171,7 +171,7 @@ OrderHeader::OrderHeader(QWidget *parent)
     m_paidTag->setIcon(QStringLiteral("payments"));
     m_paidTag->hide();
     m_lateTag->setGround(BoardColors::danger());
-    m_lateTag->setText(boardtexts::kLateTag);
+    m_lateTag->setText(t(tr::kdsLateTag));
     m_place->setPadding(0, 0);
     m_place->setTextColour(BoardColors::text());
     m_guests->setPadding(0, 0);
@@ -205,9 +205,7 @@ void OrderHeader::present(const KdsOrder &order, UrgencyLevel urgency)
 {
     m_number->setTextColour(BoardColors::text());
     m_number->setText(receiptTitle(order));
-    // Looked up only for a paid order: the card is also drawn where no text table is set.
-    if (order.paid)
-        m_paidTag->setText(t(tr::kdsPaidBadge));
+    m_paidTag->setText(t(tr::kdsPaidBadge));
     m_paidTag->setVisible(order.paid);
     m_lateTag->setVisible(urgency == UrgencyLevel::critical);
     const PlaceLine line = placeLine(order);
@@ -218,7 +216,7 @@ void OrderHeader::present(const KdsOrder &order, UrgencyLevel urgency)
     m_guests->setText(QString::number(guests));
     const bool hasWaiter = order.waiterName && !order.waiterName->isEmpty();
     m_waiter->setVisible(hasWaiter);
-    m_waiter->setText(hasWaiter ? boardtexts::kWaiterPrefix + *order.waiterName : QString());
+    m_waiter->setText(hasWaiter ? t(tr::kdsWaiterPrefix) + *order.waiterName : QString());
 }
 
 void OrderHeader::setScale(double scale)
@@ -375,7 +373,7 @@ ServedIndicator::ServedIndicator(QWidget *parent)
     setGround(BoardColors::inputFill());
     setTextColour(BoardColors::text());
     setIcon(QStringLiteral("payments"));
-    setText(boardtexts::kAwaitingPayment);
+    setText(t(tr::kdsAwaitingPayment));
     setWrapped(true);
     setRadius(10);
 }

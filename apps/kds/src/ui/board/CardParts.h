@@ -51,7 +51,7 @@ class SourceStrip : public QWidget
     Q_OBJECT
 public:
     explicit SourceStrip(QWidget *parent = nullptr);
-    void present(const SourceMeta &source, const QString &orderType);
+    void present(const SourceMeta &source, std::optional<OrderType> orderType);
     void setScale(double scale);
     GroundLabel *label() const { return m_label; }
     GroundLabel *chip() const { return m_chip; }

@@ -3,24 +3,26 @@
 #include "core/i18n/LanguageCase.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <cmath>
 
 namespace kds {
 
-StageMeta resolveStageMeta(const QString &status)
+StageMeta resolveStageMeta(std::optional<OrderStatus> status)
 {
     using namespace BoardColors;
-    if (status == QLatin1String("OPEN"))
-        return {boardtexts::kStageNew, stageNew(), QStringLiteral("inbox")};
-    if (status == QLatin1String("PREPARING"))
-        return {boardtexts::kStagePreparing, stagePreparing(),
+    if (status == OrderStatus::open)
+        return {t(tr::kdsStageNew), stageNew(), QStringLiteral("inbox")};
+    if (status == OrderStatus::preparing)
+        return {t(tr::kdsStagePreparing), stagePreparing(),
                 QStringLiteral("local_fire_department")};
-    if (status == QLatin1String("READY"))
-        return {boardtexts::kStageReady, stageReady(), QStringLiteral("check_circle")};
-    if (status == QLatin1String("SERVED"))
-        return {boardtexts::kStageServed, stageServed(), QStringLiteral("local_shipping")};
-    return {boardtexts::kStageActive, accent(), QStringLiteral("restaurant")};
+    if (status == OrderStatus::ready)
+        return {t(tr::kdsStageReady), stageReady(), QStringLiteral("check_circle")};
+    if (status == OrderStatus::served)
+        return {t(tr::kdsStageServed), stageServed(), QStringLiteral("local_shipping")};
+    return {t(tr::kdsStageActive), accent(), QStringLiteral("restaurant")};
 }
 
 SourceMeta resolveSourceMeta(const std::optional<QString> &notes)
@@ -35,22 +37,22 @@ SourceMeta resolveSourceMeta(const std::optional<QString> &notes)
     if (text.startsWith(QLatin1String("[YANDEX_FOOD]")))
         return {boardtexts::kYandexFood, yandexFood(), scooter, true};
     if (text.startsWith(QLatin1String("[QR]")) || text.startsWith(QLatin1String("[CUSTOMER_APP]")))
-        return {boardtexts::kQrMenu, qrMenu(), QStringLiteral("qr_code_2"), true};
+        return {t(tr::kdsSourceQrMenu), qrMenu(), QStringLiteral("qr_code_2"), true};
     return {QString(), ownOrder(), QStringLiteral("storefront"), false};
 }
 
-ActionConfig actionFor(const QString &status)
+ActionConfig actionFor(std::optional<OrderStatus> status)
 {
     using namespace BoardColors;
-    if (status == QLatin1String("OPEN"))
-        return {boardtexts::kActionStart, accent(), QStringLiteral("play_arrow")};
-    if (status == QLatin1String("PREPARING"))
-        return {boardtexts::kActionReady, success(), QStringLiteral("check")};
-    if (status == QLatin1String("READY"))
-        return {boardtexts::kActionServed, neutral(), QStringLiteral("local_shipping")};
-    if (status == QLatin1String("SERVED"))
+    if (status == OrderStatus::open)
+        return {t(tr::kdsActionStart), accent(), QStringLiteral("play_arrow")};
+    if (status == OrderStatus::preparing)
+        return {t(tr::kdsActionReady), success(), QStringLiteral("check")};
+    if (status == OrderStatus::ready)
+        return {t(tr::kdsActionServed), neutral(), QStringLiteral("local_shipping")};
+    if (status == OrderStatus::served)
         return {QString(), QColor(), QString(), false};
-    return {boardtexts::kActionContinue, accent(), QStringLiteral("arrow_forward")};
+    return {t(tr::kdsActionContinue), accent(), QStringLiteral("arrow_forward")};
 }
 
 QList<CategoryGroup> groupByCategory(const QList<KdsOrderItem> &items, const QString &language)
@@ -59,7 +61,7 @@ QList<CategoryGroup> groupByCategory(const QList<KdsOrderItem> &items, const QSt
     for (const KdsOrderItem &item : items) {
         const QString key = item.categoryName && !item.categoryName->isEmpty()
                 ? upperInLanguage(language, *item.categoryName)
-                : boardtexts::kOtherCategory;
+                : t(tr::kdsOtherCategory);
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&key](const CategoryGroup &g) { return g.heading == key; });
         if (group == groups.end())
@@ -95,7 +97,7 @@ QString shortId(const QString &id)
 
 QString receiptTitle(const KdsOrder &order)
 {
-    return boardtexts::kReceiptPrefix
+    return t(tr::kdsReceiptPrefix)
             + (order.orderNumber.isEmpty() ? shortId(order.id) : order.orderNumber);
 }
 
@@ -117,9 +119,9 @@ StageStrip stageStrip(UrgencyLevel urgency, const StageMeta &stage)
 {
     using namespace BoardColors;
     if (urgency == UrgencyLevel::critical)
-        return {danger(), boardtexts::kLatePrefix + stage.label};
+        return {danger(), t(tr::kdsLatePrefix) + stage.label};
     if (urgency == UrgencyLevel::warning)
-        return {caution(), boardtexts::kAttentionPrefix + stage.label};
+        return {caution(), t(tr::kdsAttentionPrefix) + stage.label};
     return {stage.colour, stage.label};
 }
 
@@ -135,37 +137,37 @@ QColor elapsedColour(std::chrono::milliseconds elapsed)
 
 QString sourceStripText(const SourceMeta &source, const QString &language)
 {
-    return boardtexts::kOnlinePrefix + upperInLanguage(language, source.label);
+    return t(tr::kdsOnlinePrefix) + upperInLanguage(language, source.label);
 }
 
-QString courierChipText(const QString &orderType)
+QString courierChipText(std::optional<OrderType> orderType)
 {
-    return orderType == QLatin1String("DELIVERY") ? boardtexts::kCourierTakes
-                                                  : boardtexts::kCustomerTakes;
+    return orderType == OrderType::delivery ? t(tr::kdsCourierTakes) : t(tr::kdsCustomerTakes);
 }
 
 PlaceLine placeLine(const KdsOrder &order)
 {
     if (order.tableNumber && !order.tableNumber->isEmpty())
-        return {boardtexts::kTablePrefix + *order.tableNumber, QStringLiteral("table_restaurant")};
-    if (order.orderType == QLatin1String("TAKEAWAY"))
-        return {boardtexts::kTakeaway, QStringLiteral("takeout_dining")};
-    if (order.orderType == QLatin1String("DELIVERY"))
-        return {boardtexts::kDelivery, QStringLiteral("delivery_dining")};
+        return {t(tr::kdsTablePrefix) + *order.tableNumber, QStringLiteral("table_restaurant")};
+    if (order.orderType == OrderType::takeaway)
+        return {t(tr::kdsTakeaway), QStringLiteral("takeout_dining")};
+    if (order.orderType == OrderType::delivery)
+        return {t(tr::kdsDelivery), QStringLiteral("delivery_dining")};
     return {boardtexts::kNoPlace, QStringLiteral("takeout_dining")};
 }
 
 bool isCancelledLine(const KdsOrderItem &item)
 {
-    return item.status == QLatin1String("VOID") || item.status == QLatin1String("CANCELLED");
+    const std::optional<OrderStatus> status = orderStatusFromWord(item.status);
+    return status == OrderStatus::voided || status == OrderStatus::cancelled;
 }
 
 std::optional<LineTag> lineTag(const KdsOrderItem &item)
 {
     if (isCancelledLine(item))
-        return LineTag{boardtexts::kLineCancelled, BoardColors::danger()};
-    if (item.status == QLatin1String("READY"))
-        return LineTag{boardtexts::kLineReady, BoardColors::success()};
+        return LineTag{t(tr::kdsLineCancelled), BoardColors::danger()};
+    if (orderStatusFromWord(item.status) == OrderStatus::ready)
+        return LineTag{t(tr::kdsLineReady), BoardColors::success()};
     return std::nullopt;
 }
 

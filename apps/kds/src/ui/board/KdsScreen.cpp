@@ -6,7 +6,6 @@
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardLook.h"
 #include "ui/board/BoardParts.h"
-#include "ui/board/BoardTexts.h"
 #include "ui/board/BoardTicker.h"
 #include "ui/board/CardRules.h"
 #include "ui/board/OrdersGrid.h"
@@ -15,6 +14,8 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QCoroTask>
 
@@ -162,13 +163,12 @@ void KdsScreen::onCancel(const KdsOrder &order)
 {
     if (m_removal)
         return;
-    const QString text =
-            boardtexts::kRemoveTextBefore + shortId(order.id) + boardtexts::kRemoveTextAfter;
+    const QString text = t(tr::kdsRemoveTextBefore) + shortId(order.id) + t(tr::kdsRemoveTextAfter);
     auto builder = [text](AppDialog &dialog) {
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("removalDialog"));
         DialogScaffold scaffold(*content, dialog, {.titleSize = 22, .titleWeight = QFont::Bold});
-        scaffold.setTitle(boardtexts::kRemoveTitle);
+        scaffold.setTitle(t(tr::kdsRemoveTitle));
         auto *message = new DataLabel(text, content);
         message->setObjectName(QStringLiteral("removalText"));
         message->setWordWrap(true);
@@ -177,9 +177,9 @@ void KdsScreen::onCancel(const KdsOrder &order)
         scaffold.body()->addWidget(message);
         scaffold.actions()->addStretch(1);
         scaffold.addClosingAction(ButtonRole::secondary, QStringLiteral("removalNo"),
-                                  boardtexts::kRemoveNo, QVariant(false));
+                                  t(tr::kdsRemoveNo), QVariant(false));
         scaffold.addClosingAction(ButtonRole::destructive, QStringLiteral("removalYes"),
-                                  boardtexts::kRemoveYes, QVariant(true));
+                                  t(tr::kdsRemoveYes), QVariant(true));
         return content;
     };
     m_removal = openAppDialogOf<bool>(builder, this, [this, order](std::optional<bool> yes) {

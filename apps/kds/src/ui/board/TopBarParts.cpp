@@ -2,10 +2,11 @@
 
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardLook.h"
-#include "ui/board/BoardTexts.h"
 
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -120,7 +121,7 @@ QColor TabButton::badgeGround() const
 {
     if (const QColor accent = tabAccent(m_filter); accent.isValid())
         return accent;
-    return m_selected ? QColor::fromRgb(0xFFFFFF) : BoardColors::accent();
+    return m_selected ? BoardColors::white() : BoardColors::accent();
 }
 
 QColor TabButton::badgeInk() const
@@ -206,7 +207,7 @@ void KitchenFilter::present(const QList<Kitchen> &kitchens, const std::optional<
     if (kitchens != m_kitchens || count() == 0) {
         m_kitchens = kitchens;
         clear();
-        addItem(boardtexts::kAllKitchens, QVariant());
+        addItem(t(tr::kdsAllKitchens), QVariant());
         for (const Kitchen &kitchen : kitchens)
             addItem(kitchen.name, kitchen.id);
     }
@@ -224,7 +225,7 @@ StopListButton::StopListButton(QWidget *parent)
     : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("stopListButton"));
-    setText(boardtexts::kStopList);
+    setText(t(tr::kdsStopList));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setScale(1.0);
@@ -332,7 +333,7 @@ void ConnectionPill::setScale(double scale)
 
 QString ConnectionPill::text() const
 {
-    return m_connected ? boardtexts::kOnline : boardtexts::kOffline;
+    return m_connected ? t(tr::kdsOnline) : t(tr::kdsOffline);
 }
 
 QColor ConnectionPill::signal() const
@@ -392,9 +393,9 @@ BoardMenu::BoardMenu(double scale, QWidget *parent)
         const char *icon;
         QColor colour;
     } rows[] = {
-            {"settings", boardtexts::kSettings, "settings", BoardColors::text()},
-            {"stoplist", boardtexts::kStopList, "block", BoardColors::text()},
-            {"logout", boardtexts::kSignOut, "logout",
+            {"settings", t(tr::kdsSettings), "settings", BoardColors::text()},
+            {"stoplist", t(tr::kdsStopList), "block", BoardColors::text()},
+            {"logout", t(tr::kdsSignOut), "logout",
              BoardColors::signalOnPanel(BoardColors::danger())},
     };
     for (const auto &row : rows) {

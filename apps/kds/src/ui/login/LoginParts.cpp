@@ -5,6 +5,8 @@
 #include "ui/login/LoginTexts.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/theme/WidgetLook.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +73,8 @@ StepIndicator::StepIndicator(QWidget *parent)
 void StepIndicator::setStage(AuthStage stage)
 {
     m_secondLit = stage != AuthStage::brand;
-    m_text->setText(texts::kStepPrefix + QString::number(m_secondLit ? 2 : 1) + texts::kStepSuffix);
+    m_text->setText(t(tr::kdsLoginStepPrefix) + QString::number(m_secondLit ? 2 : 1)
+                    + texts::kStepSuffix);
     update();
 }
 

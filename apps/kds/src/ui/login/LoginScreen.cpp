@@ -11,6 +11,8 @@
 #include "ui/theme/WidgetLook.h"
 #include "ui/widgets/FloatingMessage.h"
 #include "ui/widgets/Spinner.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QToolButton>
 #include <QCoroTask>
@@ -162,10 +164,10 @@ QWidget *LoginScreen::buildBrandStep()
     auto *layout = new QVBoxLayout(step);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
-    layout->addWidget(heading(texts::kBrandTitle, loginStyle::kStepTitleText, step));
-    layout->addWidget(body(texts::kBrandSubtitle, step));
+    layout->addWidget(heading(t(tr::kdsLoginBrandTitle), loginStyle::kStepTitleText, step));
+    layout->addWidget(body(t(tr::kdsLoginBrandSubtitle), step));
 
-    m_brand = textField(texts::kBrandHint, "store", step);
+    m_brand = textField(t(tr::kdsLoginBrandHint), "store", step);
     m_brand->setObjectName(QStringLiteral("brandField"));
     m_brand->setValidator(new BrandCharacters(loginStyle::kBrandMaxLength, m_brand));
     m_brand->setMaxLength(loginStyle::kBrandMaxLength);
@@ -183,9 +185,9 @@ QWidget *LoginScreen::buildBrandStep()
     statusLayout->addWidget(m_brandSpinner);
     statusLayout->addWidget(m_brandCheck);
     addTrailing(m_brand, status);
-    layout->addWidget(labelled(texts::kBrandLabel, m_brand, step));
+    layout->addWidget(labelled(t(tr::kdsLoginBrandLabel), m_brand, step));
 
-    m_continue = new QPushButton(texts::kContinue, step);
+    m_continue = new QPushButton(t(tr::kdsLoginContinue), step);
     m_continue->setObjectName(QStringLiteral("continueButton"));
     // A successful check has moved on already; the button only shows it may.
     layout->addWidget(m_continue);
@@ -205,12 +207,12 @@ QWidget *LoginScreen::buildEmailStep()
     setTextColor(m_tenantName, AppTheme::secondary());
     m_tenantName->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_tenantName);
-    layout->addWidget(heading(texts::kSignInTitle, loginStyle::kStepTitleText, step));
+    layout->addWidget(heading(t(tr::kdsLoginSignInTitle), loginStyle::kStepTitleText, step));
 
     m_email = textField(texts::kEmailHint, "mail_outline", step);
     m_email->setObjectName(QStringLiteral("emailField"));
     m_email->setInputMethodHints(m_email->inputMethodHints() | Qt::ImhEmailCharactersOnly);
-    layout->addWidget(labelled(texts::kEmailLabel, m_email, step));
+    layout->addWidget(labelled(t(tr::kdsLoginEmailLabel), m_email, step));
 
     m_password = textField({}, "lock_outline", step);
     m_password->setObjectName(QStringLiteral("passwordField"));
@@ -229,11 +231,11 @@ QWidget *LoginScreen::buildEmailStep()
         eye->setIcon(iconOf(hidden ? "visibility_off" : "visibility", AppTheme::label()));
     });
     addTrailing(m_password, eye);
-    layout->addWidget(labelled(texts::kPasswordLabel, m_password, step));
+    layout->addWidget(labelled(t(tr::kdsLoginPasswordLabel), m_password, step));
     connect(m_email, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
     connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submitEmail);
 
-    m_signIn = new QPushButton(texts::kSignIn, step);
+    m_signIn = new QPushButton(t(tr::kdsLoginSignIn), step);
     m_signIn->setObjectName(QStringLiteral("signInButton"));
     m_signInSpinner = new Spinner(kIconSize, AppTheme::onGround(AppTheme::primary()), m_signIn);
     auto *spinnerLayout = new QHBoxLayout(m_signIn);
@@ -241,7 +243,7 @@ QWidget *LoginScreen::buildEmailStep()
     connect(m_signIn, &QPushButton::clicked, this, &LoginScreen::submitEmail);
     layout->addWidget(m_signIn);
 
-    m_otherBrand = new QPushButton(texts::kOtherBrand, step);
+    m_otherBrand = new QPushButton(t(tr::kdsLoginOtherBrand), step);
     m_otherBrand->setObjectName(QStringLiteral("otherBrandButton"));
     m_otherBrand->setFlat(true);
     connect(m_otherBrand, &QPushButton::clicked, this,
@@ -262,9 +264,9 @@ void LoginScreen::render()
     m_brandCheck->setVisible(!(m_checking || state.loading) && m_verified);
     m_continue->setEnabled(m_verified && !state.loading);
 
-    m_tenantName->setText(state.tenantName.value_or(texts::kDefaultRestaurant));
+    m_tenantName->setText(state.tenantName.value_or(t(tr::kdsLoginDefaultRestaurant)));
     m_signIn->setEnabled(!state.loading);
-    m_signIn->setText(state.loading ? QString() : texts::kSignIn);
+    m_signIn->setText(state.loading ? QString() : t(tr::kdsLoginSignIn));
     m_signInSpinner->setVisible(state.loading);
     m_otherBrand->setEnabled(!state.loading);
 
@@ -317,16 +319,16 @@ void LoginScreen::submitEmail()
     const QString email = m_email->text().trimmed();
     const QString password = m_password->text();
     if (!email.contains(QLatin1Char('@')) || email.size() < 5) {
-        showError(texts::kBadEmail);
+        showError(t(tr::kdsLoginBadEmail));
         return;
     }
     if (password.size() < 4) {
-        showError(texts::kNoPassword);
+        showError(t(tr::kdsLoginNoPassword));
         return;
     }
     QCoro::connect(m_deps.auth.login(email, password), this, [this](bool ok) {
         if (!ok)
-            showError(m_deps.auth.state().lastError.value_or(texts::kSignInFailed));
+            showError(m_deps.auth.state().lastError.value_or(t(tr::kdsLoginSignInFailed)));
     });
 }
 

@@ -1,72 +1,74 @@
 #include "ui/settings/KdsSettings.h"
 
 #include "core/storage/PreferenceStore.h"
-#include "ui/settings/SettingsTexts.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 namespace kds {
 
-const QList<SettingChoice> &settingChoices()
+namespace {
+// Read by every card, so it does not build the labelled choices.
+const QString kDefaultLanguage = QStringLiteral("az");
+} // namespace
+
+QList<SettingChoice> settingChoices()
 {
-    static const QList<SettingChoice> choices{
+    return {
             {PreferenceKeys::kKdsLanguage,
-             QStringLiteral("Dil seçimi"),
+             t(tr::kdsSettingsLanguage),
              {{QStringLiteral("az"), QStringLiteral("Azərbaycan dili")},
               {QStringLiteral("ru"), QStringLiteral("Русский")},
               {QStringLiteral("en"), QStringLiteral("English")},
               {QStringLiteral("tr"), QStringLiteral("Türkçe")}},
-             QStringLiteral("az")},
+             kDefaultLanguage},
             {PreferenceKeys::kKdsAbortSound,
-             QStringLiteral("Ləğv etmə səsi"),
-             {{QStringLiteral("back_notification"), QStringLiteral("Standart bildirim")},
-              {QStringLiteral("chime"), QStringLiteral("Zəng")},
-              {QStringLiteral("beep"), QStringLiteral("Bip")},
-              {QStringLiteral("none"), QStringLiteral("Söndür")}},
+             t(tr::kdsSettingsAbortSound),
+             {{QStringLiteral("back_notification"), t(tr::kdsSoundStandard)},
+              {QStringLiteral("chime"), t(tr::kdsSoundChime)},
+              {QStringLiteral("beep"), t(tr::kdsSoundBeep)},
+              {QStringLiteral("none"), t(tr::kdsSoundNone)}},
              QStringLiteral("back_notification")},
             {PreferenceKeys::kKdsNotificationSound,
-             QStringLiteral("Bildirim səsi"),
-             {{QStringLiteral("bell_alert"), QStringLiteral("Zəng siqnalı")},
-              {QStringLiteral("chime"), QStringLiteral("Yumşaq zəng")},
-              {QStringLiteral("ding"), QStringLiteral("Ding")},
-              {QStringLiteral("none"), QStringLiteral("Söndür")}},
+             t(tr::kdsSettingsNotificationSound),
+             {{QStringLiteral("bell_alert"), t(tr::kdsSoundBell)},
+              {QStringLiteral("chime"), t(tr::kdsSoundSoftChime)},
+              {QStringLiteral("ding"), t(tr::kdsSoundDing)},
+              {QStringLiteral("none"), t(tr::kdsSoundNone)}},
              QStringLiteral("bell_alert")},
             {PreferenceKeys::kKdsOrderReceiving,
-             QStringLiteral("Sifariş qəbul üsulu"),
-             {{QStringLiteral("manual"), QStringLiteral("Əl ilə")},
-              {QStringLiteral("auto"), QStringLiteral("Avtomatik")}},
+             t(tr::kdsSettingsOrderReceiving),
+             {{QStringLiteral("manual"), t(tr::kdsReceivingManual)},
+              {QStringLiteral("auto"), t(tr::kdsReceivingAuto)}},
              QStringLiteral("manual")},
             {PreferenceKeys::kKdsNewOrdersPosition,
-             QStringLiteral("Yeni sifarişin mövqeyi"),
-             {{QStringLiteral("right"), QStringLiteral("Sağda")},
-              {QStringLiteral("left"), QStringLiteral("Solda")}},
+             t(tr::kdsSettingsNewOrdersPosition),
+             {{QStringLiteral("right"), t(tr::kdsPositionRight)},
+              {QStringLiteral("left"), t(tr::kdsPositionLeft)}},
              QStringLiteral("right")},
             {PreferenceKeys::kKdsOrderManagement,
-             QStringLiteral("Sifariş idarə üsulu"),
-             {{QStringLiteral("bulk"), QStringLiteral("Toplu")},
-              {QStringLiteral("single"), QStringLiteral("Tək-tək")}},
+             t(tr::kdsSettingsOrderManagement),
+             {{QStringLiteral("bulk"), t(tr::kdsManagementBulk)},
+              {QStringLiteral("single"), t(tr::kdsManagementSingle)}},
              QStringLiteral("bulk")},
             {PreferenceKeys::kKdsNotificationDisplay,
-             QStringLiteral("Bildirimin görünmə üsulu"),
-             {{QStringLiteral("auto_close"), QStringLiteral("Bir neçə saniyə sonra bağlanır")},
-              {QStringLiteral("manual_close"), QStringLiteral("Əl ilə bağlanır")},
-              {QStringLiteral("persistent"), QStringLiteral("Daimi qalır")}},
+             t(tr::kdsSettingsNotificationDisplay),
+             {{QStringLiteral("auto_close"), t(tr::kdsDisplayAutoClose)},
+              {QStringLiteral("manual_close"), t(tr::kdsDisplayManualClose)},
+              {QStringLiteral("persistent"), t(tr::kdsDisplayPersistent)}},
              QStringLiteral("auto_close")},
     };
-    return choices;
 }
 
 QString displayLanguage()
 {
-    for (const SettingChoice &setting : settingChoices())
-        if (setting.key == PreferenceKeys::kKdsLanguage)
-            return PreferenceStore::text(setting.key).value_or(setting.fallback);
-    return QStringLiteral("az");
+    return PreferenceStore::text(PreferenceKeys::kKdsLanguage).value_or(kDefaultLanguage);
 }
 
 KdsSettingValues KdsSettingValues::load()
 {
     KdsSettingValues values;
     values.kitchenName = PreferenceStore::text(PreferenceKeys::kKdsKitchenName)
-                                 .value_or(settingstexts::kKitchenNameDefault);
+                                 .value_or(t(tr::kdsSettingsKitchenNameDefault));
     for (const SettingChoice &setting : settingChoices())
         values.chosen.insert(setting.key,
                              PreferenceStore::text(setting.key).value_or(setting.fallback));

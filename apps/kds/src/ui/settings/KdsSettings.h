@@ -36,7 +36,8 @@ struct KdsSettingValues
 // is chosen): the board's headings are upper-cased by its rules.
 QString displayLanguage();
 
-// The seven picked settings in the screen's order.
-const QList<SettingChoice> &settingChoices();
+// The seven picked settings in the screen's order, labelled in the language
+// shown now.
+QList<SettingChoice> settingChoices();
 
 } // namespace kds

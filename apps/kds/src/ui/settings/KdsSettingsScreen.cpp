@@ -2,9 +2,10 @@
 
 #include "core/theme/AppIcons.h"
 #include "ui/kit/Buttons.h"
-#include "ui/settings/SettingsTexts.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/widgets/FloatingMessage.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -60,7 +61,7 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
     , m_name(new QLineEdit(this))
-    , m_save(makeButton(ButtonRole::primary, QStringLiteral("saveSettings"), settingstexts::kSave,
+    , m_save(makeButton(ButtonRole::primary, QStringLiteral("saveSettings"), t(tr::kdsSettingsSave),
                         this))
 {
     setObjectName(QStringLiteral("KdsSettingsScreen"));
@@ -72,7 +73,7 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
     back->setGlyphSize(26);
     back->setFixedSize(AppTheme::kButtonHeight, AppTheme::kButtonHeight);
     m_back = back;
-    auto *title = new QLabel(settingstexts::kTitle, this);
+    auto *title = new QLabel(t(tr::kdsSettings), this);
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
                                  .arg(AppTheme::text().name()));
     m_save->setIcon(
@@ -85,10 +86,10 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
     top->addWidget(m_save);
 
     m_name->setObjectName(QStringLiteral("kitchenName"));
-    m_name->setPlaceholderText(settingstexts::kKitchenNameHint);
+    m_name->setPlaceholderText(t(tr::kdsSettingsKitchenNameHint));
     m_name->setMinimumHeight(AppTheme::kMinTouchSize);
     m_name->setText(stored.kitchenName);
-    QList<FieldGroup *> groups{new FieldGroup(settingstexts::kKitchenName, m_name)};
+    QList<FieldGroup *> groups{new FieldGroup(t(tr::kdsSettingsKitchenName), m_name)};
     for (const SettingChoice &setting : settingChoices()) {
         auto *select = new Select(setting, stored.chosen.value(setting.key));
         m_selects.append(select);
@@ -106,10 +107,10 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
         row->addWidget(right, 1);
         list->addLayout(row);
     };
-    list->addWidget(new SectionTitle(settingstexts::kGeneral));
+    list->addWidget(new SectionTitle(t(tr::kdsSettingsGeneral)));
     addRow(groups[0], groups[1]);
     addRow(groups[2], groups[3]);
-    list->addWidget(new SectionTitle(settingstexts::kOrderHandling));
+    list->addWidget(new SectionTitle(t(tr::kdsSettingsOrderHandling)));
     addRow(groups[4], groups[5]);
     addRow(groups[6], groups[7]);
     list->addStretch();
@@ -135,7 +136,7 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
 void KdsSettingsScreen::save()
 {
     m_save->setEnabled(false);
-    m_save->setText(settingstexts::kSaving);
+    m_save->setText(t(tr::kdsSettingsSaving));
     KdsSettingValues values;
     values.kitchenName = m_name->text();
     const QList<SettingChoice> &settings = settingChoices();
@@ -144,12 +145,12 @@ void KdsSettingsScreen::save()
     const bool saved = values.save();
     if (!saved)
         qWarning() << "kds: the settings could not all be stored";
-    m_save->setText(settingstexts::kSave);
+    m_save->setText(t(tr::kdsSettingsSave));
     m_save->setEnabled(true);
     if (saved)
-        FloatingMessage::show(this, settingstexts::kSaved, AppTheme::secondary());
+        FloatingMessage::show(this, t(tr::kdsSettingsSaved), AppTheme::secondary());
     else
-        FloatingMessage::show(this, settingstexts::kNotSaved, AppTheme::error());
+        FloatingMessage::show(this, t(tr::kdsSettingsNotSaved), AppTheme::error());
 }
 
 } // namespace kds

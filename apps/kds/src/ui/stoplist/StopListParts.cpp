@@ -4,6 +4,8 @@
 #include "ui/kit/Buttons.h"
 #include "ui/stoplist/StopListTexts.h"
 #include "ui/theme/KdsTheme.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,7 +59,7 @@ void DropdownChip::present(const QList<QPair<QString, QString>> &choices,
 {
     m_updating = true;
     clear();
-    addItem(stoptexts::kAll, QVariant());
+    addItem(t(tr::kdsStopAll), QVariant());
     for (const auto &[id, name] : choices)
         addItem(name, id);
     const int index = selected ? findData(*selected) : 0;
@@ -95,7 +97,7 @@ ProductRow::ProductRow(stoplist::StopProduct product, OneShotTimerFactory makeTi
     m_limit->setAlignment(Qt::AlignCenter);
     m_limit->setPlaceholderText(stoptexts::kNone);
     m_limit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_clear->setToolTip(stoptexts::kClearLimit);
+    m_clear->setToolTip(t(tr::kdsStopClearLimit));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 6, 8, 6);

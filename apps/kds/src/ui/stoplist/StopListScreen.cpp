@@ -2,14 +2,14 @@
 
 #include "core/async/Detached.h"
 #include "core/stoplist/StopListService.h"
-#include "core/stoplist/StopListTexts.h"
 #include "core/theme/AppIcons.h"
 #include "ui/kit/Buttons.h"
 #include "ui/stoplist/StopListParts.h"
-#include "ui/stoplist/StopListTexts.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/widgets/FloatingMessage.h"
 #include "ui/widgets/Spinner.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "i18n/keys/kds.h"
 
 #include <QFrame>
 #include <QHash>
@@ -56,8 +56,8 @@ LeftPanel::LeftPanel(QWidget *parent)
     : QWidget(parent)
     , m_search(new QLineEdit(this))
     , m_categories(
-              new DropdownChip(QStringLiteral("categoryFilter"), stoptexts::kCategoryHint, this))
-    , m_kitchens(new DropdownChip(QStringLiteral("kitchenFilter"), stoptexts::kKitchenHint, this))
+              new DropdownChip(QStringLiteral("categoryFilter"), t(tr::kdsStopCategoryHint), this))
+    , m_kitchens(new DropdownChip(QStringLiteral("kitchenFilter"), t(tr::kdsStopKitchenHint), this))
     , m_area(new QStackedWidget(this))
     , m_spinner(new Spinner(36, AppTheme::primary()))
     , m_message(new QLabel)
@@ -66,7 +66,7 @@ LeftPanel::LeftPanel(QWidget *parent)
 {
     setObjectName(QStringLiteral("leftPanel"));
     m_search->setObjectName(QStringLiteral("stopListSearch"));
-    m_search->setPlaceholderText(stoptexts::kSearchHint);
+    m_search->setPlaceholderText(t(tr::kdsStopSearchHint));
     m_search->addAction(AppIcons::named(QStringLiteral("search")).icon(AppTheme::label()),
                         QLineEdit::LeadingPosition);
     m_search->setMinimumHeight(AppTheme::kMinTouchSize);
@@ -81,9 +81,9 @@ LeftPanel::LeftPanel(QWidget *parent)
     column->addLayout(filters);
     auto *headings = new QHBoxLayout;
     headings->setContentsMargins(16, 0, 8, 0);
-    headings->addWidget(heading(stoptexts::kProductHeading, this), 3);
-    headings->addWidget(heading(stoptexts::kKitchenHeading, this), 2);
-    QLabel *limit = heading(stoptexts::kLimitHeading, this);
+    headings->addWidget(heading(t(tr::kdsStopProductHeading), this), 3);
+    headings->addWidget(heading(t(tr::kdsStopKitchenHeading), this), 2);
+    QLabel *limit = heading(t(tr::kdsStopLimitHeading), this);
     limit->setFixedWidth(90 + AppTheme::kMinTouchSize);
     headings->addWidget(limit);
     column->addLayout(headings);
@@ -134,7 +134,7 @@ StopListScreen::StopListScreen(Deps deps, QWidget *parent)
     }
     m_back = back;
     m_refresh = refresh;
-    auto *title = new QLabel(stoptexts::kTitle, this);
+    auto *title = new QLabel(t(tr::kdsStopList), this);
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
                                  .arg(AppTheme::text().name()));
 
@@ -296,11 +296,11 @@ void StopListScreen::showArea()
     if (m_loading) {
         area->setCurrentIndex(0);
     } else if (m_error) {
-        message->setText(stoptexts::kErrorPrefix + *m_error);
+        message->setText(t(tr::kdsErrorPrefix) + *m_error);
         message->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::danger().name()));
         area->setCurrentIndex(1);
     } else if (m_products.isEmpty()) {
-        message->setText(stoptexts::kNothingFound);
+        message->setText(t(tr::kdsStopNothingFound));
         message->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::label().name()));
         area->setCurrentIndex(1);
     } else {
@@ -316,7 +316,7 @@ void StopListScreen::onEdited(const QString &productId, const QString &text)
         for (const StopProduct &product : std::as_const(m_products))
             if (product.id == productId)
                 showLimit(productId, product.stopLimit);
-        FloatingMessage::show(this, stoplist::texts::kLimitNotSaved, AppTheme::danger());
+        FloatingMessage::show(this, t(tr::kdsStopLimitNotSaved), AppTheme::danger());
         return;
     }
     updateLimit(productId,

@@ -25,6 +25,16 @@ constexpr QRgb kBrown = 0xFF8B6F47;
 constexpr QRgb kPink = 0xFFE879F9;
 constexpr QRgb kGold = 0xFFFFD700;
 
+constexpr QRgb kStageNew = 0xFF06B6D4;
+constexpr QRgb kStagePreparing = 0xFFEA580C;
+constexpr QRgb kStageReady = 0xFF22C55E;
+constexpr QRgb kStageServed = 0xFF64748B;
+constexpr QRgb kWolt = 0xFF009DE0;
+constexpr QRgb kBoltFood = 0xFF34D186;
+constexpr QRgb kYandexFood = 0xFFFC3F1D;
+constexpr QRgb kQrMenu = 0xFF8B5CF6;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
 // The shared form of the display's colours. The roles the display does not name
 // take the nearest it does: every strong colour is the primary blue, the
 // accent is the success green, "light" shades stay the colours themselves.
@@ -188,6 +198,51 @@ QColor AppTheme::neutral()
     return QColor::fromRgb(kNeutral);
 }
 
+QColor AppTheme::stageNew()
+{
+    return QColor::fromRgb(kStageNew);
+}
+
+QColor AppTheme::stagePreparing()
+{
+    return QColor::fromRgb(kStagePreparing);
+}
+
+QColor AppTheme::stageReady()
+{
+    return QColor::fromRgb(kStageReady);
+}
+
+QColor AppTheme::stageServed()
+{
+    return QColor::fromRgb(kStageServed);
+}
+
+QColor AppTheme::wolt()
+{
+    return QColor::fromRgb(kWolt);
+}
+
+QColor AppTheme::boltFood()
+{
+    return QColor::fromRgb(kBoltFood);
+}
+
+QColor AppTheme::yandexFood()
+{
+    return QColor::fromRgb(kYandexFood);
+}
+
+QColor AppTheme::qrMenu()
+{
+    return QColor::fromRgb(kQrMenu);
+}
+
+QColor AppTheme::white()
+{
+    return QColor::fromRgb(kWhite);
+}
+
 QColor AppTheme::errorTint()
 {
     return ::AppTheme::mix(page(), error(), 0.12);
@@ -195,7 +250,7 @@ QColor AppTheme::errorTint()
 
 QColor AppTheme::onGround(const QColor &ground)
 {
-    const QColor white(Qt::white);
+    const QColor white = AppTheme::white();
     const QColor dark = page();
     return ::AppTheme::contrast(white, ground) >= ::AppTheme::contrast(dark, ground) ? white : dark;
 }

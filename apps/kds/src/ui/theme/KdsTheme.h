@@ -37,6 +37,18 @@ public:
     static QColor accent();  // selection, the first action
     static QColor neutral(); // served
 
+    // The board's order stages and delivery services, which only the board uses.
+    static QColor stageNew();
+    static QColor stagePreparing();
+    static QColor stageReady();
+    static QColor stageServed();
+    static QColor wolt();
+    static QColor boltFood();
+    static QColor yandexFood();
+    static QColor qrMenu();
+    // Plain white, for translucent chips laid over a coloured strip.
+    static QColor white();
+
     // The ground of an error box: the page lightly tinted red, on which the
     // error colour still reads at 4.5:1.
     static QColor errorTint();

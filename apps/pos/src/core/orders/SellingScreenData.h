@@ -122,7 +122,11 @@ using SellingDataSource = std::function<std::shared_ptr<SellingScreenData>()>;
 // Keeps `data` alive as long as `holder` when it is shared (made by a signed-in
 // session): a page or dialog built over it holds it this way, so that it never
 // reads data already destroyed, however late it is dropped after a sign-out.
-// Data owned by a single owner (a test's) is left to that owner.
+// Data owned by a single owner (a test's) is left to that owner. Pages are not
+// rebuilt at sign-out: they live until the router replaces them after the
+// sign-out's own navigation and still react to it meanwhile, and a Send or
+// payment under way holds the data it runs on, so an ended session's data
+// lives until the last page, dialog or task built over it is gone.
 void keepSellingData(QObject &holder, SellingScreenData &data);
 
 // Builds a page or dialog over the data `source` hands out (`build` gets the

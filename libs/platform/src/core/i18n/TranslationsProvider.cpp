@@ -30,6 +30,11 @@ void setTranslationsAccess(TranslationsAccess access)
     g_translationsAccess = access;
 }
 
+TranslationsAccess translationsAccess()
+{
+    return g_translationsAccess;
+}
+
 QString t(const char *key)
 {
     return translationsProvider().state().t(QString::fromLatin1(key));

@@ -33,6 +33,8 @@ private:
 TranslationsProvider &translationsProvider();
 using TranslationsAccess = TranslationsProvider &(*)();
 void setTranslationsAccess(TranslationsAccess access);
+// The access installed now, or none.
+TranslationsAccess translationsAccess();
 
 // The text of `key`, a generated tr:: constant, in the language chosen now:
 // label->setText(t(tr::authPinTitle)).
