@@ -1,3 +1,4 @@
+#include "FewMallocArenas.h"
 #include "QuitOnTerminationSignal.h"
 #include "core/app/KdsServices.h"
 #include "core/app/KdsCrashLog.h"
@@ -44,6 +45,7 @@ void placeWindow(QWidget &window)
 
 int main(int argc, char **argv)
 {
+    useFewMallocArenas();
     // A peer that goes away mid-write must fail that write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     // The self-update starts this program again as its hand-over helper.

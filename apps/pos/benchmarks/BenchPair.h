@@ -3,8 +3,10 @@
 // Every benchmark measures the program's road and a bare baseline of the same
 // work in one process, round after round, alternating which goes first, so a
 // machine that slows down meanwhile slows both. Each prints one line per
-// measure, "BENCH|<name>|<unit>|<project median>|<bare median>|<ratio>|<note>"
-// (ratio: project over bare), which scripts/bench gathers into its table.
+// measure, "BENCH|<name>|<unit>|<project median>|<bare median>|<ratio>|<note>|
+// <project min>|<bare min>" (ratio: project over bare, of the medians; the
+// minimums empty where a measure has no rounds), which scripts/bench gathers
+// into its table.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,18 +61,29 @@ inline Samples alternate(int rounds, const std::function<double()> &project,
 }
 
 inline void report(const QString &name, const QString &unit, double project, double bare,
-                   const QString &note = {})
+                   const QString &note = {}, std::optional<double> projectMin = {},
+                   std::optional<double> bareMin = {})
 {
     const double ratio = bare > 0 ? project / bare : 0;
-    std::printf("BENCH|%s|%s|%.3f|%.3f|%.2f|%s\n", qPrintable(name), qPrintable(unit), project,
-                bare, ratio, qPrintable(note));
+    const auto figure = [](std::optional<double> value) {
+        return value ? QString::number(*value, 'f', 3) : QString();
+    };
+    std::printf("BENCH|%s|%s|%.3f|%.3f|%.2f|%s|%s|%s\n", qPrintable(name), qPrintable(unit),
+                project, bare, ratio, qPrintable(note), qPrintable(figure(projectMin)),
+                qPrintable(figure(bareMin)));
     std::fflush(stdout);
+}
+
+inline double minimum(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 inline void reportMedians(const QString &name, const QString &unit, const Samples &samples,
                           const QString &note = {})
 {
-    report(name, unit, median(samples.project), median(samples.bare), note);
+    report(name, unit, median(samples.project), median(samples.bare), note,
+           minimum(samples.project), minimum(samples.bare));
 }
 
 inline double millisecondsOf(const QElapsedTimer &timer)

@@ -1,3 +1,4 @@
+#include "FewMallocArenas.h"
 #include "QuitOnTerminationSignal.h"
 #include "core/app/SignedInSession.h"
 #include "core/app/TerminalServices.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char **argv)
 {
+    useFewMallocArenas();
     // A printer or device that goes away mid-write must fail that write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     // The self-update starts this program again as its hand-over helper.

@@ -291,13 +291,14 @@ TEST(OrderCardWidget, TheSwellRedrawsTheCardOnlyAfterItChanged)
     ASSERT_TRUE(effect);
     ASSERT_TRUE(QTest::qWaitFor([&] { return effect->picturesTaken() > 0; }, 5000));
 
-    // Steps of the swell without a change draw the picture taken.
+    // Steps of the swell without a change draw the picture taken: every scale
+    // of a pulse (rest, half way, full) is drawn from it.
     const int taken = effect->picturesTaken();
     QSet<double> steps;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 steps.insert(card->pulseScale());
-                return steps.size() >= 4;
+                return steps.size() >= 3;
             },
             5000));
     QCoreApplication::processEvents();

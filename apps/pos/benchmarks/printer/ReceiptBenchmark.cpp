@@ -1,7 +1,8 @@
 // Time to make a 30-line customer receipt's bytes at 80 mm in the raster form
 // (drawn as a picture), beside a bare baseline that draws the same lines with
-// one QPainter::drawText each into a picture of the same width and packs it
-// into the same 1-bit raster command; the text form is noted beside.
+// one QPainter::drawText each into a picture of the same width, turns it to
+// grayscale with the same conversion the printer road uses and packs it into
+// the same 1-bit raster command; the text form is noted beside.
 #include "../BenchPair.h"
 
 #include "core/hardware/printer/RasterReceiptBuilder.h"
@@ -104,20 +105,19 @@ double rasterByPlainDrawing(const QList<RasterLine> &lines, int widthDots)
                 y += heights[size_t(i)] + TextRasterizer::kLineGap;
             }
         }
-        const QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
+        const QImage gray = TextRasterizer::grayscale(picture);
         const int bytesPerRow = (widthDots + 7) / 8;
         QByteArray bytes("\x1D\x76\x30\x00", 4);
         bytes.append(char(bytesPerRow & 0xFF)).append(char(bytesPerRow >> 8));
         bytes.append(char(gray.height() & 0xFF)).append(char(gray.height() >> 8));
-        for (int y = 0; y < gray.height(); ++y) {
+        const qsizetype header = bytes.size();
+        bytes.resize(header + qsizetype(bytesPerRow) * gray.height(), '\0');
+        uchar *packed = reinterpret_cast<uchar *>(bytes.data()) + header;
+        for (int y = 0; y < gray.height(); ++y, packed += bytesPerRow) {
             const uchar *row = gray.constScanLine(y);
-            for (int x = 0; x < bytesPerRow * 8; x += 8) {
-                uchar packed = 0;
-                for (int bit = 0; bit < 8 && x + bit < widthDots; ++bit) {
-                    if (row[x + bit] < 128)
-                        packed |= uchar(0x80 >> bit);
-                }
-                bytes.append(char(packed));
+            for (int x = 0; x < widthDots; ++x) {
+                if (row[x] < 128)
+                    packed[x / 8] |= uchar(0x80 >> (x % 8));
             }
         }
         each.push_back(BenchPair::millisecondsOf(timer));

@@ -1,8 +1,9 @@
 // 10,000 queued entries pushed to the demo back end through the sync service
 // (pushPending: batch selection on the database worker, the body, the request
 // through ApiClient, the answer written back in one transaction) beside a bare
-// QNetworkAccessManager loop that posts the same bodies and only waits for
-// each answer. Each run has a fresh demo back end, so neither finds the
+// loop on a plain blocking socket that posts the same bodies over one kept-open
+// connection (each request written whole at once, no Nagle delay) and only
+// reads each answer. Each run has a fresh demo back end, so neither finds the
 // other's orders in its order book. The flush runs twice: over a fresh queue,
 // and over a queue that already holds 100,000 processed entries (a busy
 // terminal's week), where the note gives one batch selection's time as well.
@@ -23,16 +24,21 @@
 #include "core/sync/SyncPush.h"
 #include "core/sync/SyncService.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 #include <QCoroTask>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -137,12 +143,81 @@ double pushPendingThroughSyncService()
     return ms;
 }
 
+// One HTTP/1.1 connection on a blocking socket: what the simplest sound
+// client of the push does.
+class PlainHttp
+{
+public:
+    explicit PlainHttp(const QUrl &base)
+        : m_base(base)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(base.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            qFatal("the bare client could not connect");
+    }
+    ~PlainHttp() { ::close(m_socket); }
+
+    // Posts `body` and reads the whole answer; stops the process unless it is 200.
+    void post(const QString &path, const QByteArray &token, const QByteArray &body)
+    {
+        QByteArray request = "POST " + (m_base.path() + path).toUtf8() + " HTTP/1.1\r\nHost: "
+                + m_base.host().toUtf8() + ':' + QByteArray::number(m_base.port())
+                + "\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token
+                + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        request += body;
+        for (qsizetype sent = 0; sent < request.size();) {
+            const ssize_t n = ::send(m_socket, request.constData() + sent,
+                                     size_t(request.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                qFatal("the bare post could not be written");
+            sent += n;
+        }
+        qsizetype headerEnd;
+        while ((headerEnd = m_buffer.indexOf("\r\n\r\n")) < 0)
+            readMore();
+        const QByteArray head = m_buffer.left(headerEnd).toLower();
+        if (!head.startsWith("http/1.1 200"))
+            qFatal("the bare push failed: %s", m_buffer.left(headerEnd).constData());
+        const qsizetype lengthAt = head.indexOf("content-length:");
+        if (lengthAt < 0)
+            qFatal("the bare push's answer has no length");
+        const qsizetype lineEnd = head.indexOf("\r\n", lengthAt);
+        const qsizetype length =
+                head.mid(lengthAt + 15, (lineEnd < 0 ? head.size() : lineEnd) - lengthAt - 15)
+                        .trimmed()
+                        .toLongLong();
+        const qsizetype whole = headerEnd + 4 + length;
+        while (m_buffer.size() < whole)
+            readMore();
+        m_buffer.remove(0, whole);
+    }
+
+private:
+    void readMore()
+    {
+        char chunk[65536];
+        const ssize_t n = ::recv(m_socket, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            qFatal("the bare push's answer was cut");
+        m_buffer.append(chunk, n);
+    }
+
+    QUrl m_base;
+    int m_socket = -1;
+    QByteArray m_buffer;
+};
+
 double postTheSameBodiesWithABareClient()
 {
     std::unique_ptr<DemoBackendProcess> demo;
     QString token;
     startDemo(demo, token);
-    QNetworkAccessManager manager;
     QList<QByteArray> bodies;
     QList<SyncQueueEntity> rows;
     for (int i = 0; i < kEntries; ++i) {
@@ -162,21 +237,12 @@ double postTheSameBodiesWithABareClient()
     if (!rows.isEmpty())
         bodies << SyncPush::body(QStringLiteral("pos-bench"), rows);
 
+    PlainHttp http{QUrl(demo->baseUrl())};
+    const QByteArray bearer = token.toUtf8();
     QElapsedTimer timer;
     timer.start();
-    for (const QByteArray &body : bodies) {
-        QNetworkRequest request(QUrl(demo->baseUrl() + "/sync/push"));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QNetworkReply *reply = manager.post(request, body);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        if (reply->error() != QNetworkReply::NoError)
-            qFatal("the bare push failed");
-        reply->readAll();
-        reply->deleteLater();
-    }
+    for (const QByteArray &body : bodies)
+        http.post(QStringLiteral("/sync/push"), bearer, body);
     return BenchPair::millisecondsOf(timer);
 }
 
@@ -195,7 +261,8 @@ int main(int argc, char **argv)
                           QStringLiteral("rate vs bare %1x, batches of %2%3")
                                   .arg(project > 0 ? bare / project : 0, 0, 'f', 2)
                                   .arg(SyncService::kBatchSize)
-                                  .arg(extra));
+                                  .arg(extra),
+                          BenchPair::minimum(samples.project), BenchPair::minimum(samples.bare));
     };
     flush(QStringLiteral("flush 10,000 entries"), QString());
     g_history = kHistory;

@@ -40,6 +40,10 @@ KdsScreen::KdsScreen(Deps deps, QWidget *parent)
     , m_grid(new OrdersGrid(m_body))
 {
     setObjectName(QStringLiteral("kdsScreen"));
+    // The screen paints its whole page itself: what lies beneath it (the
+    // window's own background) need not be painted first, which a late card's
+    // pulse would otherwise cost at every step.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_body->addWidget(m_spinner);
     m_body->addWidget(m_empty);
     m_body->addWidget(m_grid);

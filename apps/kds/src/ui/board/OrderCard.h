@@ -28,7 +28,7 @@ class StageBanner;
 // (`setNow`), and the board hands it the order's new record when the order
 // changes (`setOrder`), so times stay true for days and a changed order is
 // redrawn in place. The lines are rebuilt only when they or the note changed.
-// A critical card pulses (a 1.5 % swell over 1.8 s) in six steps, so a
+// A critical card pulses (a 1.5 % swell over 1.8 s) in four steps, so a
 // board with a late order left alone all day stays nearly idle; the steps run
 // only while the card is critical and shown (not on a minimised window), and
 // each draws one picture of the card taken after each change, not the whole
@@ -41,7 +41,7 @@ public:
     static constexpr int kGlowMargin = 6;
     // One pulse, in and out, and the steps it is drawn in.
     static constexpr int kPulseMs = 1800;
-    static constexpr int kPulseStepCount = 6;
+    static constexpr int kPulseStepCount = 4;
     static constexpr int kPulseStepMs = kPulseMs / kPulseStepCount;
 
     OrderCard(const KdsOrder &order, const QDateTime &now, double scale, QWidget *parent = nullptr);

@@ -1,7 +1,9 @@
 #include "AppFonts.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QFontDatabase>
+#include <QResource>
 #include <QStringList>
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 // embedded colour emoji font, registered as Inter's fallback family.
 void addEmojiFallback(const QString &inter)
 {
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/NotoColorEmoji.ttf"));
+    const int id = AppFonts::addEmbeddedFont(QStringLiteral(":/fonts/NotoColorEmoji.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (inter.isEmpty() || families.isEmpty())
         return;
@@ -23,7 +25,7 @@ QString AppFonts::loadInter()
     static const QString family = [] {
         QString loaded;
         for (const char *face : {"Regular", "Medium", "SemiBold", "Bold"}) {
-            const int id = QFontDatabase::addApplicationFont(
+            const int id = AppFonts::addEmbeddedFont(
                     QStringLiteral(":/fonts/Inter-%1.otf").arg(QLatin1String(face)));
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
             if (loaded.isEmpty() && !families.isEmpty())
@@ -33,4 +35,15 @@ QString AppFonts::loadInter()
         return loaded;
     }();
     return family;
+}
+
+int AppFonts::addEmbeddedFont(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression
+        || resource.size() <= 0)
+        return QFontDatabase::addApplicationFont(path);
+    // The embedded data stays where it is for as long as the program runs.
+    return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
 }

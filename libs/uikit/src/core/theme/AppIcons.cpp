@@ -1,6 +1,7 @@
 #include "AppIcons.h"
 
 #include "AppTheme.h"
+#include "core/theme/AppFonts.h"
 #include "icons/MaterialIconTable.h"
 
 #include <QFontDatabase>
@@ -179,8 +180,8 @@ QString AppIcons::materialFamily()
     // Material Icons, embedded from Debian's fonts-material-design-icons-iconfont
     // (Apache-2.0; see /usr/share/doc/fonts-material-design-icons-iconfont/copyright).
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(
-                QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        const int id =
+                AppFonts::addEmbeddedFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         return QFontDatabase::applicationFontFamilies(id).value(0);
     }();
     return family;
