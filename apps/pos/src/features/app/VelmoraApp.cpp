@@ -11,6 +11,7 @@
 #include "ui/router/RouterView.h"
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/theme/WidgetLook.h"
 #include "core/settings/SettingsService.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,9 @@ VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, const FrameService
     });
 
     // Light or dark toolkit theme composed from the current palette; applied
-    // again after every restart, which is how a variant change reaches it.
+    // again after every restart, which is how a variant change reaches it. Its
+    // style sheet sizes text at the text scale, so the scale is set first.
+    applyInterfaceTextScale(textScaleFactor(systemTextScalePercent(), m_display.uiFontScale()));
     applyThemeToApplication(AppTheme::current());
     m_scope = new RestartScope(
             [this]() -> QWidget * {
@@ -85,6 +88,9 @@ void VelmoraApp::applyLocale(const QString &code)
 
 void VelmoraApp::applyTextScale()
 {
+    const double factor = textScaleFactor(systemTextScalePercent(), m_display.uiFontScale());
+    // The pages' font first: the texts that inherit it take it again below.
     if (m_adapter)
-        m_adapter->setTextScale(textScaleFactor(systemTextScalePercent(), m_display.uiFontScale()));
+        m_adapter->setTextScale(factor);
+    applyTextScaleToWindow(this, factor);
 }
