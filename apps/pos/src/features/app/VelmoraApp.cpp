@@ -89,8 +89,8 @@ void VelmoraApp::applyLocale(const QString &code)
 void VelmoraApp::applyTextScale()
 {
     const double factor = textScaleFactor(systemTextScalePercent(), m_display.uiFontScale());
-    // The pages' font first: the texts that inherit it take it again below.
+    applyTextScaleToWindow(this, factor);
+    // After the style sheet, which would put the adapter's former font back.
     if (m_adapter)
         m_adapter->setTextScale(factor);
-    applyTextScaleToWindow(this, factor);
 }
