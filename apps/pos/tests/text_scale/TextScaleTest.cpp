@@ -66,7 +66,7 @@ constexpr QSize kTerminal{1366, 768};
 bool shownText(const QLabel *label)
 {
     return label->isVisible() && !label->text().trimmed().isEmpty() && label->pixmap().isNull()
-        && label->width() > 0;
+            && label->width() > 0;
 }
 
 // Why a label's text does not show whole in its box, or nothing: a line
@@ -92,7 +92,8 @@ QString cutOf(const QLabel *label)
     if (widest > box.width() + 1)
         return QStringLiteral("needs %1 px of width, has %2").arg(widest).arg(box.width());
     const int lines = int(text.count(QLatin1Char('\n'))) + 1;
-    const int tall = metrics.height() * lines - (lines - 1) * (metrics.height() - metrics.lineSpacing());
+    const int tall =
+            metrics.height() * lines - (lines - 1) * (metrics.height() - metrics.lineSpacing());
     if (tall > box.height() + 1)
         return QStringLiteral("needs %1 px of height, has %2").arg(tall).arg(box.height());
     return {};
@@ -103,9 +104,10 @@ std::string pathOf(const QWidget *w, const QWidget *root)
 {
     QString path;
     for (; w && w != root; w = w->parentWidget())
-        path.prepend(QLatin1Char('/') + (w->objectName().isEmpty()
-                                                 ? QString::fromLatin1(w->metaObject()->className())
-                                                 : w->objectName()));
+        path.prepend(QLatin1Char('/')
+                     + (w->objectName().isEmpty()
+                                ? QString::fromLatin1(w->metaObject()->className())
+                                : w->objectName()));
     return path.toStdString();
 }
 
@@ -129,19 +131,22 @@ protected:
         autoAccept = std::make_unique<AutoAcceptNotifier>(*api);
         backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                        QJsonObject{{"users", QJsonArray{}}});
-        backend.onJson("GET", "/api/v1/tenants/me/features", 200,
-                       QJsonObject{{"data", QJsonObject{{"autoAccept",
-                                                         QJsonObject{{"qrMenu", false},
-                                                                     {"waiter", true}}}}}});
+        backend.onJson(
+                "GET", "/api/v1/tenants/me/features", 200,
+                QJsonObject{{"data",
+                             QJsonObject{{"autoAccept",
+                                          QJsonObject{{"qrMenu", false}, {"waiter", true}}}}}});
         backend.onJson(
                 "POST", "/api/v1/auth/login", 200,
                 QJsonObject{{"data",
                              QJsonObject{{"tenant", QJsonObject{{"id", "t1"}, {"name", "Liman"}}},
-                                         {"user", QJsonObject{{"id", "u1"},
-                                                              {"fullName", "Aysel Məmmədova"},
-                                                              {"role", "OWNER"}}},
-                                         {"tokens", QJsonObject{{"accessToken", "a1"},
-                                                                {"refreshToken", "r1"}}}}}});
+                                         {"user",
+                                          QJsonObject{{"id", "u1"},
+                                                      {"fullName", "Aysel Məmmədova"},
+                                                      {"role", "OWNER"}}},
+                                         {"tokens",
+                                          QJsonObject{{"accessToken", "a1"},
+                                                      {"refreshToken", "r1"}}}}}});
         ASSERT_TRUE(waitOrThrow(auth->loginWithPin(QStringLiteral("1234"))));
         window.resize(kTerminal);
         window.show();
@@ -194,11 +199,11 @@ public:
             qint64 order = 0;
             for (const auto &c : categories)
                 db.categories().insertOnConflictUpdate(
-                        s, CategoriesCompanion::insert(QString::fromLatin1(c[0]),
-                                                       QStringLiteral("t1"),
-                                                       QString::fromUtf8(c[1]),
-                                                       {.color = QString::fromLatin1(c[2]),
-                                                        .sortOrder = ++order}));
+                        s,
+                        CategoriesCompanion::insert(
+                                QString::fromLatin1(c[0]), QStringLiteral("t1"),
+                                QString::fromUtf8(c[1]),
+                                {.color = QString::fromLatin1(c[2]), .sortOrder = ++order}));
         }));
         CartNotifier &cart = frame.sellingData->cart();
         cart.clear();
@@ -234,39 +239,37 @@ public:
         under->show();
         const QDateTime noon(QDate::currentDate(), QTime(12, 0));
         const auto line = [&](const char *id, const char *name, int minute) {
-            return OrderItemEntity(OrderItemEntity::Data{
-                    .id = QString::fromLatin1(id),
-                    .orderId = QStringLiteral("o"),
-                    .productId = QStringLiteral("p"),
-                    .productName = QString::fromUtf8(name),
-                    .quantity = 2,
-                    .unitPrice = 4,
-                    .totalAmount = 8,
-                    .status = QStringLiteral("SENT"),
-                    .createdAt = noon.addSecs(60 * minute),
-                    .sentAt = noon.addSecs(60 * minute + 5)});
+            return OrderItemEntity(OrderItemEntity::Data{.id = QString::fromLatin1(id),
+                                                         .orderId = QStringLiteral("o"),
+                                                         .productId = QStringLiteral("p"),
+                                                         .productName = QString::fromUtf8(name),
+                                                         .quantity = 2,
+                                                         .unitPrice = 4,
+                                                         .totalAmount = 8,
+                                                         .status = QStringLiteral("SENT"),
+                                                         .createdAt = noon.addSecs(60 * minute),
+                                                         .sentAt = noon.addSecs(60 * minute + 5)});
         };
-        OrderSnapshot snapshot{OrderEntity(OrderEntity::Data{
-                                       .id = QStringLiteral("o"),
-                                       .serverId = QStringLiteral("srv-o"),
-                                       .tenantId = QStringLiteral("t1"),
-                                       .orderType = QStringLiteral("DINE_IN"),
-                                       .status = QStringLiteral("PREPARING"),
-                                       .subtotal = 24,
-                                       .totalAmount = 24,
-                                       .paidAmount = 10,
-                                       .openedAt = noon.addSecs(-5 * 60)}),
+        OrderSnapshot snapshot{OrderEntity(OrderEntity::Data{.id = QStringLiteral("o"),
+                                                             .serverId = QStringLiteral("srv-o"),
+                                                             .tenantId = QStringLiteral("t1"),
+                                                             .orderType = QStringLiteral("DINE_IN"),
+                                                             .status = QStringLiteral("PREPARING"),
+                                                             .subtotal = 24,
+                                                             .totalAmount = 24,
+                                                             .paidAmount = 10,
+                                                             .openedAt = noon.addSecs(-5 * 60)}),
                                {},
                                {},
                                {}};
         snapshot.lines = {line("l1", "Plov", 0), line("l2", "Dolma", 0),
                           line("l3", "Mərci şorbası", 14)};
-        snapshot.payments = {PaymentEntity(PaymentEntity::Data{.id = QStringLiteral("p1"),
-                                                               .orderId = QStringLiteral("o"),
-                                                               .method = QStringLiteral("CASH"),
-                                                               .amount = 10,
-                                                               .paidByName =
-                                                                       QStringLiteral("Leyla")})};
+        snapshot.payments = {
+                PaymentEntity(PaymentEntity::Data{.id = QStringLiteral("p1"),
+                                                  .orderId = QStringLiteral("o"),
+                                                  .method = QStringLiteral("CASH"),
+                                                  .amount = 10,
+                                                  .paidByName = QStringLiteral("Leyla")})};
         OrderDetailModal::show(
                 under, QStringLiteral("o"),
                 OrderDetailSources{.read = [snapshot](QString)
@@ -289,9 +292,8 @@ public:
     QWidget *settingsHub()
     {
         registry = std::make_unique<FeatureRegistry>();
-        registry->install(
-                featureModules(frame.services(), TerminalServices::current().featureServices(),
-                               frame.pictures));
+        registry->install(featureModules(
+                frame.services(), TerminalServices::current().featureServices(), frame.pictures));
         endOfDay = std::make_unique<EndOfDayHour>(*api);
         auto *hub = new GeneralSettingsScreen(
                 GeneralSettingsSources{
@@ -370,16 +372,16 @@ TEST_F(TextScaleTest, OpenScreensGrowEveryLabelByTheFactorAndCutNone)
         for (const auto &[label, pixels] : before) {
             ASSERT_TRUE(label) << "the screen was built anew instead of following the scale";
             const int grown = QFontInfo(label->font()).pixelSize();
-            EXPECT_NEAR(grown, pixels * 1.2, 1.0)
-                    << text_scale_test::pathOf(label, screen) << " \"" << label->text().toStdString() << "\"";
+            EXPECT_NEAR(grown, pixels * 1.2, 1.0) << text_scale_test::pathOf(label, screen) << " \""
+                                                  << label->text().toStdString() << "\"";
         }
         for (QLabel *label : screen->findChildren<QLabel *>()) {
             if (!text_scale_test::shownText(label))
                 continue;
             const QString cut = text_scale_test::cutOf(label);
             EXPECT_TRUE(cut.isEmpty())
-                    << text_scale_test::pathOf(label, screen) << " \"" << label->text().toStdString()
-                    << "\": " << cut.toStdString();
+                    << text_scale_test::pathOf(label, screen) << " \""
+                    << label->text().toStdString() << "\": " << cut.toStdString();
         }
 #endif
         for (QWidget *child : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

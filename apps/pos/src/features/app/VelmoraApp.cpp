@@ -40,19 +40,19 @@ VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, const FrameService
     });
 
     // Light or dark toolkit theme composed from the current palette; applied
-    // again after every restart, which is how a variant change reaches it. Its
-    // style sheet sizes text at the text scale, so the scale is set first.
+    // again on every restart, which is how a variant change reaches it. Its
+    // style sheet sizes text at the text scale, so the scale is set first, and
+    // it is put on before the pages are built: putting it on brings back the
+    // fonts widgets had before, which would undo the pages' text scale.
     applyInterfaceTextScale(textScaleFactor(systemTextScalePercent(), m_display.uiFontScale()));
-    applyThemeToApplication(AppTheme::current());
     m_scope = new RestartScope(
             [this]() -> QWidget * {
+                applyThemeToApplication(AppTheme::current());
                 m_adapter = new ScreenSizeAdapter(m_scale, new RouterView(m_router));
                 applyTextScale();
                 return m_adapter;
             },
             this);
-    connect(m_scope, &RestartScope::restarted, this,
-            [] { applyThemeToApplication(AppTheme::current()); });
     connect(&m_display, &DisplayInterface::uiFontScaleChanged, this, &VelmoraApp::applyTextScale);
     // A new window mode applies at once; new icon sizes rebuild the pages
     // (the router keeps its stack, so the same page comes back).
