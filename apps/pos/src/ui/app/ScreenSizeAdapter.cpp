@@ -1,8 +1,8 @@
 #include "ScreenSizeAdapter.h"
 
-#include "core/theme/TextScale.h"
 #include "core/app/DesignScale.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/TextScale.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/WidgetLook.h"
 

@@ -1,10 +1,9 @@
 #include "ui/theme/WidgetLook.h"
 
-#include "core/theme/TextScale.h"
 #include "core/theme/AppTheme.h"
+#include "core/theme/TextScale.h"
 
 #include <QApplication>
-
 #include <QPainter>
 
 #include <algorithm>

@@ -23,10 +23,12 @@ void setTextStyle(QWidget *widget, QFont font, int pixelSize);
 // leaves alone: for text that shows a chosen scale itself (a preview of it).
 void setExactTextStyle(QWidget *widget, int pixelSize, QFont::Weight weight = QFont::Normal);
 
-// Sets the interface text scale (TextScale) and brings every widget to it at
-// once: texts sized through setTextStyle take their design size at the new
-// factor, and everything is laid out and painted anew, so texts that painters
-// size as they paint (fontOf, the type scale) follow too.
+// Sets the interface text scale (TextScale) and brings every widget that
+// exists to it at once: texts sized through setTextStyle, and texts that
+// inherit their font, take their design size at the new factor; everything is
+// laid out and painted anew, so texts that painters size as they paint
+// (fontOf, the type scale) follow too. A style sheet put on the application
+// afterwards brings back the fonts from before: put it on first.
 void applyInterfaceTextScale(double factor);
 
 // A line one pixel thick in the theme's border colour: horizontal (its length
