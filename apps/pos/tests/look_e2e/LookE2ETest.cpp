@@ -97,6 +97,13 @@ void expectOwnersLook(const DisplayInterface &display, QWidget *root, const char
     auto *adapter = root->findChild<ScreenSizeAdapter *>();
     ASSERT_NE(adapter, nullptr) << where;
     EXPECT_NEAR(adapter->textScale(), frameTextScaleFor(kOwnersTextScale), 1e-9) << where;
+    // The font it hands the pages is at that scale (nothing put the former one back).
+    const double widthRatio = adapter->width() / double(DesignScale::kDesignSize.width());
+    EXPECT_NEAR(QFontInfo(adapter->font()).pixelSize(),
+                AppTheme::current().font().pixelSize() * widthRatio
+                        * frameTextScaleFor(kOwnersTextScale),
+                1.0)
+            << where;
 }
 
 // Espresso picked on the theme page: the page on screen is drawn again in it

@@ -11,6 +11,7 @@
 #include "ui/router/RouterView.h"
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/theme/WidgetLook.h"
 #include "core/settings/SettingsService.h"
 
 #include <QCoreApplication>
@@ -39,17 +40,19 @@ VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, const FrameService
     });
 
     // Light or dark toolkit theme composed from the current palette; applied
-    // again after every restart, which is how a variant change reaches it.
-    applyThemeToApplication(AppTheme::current());
+    // again on every restart, which is how a variant change reaches it. Its
+    // style sheet sizes text at the text scale, so the scale is set first, and
+    // it is put on before the pages are built: putting it on brings back the
+    // fonts widgets had before, which would undo the pages' text scale.
+    applyInterfaceTextScale(textScaleFactor(systemTextScalePercent(), m_display.uiFontScale()));
     m_scope = new RestartScope(
             [this]() -> QWidget * {
+                applyThemeToApplication(AppTheme::current());
                 m_adapter = new ScreenSizeAdapter(m_scale, new RouterView(m_router));
                 applyTextScale();
                 return m_adapter;
             },
             this);
-    connect(m_scope, &RestartScope::restarted, this,
-            [] { applyThemeToApplication(AppTheme::current()); });
     connect(&m_display, &DisplayInterface::uiFontScaleChanged, this, &VelmoraApp::applyTextScale);
     // A new window mode applies at once; new icon sizes rebuild the pages
     // (the router keeps its stack, so the same page comes back).
@@ -85,6 +88,9 @@ void VelmoraApp::applyLocale(const QString &code)
 
 void VelmoraApp::applyTextScale()
 {
+    const double factor = textScaleFactor(systemTextScalePercent(), m_display.uiFontScale());
+    applyTextScaleToWindow(this, factor);
+    // After the style sheet, which would put the adapter's former font back.
     if (m_adapter)
-        m_adapter->setTextScale(textScaleFactor(systemTextScalePercent(), m_display.uiFontScale()));
+        m_adapter->setTextScale(factor);
 }

@@ -89,8 +89,7 @@ AppDialog *showAuditDetail(QWidget *context, const AuditEntry &entry)
             changes->setTextInteractionFlags(Qt::TextSelectableByMouse
                                              | Qt::TextSelectableByKeyboard);
             QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPixelSize(12);
-            changes->setFont(mono);
+            setTextStyle(changes, mono, 12);
             setTextColor(changes, AppTheme::textPrimary2());
             boxLine->addWidget(changes);
             column->addWidget(box);

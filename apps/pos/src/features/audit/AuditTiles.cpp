@@ -1,5 +1,6 @@
 #include "features/audit/AuditTiles.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/LanguageCase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
@@ -46,7 +47,7 @@ QString auditPlain(const QVariant &value)
 QFont tileFont(const QFont &base, int pixels, bool bold)
 {
     QFont font = base;
-    font.setPixelSize(pixels);
+    font.setPixelSize(TextScale::pixels(pixels));
     font.setBold(bold);
     return font;
 }

@@ -58,10 +58,9 @@ QLabel *tierBadge(const QString &tier, QWidget *parent)
     auto *badge = new QLabel(tier, parent);
     badge->setObjectName(QStringLiteral("customerTier"));
     QFont font = badge->font();
-    font.setPixelSize(9);
     font.setWeight(QFont::ExtraBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
-    badge->setFont(font);
+    setTextStyle(badge, font, 9);
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 4px; "
                                         "padding: 1px 5px; }")
                                  .arg(tierColour(tier).name(), AppTheme::surface().name()));

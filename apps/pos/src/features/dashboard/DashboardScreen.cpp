@@ -309,9 +309,8 @@ void DashboardScreen::showKdsNotInstalled(const Translations &t)
         auto *heading = new DataLabel(title, panel);
         heading->setObjectName(QStringLiteral("kdsNotInstalledTitle"));
         QFont headingFont = heading->font();
-        headingFont.setPixelSize(20);
         headingFont.setWeight(QFont::DemiBold);
-        heading->setFont(headingFont);
+        setTextStyle(heading, headingFont, 20);
         heading->setWordWrap(true);
         auto *text = new DataLabel(body, panel);
         text->setObjectName(QStringLiteral("kdsNotInstalledBody"));

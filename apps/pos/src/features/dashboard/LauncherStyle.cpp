@@ -1,4 +1,5 @@
 #include "LauncherStyle.h"
+#include "core/theme/TextScale.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -11,7 +12,7 @@ QFont LauncherStyle::font(qreal pixelSize, QFont::Weight weight, qreal letterSpa
 {
     QFont f = QApplication::font();
     f.setFamilies({QStringLiteral(".SF Pro Display"), QApplication::font().family()});
-    f.setPixelSize(std::max(1, qRound(pixelSize)));
+    f.setPixelSize(TextScale::pixels(pixelSize));
     f.setWeight(weight);
     f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
     return f;

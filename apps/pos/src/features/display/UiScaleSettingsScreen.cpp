@@ -295,8 +295,8 @@ QWidget *UiScaleSettingsScreen::buildPreview()
 
 void UiScaleSettingsScreen::showPreview()
 {
-    // Sizes here are multiplied by hand; the interface-wide text scale does not
-    // reach explicitly sized text, so the preview shows exactly the chosen scales.
+    // Sizes here are multiplied by hand and kept out of the interface-wide text
+    // scale (exact text styles), so the preview shows exactly the chosen scales.
     delete m_previewBody;
     m_previewBody = new QWidget(m_preview);
     m_preview->layout()->addWidget(m_previewBody);
@@ -304,6 +304,10 @@ void UiScaleSettingsScreen::showPreview()
     const double font = m_display.uiFontScale();
     const double icons = m_display.uiIconScale();
     const auto px = [](double base, double scale) { return int(std::lround(base * scale)); };
+    const auto exact = [](DataLabel *label, int size, QFont::Weight weight) {
+        setExactTextStyle(label, size, weight);
+        return label;
+    };
     line->setContentsMargins(16, 14, 16, 14);
     line->setSpacing(24);
     QWidget *body = m_previewBody;
@@ -316,13 +320,15 @@ void UiScaleSettingsScreen::showPreview()
     QLabel *icon = glyph(QStringLiteral("restaurant"), px(30, icons), AppTheme::control(), product);
     icon->setObjectName(QStringLiteral("uiPreviewProductIcon"));
     productColumn->addWidget(icon, 0, Qt::AlignHCenter);
-    DataLabel *name = text(t(tr::setUiPreviewProductName), px(15, font), QFont::Bold,
-                           AppTheme::textPrimary2(), product);
+    DataLabel *name = exact(text(t(tr::setUiPreviewProductName), px(15, font), QFont::Bold,
+                                 AppTheme::textPrimary2(), product),
+                            px(15, font), QFont::Bold);
     name->setObjectName(QStringLiteral("uiPreviewName"));
     name->setWordWrap(false);
     productColumn->addWidget(name, 0, Qt::AlignHCenter);
-    DataLabel *price = text(QStringLiteral("12.00 ₼"), px(14, font), QFont::Bold,
-                            AppTheme::signalText(AppTheme::color(Semantic::online)), product);
+    DataLabel *price = exact(text(QStringLiteral("12.00 ₼"), px(14, font), QFont::Bold,
+                                  AppTheme::signalText(AppTheme::color(Semantic::online)), product),
+                             px(14, font), QFont::Bold);
     price->setWordWrap(false);
     productColumn->addWidget(price, 0, Qt::AlignHCenter);
     line->addWidget(product);
@@ -336,11 +342,13 @@ void UiScaleSettingsScreen::showPreview()
                 glyph(QString::fromLatin1(name), px(26, icons), AppTheme::textPrimary2(), body));
     iconRow->addStretch();
     sample->addLayout(iconRow);
-    DataLabel *sampleTitle = text(t(tr::setUiPreviewSampleTitle), px(16, font), QFont::Bold,
-                                  AppTheme::textPrimary2(), body);
+    DataLabel *sampleTitle = exact(text(t(tr::setUiPreviewSampleTitle), px(16, font), QFont::Bold,
+                                        AppTheme::textPrimary2(), body),
+                                   px(16, font), QFont::Bold);
     sampleTitle->setObjectName(QStringLiteral("uiPreviewTitle"));
     sample->addWidget(sampleTitle);
-    sample->addWidget(text(t(tr::setUiPreviewSampleBody), px(12.5, font), QFont::Normal,
-                           AppTheme::textSecondary(), body));
+    sample->addWidget(exact(text(t(tr::setUiPreviewSampleBody), px(12.5, font), QFont::Normal,
+                                 AppTheme::textSecondary(), body),
+                            px(12.5, font), QFont::Normal));
     line->addLayout(sample, 1);
 }

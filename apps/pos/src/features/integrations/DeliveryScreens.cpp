@@ -1,5 +1,6 @@
 #include "features/integrations/DeliveryScreens.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/IntegrationSecrets.h"
 #include "core/integrations/delivery/DeliveryIntegrationService.h"
@@ -56,7 +57,7 @@ QWidget *spinnerPage(QWidget *parent, const QString &name)
 QFont monoFont(int pixelSize)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     return font;
 }
 

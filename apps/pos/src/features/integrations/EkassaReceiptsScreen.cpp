@@ -1,5 +1,6 @@
 #include "features/integrations/EkassaReceiptsScreen.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/LanguageCase.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -47,7 +48,7 @@ QString amountText(double amount)
 QFont receiptMono(int pixelSize)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     return font;
 }
 
@@ -158,7 +159,7 @@ void ReceiptTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const int rightWidth = 130;
     const int textWidth = tile.right() - rightWidth - textLeft - 8;
     QFont bold = option.font;
-    bold.setPixelSize(15);
+    bold.setPixelSize(TextScale::pixels(15));
     bold.setBold(true);
     painter->setFont(bold);
     painter->setPen(AppTheme::textPrimary2());
@@ -170,7 +171,7 @@ void ReceiptTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         x += painter->fontMetrics().horizontalAdvance(number) + 10;
     }
     QFont badgeFont = option.font;
-    badgeFont.setPixelSize(11);
+    badgeFont.setPixelSize(TextScale::pixels(11));
     badgeFont.setBold(true);
     painter->setFont(badgeFont);
     const int badgeWidth = painter->fontMetrics().horizontalAdvance(look.word) + 14;
@@ -190,7 +191,7 @@ void ReceiptTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                       painter->fontMetrics().elidedText(fiscal, Qt::ElideRight, textWidth));
     if (e.errorMessage) {
         QFont italic = option.font;
-        italic.setPixelSize(12);
+        italic.setPixelSize(TextScale::pixels(12));
         italic.setItalic(true);
         painter->setFont(italic);
         painter->setPen(AppTheme::signalText(AppTheme::color(Semantic::danger)));
@@ -204,7 +205,7 @@ void ReceiptTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setPen(AppTheme::textPrimary2());
     painter->drawText(right, Qt::AlignRight | Qt::AlignVCenter, amountText(e.totalAmount));
     QFont small = option.font;
-    small.setPixelSize(12);
+    small.setPixelSize(TextScale::pixels(12));
     painter->setFont(small);
     painter->setPen(AppTheme::textSecondary());
     painter->drawText(right.translated(0, 20), Qt::AlignRight | Qt::AlignVCenter,

@@ -2,6 +2,7 @@
 
 #include "InventoryStyle.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/Buttons.h"
@@ -68,7 +69,7 @@ QPixmap InventoryWidgets::emojiPicture(const QString &emoji, int pixelSize, qrea
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     QFont font = painter.font();
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     painter.setFont(font);
     painter.setPen(AppTheme::textPrimary2());
     painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, emoji);

@@ -4,6 +4,7 @@
 #include "InventoryWidgets.h"
 #include "StockMovementDialog.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/inventory/StockListModel.h"
 #include "core/theme/AppIcons.h"
@@ -58,7 +59,7 @@ public:
         const int left = rect.left() + 34;
         const int right = rect.right() - 64;
         QFont font = option.font;
-        font.setPixelSize(15);
+        font.setPixelSize(TextScale::pixels(15));
         font.setWeight(QFont::Bold);
         painter->setFont(font);
         painter->setPen(AppTheme::textPrimary2());
@@ -68,7 +69,7 @@ public:
         painter->drawText(QRect(left, rect.top() + 10, nameWidth + 2, 22),
                           Qt::AlignLeft | Qt::AlignVCenter, name);
         QFont small = option.font;
-        small.setPixelSize(11);
+        small.setPixelSize(TextScale::pixels(11));
         small.setWeight(QFont::Bold);
         painter->setFont(small);
         const int badgeWidth = painter->fontMetrics().horizontalAdvance(texts.at(1)) + 14;
@@ -78,7 +79,7 @@ public:
         painter->drawRoundedRect(badge, 6, 6);
         painter->setPen(colour);
         painter->drawText(badge, Qt::AlignCenter, texts.at(1));
-        small.setPixelSize(12);
+        small.setPixelSize(TextScale::pixels(12));
         small.setWeight(QFont::Normal);
         painter->setFont(small);
         painter->setPen(AppTheme::textSecondary());

@@ -3,6 +3,7 @@
 #include "InventoryStyle.h"
 #include "InventoryWidgets.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "core/theme/AppIcons.h"
@@ -60,7 +61,7 @@ QString nonEmpty(const std::optional<QString> &text)
 QFont sizedFont(const QFont &base, int pixelSize, QFont::Weight weight)
 {
     QFont font = base;
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     font.setWeight(weight);
     return font;
 }
@@ -234,7 +235,7 @@ private:
             below += kSmallLine;
         }
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPixelSize(12);
+        mono.setPixelSize(TextScale::pixels(12));
         painter->setFont(mono);
         painter->drawText(QRect(column.left(), below, column.width(), kSmallLine),
                           Qt::AlignRight | Qt::AlignVCenter, texts.time);

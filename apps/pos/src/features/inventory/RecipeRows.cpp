@@ -2,6 +2,7 @@
 
 #include "InventoryStyle.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 
@@ -12,7 +13,7 @@ namespace {
 QFont iconRowFont(const QFont &base, int pixelSize, QFont::Weight weight)
 {
     QFont font = base;
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     font.setWeight(weight);
     return font;
 }

@@ -2,6 +2,7 @@
 
 #include "InventoryStyle.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/inventory/StockListModel.h"
 #include "core/theme/AppIcons.h"
@@ -21,7 +22,7 @@ namespace {
 QFont stockFont(const QFont &base, int pixelSize, QFont::Weight weight)
 {
     QFont font = base;
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     font.setWeight(weight);
     return font;
 }

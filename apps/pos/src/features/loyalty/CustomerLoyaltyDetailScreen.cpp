@@ -261,7 +261,7 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     });
     barLine->addWidget(back);
     auto *title = new QLabel(t(tr::modLoyaltyDetailTitle), bar);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    setTextStyle(title, 18, QFont::Bold);
     barLine->addWidget(title, 1);
     QToolButton *refreshButton = makeBareIconButton(QStringLiteral("loyaltyDetailRefresh"),
                                                     AppIcons::named(QStringLiteral("refresh")),
@@ -298,7 +298,7 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     auto *name = new DataLabel(
             m_customer.name.isEmpty() ? t(tr::modLoyaltyUnnamedCustomer) : m_customer.name, head);
     name->setObjectName(QStringLiteral("loyaltyDetailName"));
-    name->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    setTextStyle(name, 20, QFont::Bold);
     auto *points = new DataLabel(QString::number(LoyaltyPoints::whole(m_customer.points))
                                          + QLatin1Char(' ') + t(tr::modLoyaltyPointsSuffix)
                                          + QStringLiteral(" · ") + m_customer.tier,

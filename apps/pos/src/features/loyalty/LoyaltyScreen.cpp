@@ -69,7 +69,7 @@ LoyaltyScreen::LoyaltyScreen(LoyaltyScreenSources sources, QWidget *parent)
     });
     barLine->addWidget(back);
     auto *title = new QLabel(t(tr::modLoyaltyAppBarTitle), bar);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    setTextStyle(title, 18, QFont::Bold);
     barLine->addWidget(title, 1);
     QToolButton *refreshButton = makeBareIconButton(QStringLiteral("loyaltyRefresh"),
                                                     AppIcons::named(QStringLiteral("refresh")),

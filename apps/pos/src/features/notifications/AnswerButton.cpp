@@ -3,6 +3,7 @@
 #include "NotificationStyle.h"
 
 #include "core/theme/AppTheme.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -27,9 +28,8 @@ AnswerButton::AnswerButton(Look look, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(NotificationStyle::kButtonHeight);
     QFont f = font();
-    f.setPixelSize(kTextPx);
     f.setWeight(QFont::DemiBold);
-    setFont(f);
+    setTextStyle(this, f, kTextPx);
 }
 
 void AnswerButton::setLook(const QString &text, const AppIcon &icon, const QColor &color)

@@ -1,5 +1,6 @@
 #include "features/orders/OpenOrdersScreen.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/OpenTablesBoard.h"
@@ -116,7 +117,7 @@ protected:
         p.drawEllipse(dot, 4, 4);
 
         QFont small = font();
-        small.setPixelSize(11);
+        small.setPixelSize(TextScale::pixels(11));
         small.setWeight(QFont::DemiBold);
         if (level != StaleLevel::fresh) {
             const QString text = formatStaleAge(age);
@@ -142,7 +143,7 @@ protected:
         const qreal room = box.width() - 16;
         int size = OrdersStyle::kTableNumberSize;
         for (; size > 10; size -= 2) {
-            big.setPixelSize(size);
+            big.setPixelSize(TextScale::pixels(size));
             if (QFontMetricsF(big).horizontalAdvance(number) <= room)
                 break;
         }
@@ -155,7 +156,7 @@ protected:
         p.drawText(middle, Qt::AlignCenter, number);
 
         QFont line = font();
-        line.setPixelSize(12);
+        line.setPixelSize(TextScale::pixels(12));
         p.setFont(line);
         const QString waiters = waiterLine(m_table);
         if (!waiters.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "features/orders/OrderHistoryScreen.h"
 
+#include "core/theme/TextScale.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/Money.h"
 #include "core/orders/TablesFeed.h"
@@ -83,10 +84,10 @@ public:
 
         const qreal left = tile.right() + 14;
         QFont bold = option.font;
-        bold.setPixelSize(16);
+        bold.setPixelSize(TextScale::pixels(16));
         bold.setBold(true);
         QFont small = option.font;
-        small.setPixelSize(12);
+        small.setPixelSize(TextScale::pixels(12));
         painter->setFont(bold);
         painter->setPen(AppTheme::textPrimary2());
         const QFontMetricsF boldMetrics(bold);

@@ -2,6 +2,7 @@
 
 #include "core/orders/Money.h"
 #include "core/theme/AppTheme.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QPainter>
 
@@ -16,9 +17,8 @@ PayChip::PayChip(const QString &text, QWidget *parent)
     setText(text);
     setCursor(Qt::PointingHandCursor);
     QFont chipFont = font();
-    chipFont.setPixelSize(15);
     chipFont.setWeight(QFont::DemiBold);
-    setFont(chipFont);
+    setTextStyle(this, chipFont, 15);
 }
 
 void PayChip::setChosen(bool chosen)

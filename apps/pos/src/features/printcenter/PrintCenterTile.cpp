@@ -1,5 +1,6 @@
 #include "features/printcenter/PrintCenterTile.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppTheme.h"
 
 #include <QFontMetrics>
@@ -17,7 +18,7 @@ constexpr qreal kRadius = 12;
 QFont titleFont(const QFont &base)
 {
     QFont font = base;
-    font.setPixelSize(14);
+    font.setPixelSize(TextScale::pixels(14));
     font.setWeight(QFont::Bold);
     return font;
 }
@@ -25,7 +26,7 @@ QFont titleFont(const QFont &base)
 QFont subtitleFont(const QFont &base)
 {
     QFont font = base;
-    font.setPixelSize(12);
+    font.setPixelSize(TextScale::pixels(12));
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -111,8 +111,7 @@ QWidget *keyValue(const QString &key, const QString &value, QWidget *parent)
     shown->setObjectName(QStringLiteral("svcCardValue"));
     shown->setWordWrap(true);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    shown->setFont(mono);
+    setTextStyle(shown, mono, 12);
     line->addWidget(shown, 1);
     return row;
 }

@@ -1,5 +1,6 @@
 #include "features/servicemode/TopologyPainter.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppTheme.h"
 
 #include <QFontMetricsF>
@@ -41,7 +42,7 @@ void drawLine(QPainter &painter, const QString &text, QPointF topLeft, qreal wid
               bool bold, const QColor &colour)
 {
     QFont font = painter.font();
-    font.setPixelSize(std::max(1, qRound(pixels)));
+    font.setPixelSize(TextScale::pixels(pixels));
     font.setWeight(bold ? QFont::Bold : QFont::Medium);
     painter.setFont(font);
     painter.setPen(colour);

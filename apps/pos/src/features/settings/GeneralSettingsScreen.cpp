@@ -83,10 +83,9 @@ public:
         auto *heading = new DataLabel(upperInLanguage(title), this);
         heading->setObjectName(QStringLiteral("sectionTitle"));
         QFont font = heading->font();
-        font.setPixelSize(12);
         font.setWeight(QFont::Bold);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-        heading->setFont(font);
+        setTextStyle(heading, font, 12);
         setTextColor(heading, AppTheme::textMuted());
         column->addWidget(heading);
         m_card = new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), 14, this);
@@ -162,9 +161,9 @@ public:
             badge->setObjectName(QStringLiteral("rowNewBadge"));
             badge->setStyleSheet(
                     QStringLiteral("background: %1; color: %2; border-radius: 8px;"
-                                   " padding: 2px 8px; font-size: 10px;"
-                                   " font-weight: 700;")
+                                   " padding: 2px 8px;")
                             .arg(AppTheme::accent().name(), AppTheme::surface().name()));
+            setTextStyle(badge, 10, QFont::Bold);
             line->addWidget(badge);
         }
         auto *chevron = new QLabel(this);
@@ -630,8 +629,7 @@ void GeneralSettingsScreen::confirmWipe()
                 note->setWordWrap(true);
                 QFont italic = note->font();
                 italic.setItalic(true);
-                italic.setPixelSize(12);
-                note->setFont(italic);
+                setTextStyle(note, italic, 12);
                 setTextColor(note, AppTheme::textSecondary());
                 scaffold.body()->addWidget(note);
                 scaffold.actions()->addStretch();

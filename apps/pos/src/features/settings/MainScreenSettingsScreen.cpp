@@ -1,5 +1,6 @@
 #include "features/settings/MainScreenSettingsScreen.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/LoginBackgroundService.h"
 #include "core/settings/SettingsService.h"
@@ -88,7 +89,7 @@ void BackgroundPreview::paintEvent(QPaintEvent *)
         // The badge: an image icon and the words on a half-transparent pill.
         const QString words = t(tr::setBgOwnImageBadge);
         QFont font = painter.font();
-        font.setPixelSize(12);
+        font.setPixelSize(TextScale::pixels(12));
         font.setBold(true);
         painter.setFont(font);
         const int textWidth = QFontMetrics(font).horizontalAdvance(words);
@@ -143,10 +144,10 @@ void TemplateCard::paintEvent(QPaintEvent *)
 
     // The dark strip with the name and, under it, the tag.
     QFont nameFont = font();
-    nameFont.setPixelSize(14);
+    nameFont.setPixelSize(TextScale::pixels(14));
     nameFont.setBold(true);
     QFont tagFont = font();
-    tagFont.setPixelSize(11);
+    tagFont.setPixelSize(TextScale::pixels(11));
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics tagMetrics(tagFont);
     const bool hasTag = !m_template.tag.isEmpty();

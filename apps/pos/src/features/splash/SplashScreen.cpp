@@ -1,5 +1,6 @@
 #include "SplashScreen.h"
 
+#include "core/theme/TextScale.h"
 #include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -81,7 +82,7 @@ SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, DesignS
 
     auto *name = new QLabel(QStringLiteral("Velmora"), this);
     QFont nameFont = name->font();
-    nameFont.setPointSizeF(scale.sp(30));
+    nameFont.setPointSizeF(TextScale::size(scale.sp(30)));
     nameFont.setWeight(QFont::ExtraBold);
     name->setFont(nameFont);
     textColored(name, Semantic::onColour);
@@ -90,7 +91,7 @@ SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, DesignS
 
     auto *tagline = new QLabel(t(tr::splashTagline), this);
     QFont small = tagline->font();
-    small.setPointSizeF(scale.sp(10));
+    small.setPointSizeF(TextScale::size(scale.sp(10)));
     tagline->setFont(small);
     textColored(tagline, Semantic::splashMuted);
     tagline->setAlignment(Qt::AlignCenter);

@@ -243,8 +243,7 @@ QWidget *StaffEditDialog::buildRoleSection()
     m_roleDescription->setWordWrap(true);
     QFont italic = m_roleDescription->font();
     italic.setItalic(true);
-    italic.setPixelSize(StaffStyle::kSmallPx);
-    m_roleDescription->setFont(italic);
+    setTextStyle(m_roleDescription, italic, StaffStyle::kSmallPx);
     setTextColor(m_roleDescription, AppTheme::textSecondary());
     column->addWidget(m_roleDescription);
 
@@ -317,8 +316,7 @@ QWidget *StaffEditDialog::buildCardSection()
         hint->setWordWrap(true);
         QFont italic = hint->font();
         italic.setItalic(true);
-        italic.setPixelSize(StaffStyle::kSmallPx);
-        hint->setFont(italic);
+        setTextStyle(hint, italic, StaffStyle::kSmallPx);
         setTextColor(hint, AppTheme::textSecondary());
         column->addWidget(hint);
     }

@@ -44,8 +44,9 @@ DataLabel *pill(const QString &text, const QColor &colour, QWidget *parent)
     auto *label = new DataLabel(text, parent);
     label->setStyleSheet(
             QStringLiteral("background: %1; color: %2; border-radius: 10px;"
-                           " padding: 3px 10px; font-size: 12px; font-weight: 600;")
+                           " padding: 3px 10px;")
                     .arg(AppTheme::mix(AppTheme::surface(), colour, 0.1).name(), colour.name()));
+    setTextStyle(label, 12, QFont::DemiBold);
     return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include "TableCreation.h"
 
+#include "core/theme/TextScale.h"
 #include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -94,7 +95,7 @@ protected:
         p.drawRoundedRect(box, 14, 14);
 
         QFont font = this->font();
-        font.setPixelSize(12);
+        font.setPixelSize(TextScale::pixels(12));
         font.setWeight(QFont::DemiBold);
         p.setFont(font);
         p.setPen(m_look.color);
@@ -107,7 +108,7 @@ protected:
         int size = 34;
         const qreal room = width() - 20;
         for (; size > 10; size -= 2) {
-            big.setPixelSize(size);
+            big.setPixelSize(TextScale::pixels(size));
             if (QFontMetricsF(big).horizontalAdvance(m_table.number()) <= room)
                 break;
         }

@@ -1,6 +1,10 @@
 #include "ScreenSizeAdapter.h"
 
 #include "core/app/DesignScale.h"
+#include "core/theme/AppTheme.h"
+#include "core/theme/TextScale.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -49,4 +53,19 @@ void ScreenSizeAdapter::applyFont()
     else
         f.setPointSizeF(std::max(6.0, size));
     setFont(f);
+}
+
+void applyTextScaleToWindow(QWidget *window, double factor)
+{
+    // The style sheet first: putting it on the application polishes every
+    // widget anew, which would undo the sizes set below. It is made at the
+    // scale in force, and made again only when that changed.
+    if (factor != TextScale::factor()) {
+        TextScale::setFactor(factor);
+        applyThemeToApplication(AppTheme::current());
+    }
+    QFont inherited = AppTheme::current().font();
+    inherited.setPixelSize(TextScale::pixels(inherited.pixelSize()));
+    window->setFont(inherited);
+    applyInterfaceTextScale(factor);
 }

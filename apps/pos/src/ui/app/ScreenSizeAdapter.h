@@ -27,3 +27,11 @@ private:
     double m_baseFontSize = 0;
     bool m_basePixels = false;
 };
+
+// Brings the whole interface to a text scale factor at once: the application's
+// style sheet (its buttons, bar titles and chips), the font `window` hands
+// down to what stands on it beside the pages (the dialogs), and every text
+// that inherits its font or is sized in design pixels (applyInterfaceTextScale).
+// The pages' own font is the adapter's (setTextScale), set after it: putting
+// the style sheet on the application brings back fonts set before.
+void applyTextScaleToWindow(QWidget *window, double factor);

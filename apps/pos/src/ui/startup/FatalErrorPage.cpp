@@ -1,5 +1,6 @@
 #include "FatalErrorPage.h"
 
+#include "core/theme/TextScale.h"
 #include "ui/theme/WidgetLook.h"
 
 #include "core/i18n/Translations.h"
@@ -76,7 +77,7 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     auto *heading = new QLabel(pageTexts().t(QString::fromLatin1(tr::fatalHeading)), this);
     heading->setObjectName(QStringLiteral("fatalHeading"));
     QFont headFont = heading->font();
-    headFont.setPointSizeF(22);
+    headFont.setPointSizeF(TextScale::size(22));
     headFont.setWeight(QFont::ExtraBold);
     heading->setFont(headFont);
     setTextColor(heading, AppTheme::color(Semantic::failureDeep));

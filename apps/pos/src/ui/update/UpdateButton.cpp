@@ -2,6 +2,7 @@
 
 #include "UpdateDialogParts.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/result/Result.h"
 #include "core/theme/AppTheme.h"
@@ -35,7 +36,7 @@ const QString kNow = QStringLiteral("now");
 QFont buttonFont(int pixelSize, int weight)
 {
     QFont font = AppTheme::current().textTheme.labelLarge.font();
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;
 }

@@ -1,5 +1,6 @@
 #include "ui/widgets/ConnectionStatusIcon.h"
 
+#include "core/theme/TextScale.h"
 #include "core/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -134,7 +135,7 @@ void ConnectionStatusIcon::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(AppTheme::color(Semantic::pending));
         painter.drawEllipse(circle);
-        font.setPixelSize(9);
+        font.setPixelSize(TextScale::pixels(9));
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(AppTheme::color(Semantic::onColour));

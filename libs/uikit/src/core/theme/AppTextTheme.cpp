@@ -1,5 +1,6 @@
 #include "AppTextTheme.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppFonts.h"
 
 #include <QFontMetricsF>
@@ -47,6 +48,13 @@ AppTextStyle AppTextStyle::withWeight(int w) const
 
 QFont AppTextStyle::font() const
 {
+    QFont f = designFont();
+    f.setPixelSize(TextScale::pixels(size));
+    return f;
+}
+
+QFont AppTextStyle::designFont() const
+{
     QFont f(AppFonts::loadInter());
     f.setPixelSize(std::max(1, qRound(size)));
     f.setWeight(qtWeight(weight));
@@ -62,7 +70,7 @@ QFont AppTextStyle::font() const
 QString AppTextStyle::css() const
 {
     return QStringLiteral("font-size: %1px; font-weight: %2;")
-            .arg(std::max(1, qRound(size)))
+            .arg(TextScale::pixels(size))
             .arg(std::clamp(weight, 100, 900));
 }
 

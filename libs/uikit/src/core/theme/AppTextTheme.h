@@ -21,10 +21,15 @@ struct AppTextStyle
     AppTextStyle withColor(const QColor &c) const;
     AppTextStyle withWeight(int w) const;
 
-    // Inter at this size and weight. Where the toolkit can switch OpenType
-    // features on, tabular figures are switched on in the font itself.
+    // Inter at this size, at the interface text scale, and weight. Where the
+    // toolkit can switch OpenType features on, tabular figures are switched on
+    // in the font itself.
     QFont font() const;
-    QString css() const; // "font-size: ..px; font-weight: ..;" for style sheets
+    // The same at the design size (100 %), for a font that is scaled further
+    // where it is put (the root's inherited font).
+    QFont designFont() const;
+    // "font-size: ..px; font-weight: ..;" for style sheets, at the text scale.
+    QString css() const;
 };
 
 // The fifteen styles of the type scale.

@@ -247,7 +247,8 @@ void AppThemeNotifier::setValue(ThemeVariant variant)
 
 QFont AppToolkitTheme::font() const
 {
-    return textTheme.bodyMedium.font();
+    // The design size: the root grows the font it hands down by the text scale.
+    return textTheme.bodyMedium.designFont();
 }
 
 ThemeVariant AppTheme::variant()

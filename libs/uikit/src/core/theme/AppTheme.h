@@ -53,7 +53,8 @@ struct AppToolkitTheme
     QString styleSheet;
     AppTextTheme textTheme;
 
-    // The application font: Inter in the body-medium size.
+    // The application font: Inter in the body-medium size at its design size
+    // (100 %); the program's root grows the font it hands down by the text scale.
     QFont font() const;
     // Putting it on widgets is the widget layer's part: ui/theme/ThemeApplication.h.
 };

@@ -2,6 +2,7 @@
 
 #include "core/theme/AppTheme.h"
 #include "ui/kit/WidgetHelpers.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -173,10 +174,7 @@ LinkButton::LinkButton(const QString &objectName, const QColor &colour, QWidget 
 {
     setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
-    QFont f = font();
-    f.setPixelSize(13);
-    f.setWeight(QFont::DemiBold);
-    setFont(f);
+    setTextStyle(this, 13, QFont::DemiBold);
 }
 
 QSize LinkButton::sizeHint() const

@@ -1,5 +1,6 @@
 #include "ui/kit/RangeSlider.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppTheme.h"
 
 #include <QKeyEvent>
@@ -180,7 +181,7 @@ void RangeSlider::paintEvent(QPaintEvent *)
     painter.drawRect(QRectF(lowerX, y - kTrackHeight / 2.0, upperX - lowerX, kTrackHeight));
 
     QFont font = this->font();
-    font.setPixelSize(13);
+    font.setPixelSize(TextScale::pixels(13));
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     for (const auto &[x, value] : {std::pair{lowerX, m_lower}, std::pair{upperX, m_upper}}) {

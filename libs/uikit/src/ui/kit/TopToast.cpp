@@ -2,6 +2,7 @@
 
 #include "TransformEffect.h"
 
+#include "core/theme/TextScale.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/kit/DataLabel.h"
 #include "core/theme/AppTheme.h"
@@ -40,7 +41,7 @@ public:
         , m_color(color)
     {
         m_font = font();
-        m_font.setPixelSize(kTextPx);
+        m_font.setPixelSize(TextScale::pixels(kTextPx));
         m_font.setWeight(QFont::DemiBold);
     }
     QSize sizeHint() const override

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/theme/TextScale.h"
 
 #include <QColor>
 #include <QFont>
@@ -24,11 +25,12 @@ inline QColor tint(const QColor &colour, qreal alpha)
     return tinted;
 }
 
-// The font at another pixel size and weight.
+// The font at a design size (pixels at 100 %, grown by the interface text
+// scale) and a weight. Painters call it as they paint, so they follow the scale.
 inline QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight)
 {
     QFont font = base;
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(TextScale::pixels(pixelSize));
     font.setWeight(weight);
     return font;
 }

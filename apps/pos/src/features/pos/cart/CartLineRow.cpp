@@ -2,6 +2,7 @@
 
 #include "CartFigures.h"
 #include "CartPanelStyle.h"
+#include "core/theme/TextScale.h"
 #include "ui/kit/ClampedText.h"
 #include "ItemActionModal.h"
 
@@ -46,7 +47,7 @@ public:
     {
         setObjectName(QStringLiteral("lineComboBadge"));
         m_font = font();
-        m_font.setPixelSize(10);
+        m_font.setPixelSize(TextScale::pixels(10));
         m_font.setWeight(QFont::Bold);
         setFixedSize(QFontMetrics(m_font).horizontalAdvance(text()) + 10, 16);
     }

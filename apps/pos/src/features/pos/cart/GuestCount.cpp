@@ -1,5 +1,6 @@
 #include "GuestCount.h"
 
+#include "core/theme/TextScale.h"
 #include "core/cart/CartNotifier.h"
 #include "core/theme/AppIcons.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -163,7 +164,7 @@ void GuestChip::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     const QColor content = set ? AppTheme::color(Semantic::onColour) : AppTheme::accent();
     QFont font = this->font();
-    font.setPixelSize(15);
+    font.setPixelSize(TextScale::pixels(15));
     font.setWeight(QFont::Bold);
     p.setFont(font);
     p.setPen(content);

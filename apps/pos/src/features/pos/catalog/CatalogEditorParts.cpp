@@ -1,5 +1,6 @@
 #include "CatalogEditorParts.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/Buttons.h"
@@ -189,7 +190,7 @@ void ImagePickerTile::paintEvent(QPaintEvent *)
         AppIcons::named(QStringLiteral("add_a_photo"))
                 .paint(painter, QRectF(centre.x() - 16, centre.y() - 28, 32, 32), m_look.sign);
         QFont font = this->font();
-        font.setPixelSize(14);
+        font.setPixelSize(TextScale::pixels(14));
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(m_look.sign);

@@ -2,6 +2,7 @@
 
 #include "CategoryCardLook.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
@@ -71,7 +72,7 @@ void paintDarkening(QPainter &painter, const QRectF &rect, qreal top, qreal bott
 void paintName(QPainter &painter, const QRectF &rect, const QString &text, const QColor &color)
 {
     QFont font = painter.font();
-    font.setPixelSize(std::clamp(qRound(rect.width() / 9), 13, 18));
+    font.setPixelSize(TextScale::pixels(std::clamp(qRound(rect.width() / 9), 13, 18)));
     font.setWeight(QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const qreal width = rect.width() - 16;
@@ -240,7 +241,7 @@ void paintComboCard(QPainter &painter, const QRectF &rect, const ComboCategoryEn
 
     // The badge: what this card is.
     QFont small = painter.font();
-    small.setPixelSize(11);
+    small.setPixelSize(TextScale::pixels(11));
     small.setWeight(QFont::Bold);
     const QString label = t(tr::comboLabel);
     const qreal labelWidth = QFontMetricsF(small).horizontalAdvance(label);
@@ -300,7 +301,7 @@ void paintSectionHeader(QPainter &painter, const QRectF &rect, const QString &ic
     paintIcon(painter, QRectF(rect.left(), rect.center().y() - iconSize / 2, iconSize, iconSize),
               iconName, color, AppIcon::Form::outlined);
     QFont font = painter.font();
-    font.setPixelSize(17);
+    font.setPixelSize(TextScale::pixels(17));
     font.setWeight(QFont::Bold);
     painter.setFont(font);
     painter.setPen(color);

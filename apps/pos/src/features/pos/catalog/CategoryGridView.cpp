@@ -3,6 +3,7 @@
 #include "CategoryCardLook.h"
 #include "CategoryCardPainting.h"
 
+#include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
@@ -252,7 +253,7 @@ void CategoryGridView::paintPhase(QPainter &painter)
         category.form = AppIcon::Form::outlined;
         category.paint(painter, icon, AppTheme::textMuted());
         QFont font = painter.font();
-        font.setPixelSize(17);
+        font.setPixelSize(TextScale::pixels(17));
         painter.setFont(font);
         painter.setPen(AppTheme::textSecondary());
         painter.drawText(QRectF(area.left(), icon.bottom() + 12, area.width(), 28),

@@ -1,4 +1,5 @@
 #include "CategorySelector.h"
+#include "core/theme/TextScale.h"
 #include "core/placeholders/NeighbourServices.h"
 
 #include "core/catalog/CatalogFeeds.h"
@@ -121,7 +122,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
     icon.paint(painter, QRectF((width() - iconSide) / 2, 8, iconSide, iconSide), iconColor);
 
     QFont font = this->font();
-    font.setPixelSize(12);
+    font.setPixelSize(TextScale::pixels(12));
     font.setWeight(m_selected ? QFont::DemiBold : QFont::Medium);
     painter.setFont(font);
     const QRectF textBox(6, 8 + iconSide + 4, width() - 12, height() - (8 + iconSide + 4) - 4);

@@ -2,6 +2,7 @@
 
 #include "ComboTexts.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"
@@ -177,7 +178,7 @@ void ComboChecklistDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QRect text(thumb.right() + 12, row.top() + 8, row.right() - thumb.right() - 24,
                      row.height() - 16);
     QFont name = option.font;
-    name.setPixelSize(14);
+    name.setPixelSize(TextScale::pixels(14));
     name.setWeight(QFont::DemiBold);
     painter->setFont(name);
     painter->setPen(AppTheme::textPrimary2());
@@ -187,7 +188,7 @@ void ComboChecklistDelegate::paint(QPainter *painter, const QStyleOptionViewItem
                       nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                              text.width()));
     QFont small = option.font;
-    small.setPixelSize(12);
+    small.setPixelSize(TextScale::pixels(12));
     painter->setFont(small);
     painter->setPen(gone ? AppTheme::signalText(danger) : AppTheme::textSecondary());
     const QString below = gone

@@ -5,6 +5,7 @@
 #include "ComboEditScreen.h"
 #include "ComboListModel.h"
 
+#include "core/theme/TextScale.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/ComboCategoriesFeed.h"
 #include "core/catalog/CombosFeed.h"
@@ -129,7 +130,7 @@ void ComboChip::setInactive(bool inactive)
 QSize ComboChip::sizeHint() const
 {
     QFont font = this->font();
-    font.setPixelSize(13);
+    font.setPixelSize(TextScale::pixels(13));
     font.setBold(true);
     const int text = QFontMetrics(font).horizontalAdvance(this->text());
     return {16 + 16 + 6 + text + 16, AppTheme::kMinTouchSize};
@@ -173,7 +174,7 @@ void ComboChip::paintEvent(QPaintEvent *)
              devicePixelRatioF());
     p.setOpacity(1.0);
     QFont font = this->font();
-    font.setPixelSize(13);
+    font.setPixelSize(TextScale::pixels(13));
     font.setBold(true);
     p.setFont(font);
     p.setPen(m_inactive ? AppTheme::textSecondary() : ink);
@@ -228,7 +229,7 @@ void ComboListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     }
 
     QFont small = option.font;
-    small.setPixelSize(11);
+    small.setPixelSize(TextScale::pixels(11));
     small.setBold(true);
     // The item count at the bottom right of the picture.
     {
@@ -268,7 +269,7 @@ void ComboListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QRectF text = QRectF(card.left() + 12, picture.bottom() + 10, card.width() - 24,
                                card.bottom() - picture.bottom() - 22);
     QFont nameFont = option.font;
-    nameFont.setPixelSize(15);
+    nameFont.setPixelSize(TextScale::pixels(15));
     nameFont.setWeight(QFont::ExtraBold);
     p.setFont(nameFont);
     p.setPen(AppTheme::textPrimary2());
@@ -278,7 +279,7 @@ void ComboListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
                nameMetrics.elidedText(combo.name(), Qt::ElideRight, text.width()));
     if (!row.labels.isEmpty()) {
         QFont parts = option.font;
-        parts.setPixelSize(11);
+        parts.setPixelSize(TextScale::pixels(11));
         p.setFont(parts);
         p.setPen(AppTheme::textSecondary());
         const QFontMetricsF metrics(parts);
@@ -291,7 +292,7 @@ void ComboListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     }
     // The price and the status.
     QFont priceFont = option.font;
-    priceFont.setPixelSize(16);
+    priceFont.setPixelSize(TextScale::pixels(16));
     priceFont.setWeight(QFont::ExtraBold);
     p.setFont(priceFont);
     p.setPen(AppTheme::signalText(pink));

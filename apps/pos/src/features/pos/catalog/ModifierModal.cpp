@@ -63,9 +63,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setCheckable(false);
         QFont chipFont = font();
-        chipFont.setPixelSize(14);
         chipFont.setWeight(QFont::Medium);
-        setFont(chipFont);
+        setTextStyle(this, chipFont, 14);
         setText(label(false));
     }
 

@@ -1,5 +1,6 @@
 #include "NavButtons.h"
 
+#include "core/theme/TextScale.h"
 #include "features/pos/topbar/TopBarStyle.h"
 
 #include <QPainter>
@@ -16,7 +17,7 @@ NavButton::NavButton(std::optional<Fill> fill, QWidget *parent)
 QFont NavButton::buttonFont() const
 {
     QFont f = font();
-    f.setPixelSize(14);
+    f.setPixelSize(TextScale::pixels(14));
     f.setWeight(QFont::Bold);
     return f;
 }

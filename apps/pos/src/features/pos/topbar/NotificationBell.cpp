@@ -1,5 +1,6 @@
 #include "NotificationBell.h"
 
+#include "core/theme/TextScale.h"
 #include "core/theme/AppIcons.h"
 #include "features/pos/topbar/TopBarStyle.h"
 #include "core/theme/AppTheme.h"
@@ -56,7 +57,7 @@ void NotificationBell::paintEvent(QPaintEvent *)
     if (badge.isEmpty())
         return;
     QFont font = painter.font();
-    font.setPixelSize(10);
+    font.setPixelSize(TextScale::pixels(10));
     font.setWeight(QFont::Bold);
     painter.setFont(font);
     const qreal h = TopBarStyle::kBadgeSize;

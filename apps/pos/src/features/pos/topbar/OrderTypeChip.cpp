@@ -1,5 +1,6 @@
 #include "OrderTypeChip.h"
 
+#include "core/theme/TextScale.h"
 #include "features/pos/topbar/TopBarStyle.h"
 #include "core/theme/AppTheme.h"
 
@@ -27,7 +28,7 @@ void OrderTypeChip::setSelected(bool selected)
 QFont OrderTypeChip::chipFont() const
 {
     QFont f = font();
-    f.setPixelSize(14);
+    f.setPixelSize(TextScale::pixels(14));
     f.setWeight(m_selected ? QFont::ExtraBold : QFont::DemiBold);
     return f;
 }

@@ -1,5 +1,6 @@
 #include "ProfileMenu.h"
 
+#include "core/theme/TextScale.h"
 #include "core/auth/AuthSession.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/router/AppRoutes.h"
@@ -50,7 +51,7 @@ ProfileChip::ProfileChip(double iconScale, QWidget *parent)
 QFont ProfileChip::chipFont() const
 {
     QFont f = font();
-    f.setPixelSize(14);
+    f.setPixelSize(TextScale::pixels(14));
     f.setWeight(QFont::DemiBold);
     return f;
 }
