@@ -4,7 +4,7 @@
 #include "fixtures/KitchenSendFixture.h"
 
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "core/orders/Money.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "i18n/keys/ops.h"
 

@@ -4,14 +4,14 @@
 #include "core/async/Detached.h"
 #include "core/cart/CartState.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/waiter/WaiterOrderPrinter.h"
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orderprinting/waiter/WaiterOrderPrinter.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/settings/SettingsService.h"
-#include "core/placeholders/StandInServices.h"
+#include "core/app/StandInServices.h"
 #include "fixtures/FakeLanSync.h"
 
 #include <QJsonArray>

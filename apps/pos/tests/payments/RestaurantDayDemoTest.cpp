@@ -12,11 +12,11 @@
 #include "EscPosDecoder.h"
 #include "FakeRawPrinter.h"
 
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/orders/Money.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 
 #include <QJsonArray>

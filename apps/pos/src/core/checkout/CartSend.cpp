@@ -7,7 +7,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderVocabulary.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/support/DiagnosticsLog.h"
 
 #include <QLoggingCategory>
@@ -31,12 +31,6 @@ CartSendOutcome failedWith(const QString &message)
 }
 
 } // namespace
-
-bool maySendOrders(const AuthState &auth)
-{
-    // The catalog editors are exactly the managers and the cashier.
-    return auth.isCatalogEditor() || auth.isWaiter();
-}
 
 CartSend::CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
                    HardwareConfigService &hardware, PrintRoutingService &routing,

@@ -18,10 +18,6 @@ class OrderService;
 class PrintRoutingService;
 class RecentLocalPrints;
 
-// Whether the signed-in role may turn a cart into an order: the managers, the
-// cashier and the waiter. A kitchen account or an unknown role may not.
-bool maySendOrders(const AuthState &auth);
-
 // How one send of the cart ended; the screen turns it into its message.
 struct CartSendOutcome
 {

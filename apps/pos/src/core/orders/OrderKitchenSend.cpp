@@ -13,7 +13,7 @@
 #include "core/hardware/printer/PrintLabels.h"
 #include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/settings/RestaurantSettings.h"

@@ -2,7 +2,7 @@
 
 #include "core/async/SerialGate.h"
 #include "core/cart/CartState.h"
-#include "core/checkout/PaidCartLoyalty.h"
+#include "core/loyalty/PaidCartLoyalty.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
 #include "core/database/tables/Payments.h"

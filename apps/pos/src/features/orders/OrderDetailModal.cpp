@@ -1,5 +1,5 @@
 #include "features/orders/OrderDetailModal.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"

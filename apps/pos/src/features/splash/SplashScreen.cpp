@@ -3,7 +3,7 @@
 #include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/auth/SessionInterface.h"
 #include "core/router/AppRouter.h"
 #include "core/router/AppRoutes.h"
 #include "core/theme/AppTheme.h"
@@ -54,7 +54,6 @@ SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, DesignS
     : QWidget(parent)
     , m_router(router)
     , m_session(session)
-    , m_scale(scale)
 {
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 
 // A terminal on its own on the local network: no peers, nobody to hand the
 // queue to. It answers to the id it was started with, so a terminal chosen by

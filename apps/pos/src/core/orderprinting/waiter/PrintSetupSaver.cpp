@@ -1,4 +1,4 @@
-#include "core/hardware/config/PrintSetupSaver.h"
+#include "core/orderprinting/waiter/PrintSetupSaver.h"
 
 #include "core/api/FriendlyErrors.h"
 #include "core/hardware/config/HardwareConfigService.h"

@@ -1,4 +1,4 @@
-#include "core/hardware/waiter/WaiterPrintRule.h"
+#include "core/orderprinting/waiter/WaiterPrintRule.h"
 
 bool printsWaiterOrderHere(const WaiterPrintSituation &situation)
 {

@@ -1,9 +1,9 @@
-#include "core/hardware/config/TerminalPeripherals.h"
+#include "core/app/TerminalPeripherals.h"
 
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"

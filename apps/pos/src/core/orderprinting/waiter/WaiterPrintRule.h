@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 
 // What decides whether an order sent from a waiter's handheld prints on this
 // terminal. Exactly one terminal of the restaurant should print it: the one

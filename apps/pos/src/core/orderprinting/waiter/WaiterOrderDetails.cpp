@@ -1,7 +1,7 @@
 #include "WaiterOrderDetails.h"
 
 #include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/realtime/IncomingNotifications.h"
+#include "core/orders/IncomingNotifications.h"
 #include "core/sync/ServerNumber.h"
 #include "core/utils/JsonText.h"
 

@@ -8,7 +8,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderService.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/payments/PaymentMethods.h"
 #include "core/settings/SettingsService.h"
 

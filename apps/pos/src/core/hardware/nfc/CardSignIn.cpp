@@ -1,4 +1,4 @@
-#include "core/auth/CardSignIn.h"
+#include "core/hardware/nfc/CardSignIn.h"
 
 #include "core/auth/AuthService.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"

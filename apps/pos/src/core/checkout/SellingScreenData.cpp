@@ -1,4 +1,4 @@
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 
 #include "core/cart/CartNotifier.h"
 

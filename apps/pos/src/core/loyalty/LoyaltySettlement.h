@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/CoalescingRun.h"
-#include "core/checkout/PaidCartLoyalty.h"
+#include "core/loyalty/PaidCartLoyalty.h"
 #include "core/database/tables/LoyaltySettlements.h"
 
 #include <QByteArray>

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/auth/SessionInterface.h"
+#include "core/sync/SyncServiceInterface.h"
+#include "core/realtime/RealtimeInterfaces.h"
+#include "core/hardware/config/PeripheralsInterface.h"
 
 // Quiet stand-ins for the frame's services, for tests and for screens shown
 // without the program around them: nothing started, signed out at the brand

@@ -1,4 +1,4 @@
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 
 #include "core/orders/Money.h"
 

@@ -1,4 +1,4 @@
-#include "core/hardware/printer/JournalReprint.h"
+#include "core/orderprinting/JournalReprint.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintLedger.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/hardware/config/PeripheralsInterface.h"
 
 // What the start-up sequence asks of the printing services: the direct
 // network printer and the cash drawer from the older printer keys, the print

@@ -1,9 +1,10 @@
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 
 #include "core/api/ApiClient.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/async/Detached.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/auth/SessionInterface.h"
+#include "core/lan/LanSyncServiceInterface.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 

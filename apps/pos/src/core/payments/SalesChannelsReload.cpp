@@ -1,4 +1,4 @@
-#include "core/placeholders/SalesChannelsReload.h"
+#include "core/payments/SalesChannelsReload.h"
 
 #include "core/async/Detached.h"
 #include "core/payments/SalesChannelService.h"

@@ -1,4 +1,4 @@
-#include "core/sync/StandaloneLanSync.h"
+#include "core/lan/StandaloneLanSync.h"
 
 QCoro::Task<> StandaloneLanSync::start(QString deviceId)
 {

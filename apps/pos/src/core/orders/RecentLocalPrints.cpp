@@ -1,4 +1,4 @@
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 
 namespace {
 

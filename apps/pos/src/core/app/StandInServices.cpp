@@ -1,4 +1,4 @@
-#include "core/placeholders/StandInServices.h"
+#include "core/app/StandInServices.h"
 
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
