@@ -64,8 +64,9 @@ protected:
 
     void makeServices()
     {
-        send = std::make_unique<CartSend>(*orders, *db, *holder, hardwareConfigProvider(),
-                                          printRoutingProvider(), *diagnostics, recentPrints);
+        send = std::make_unique<CartSend>(*orders, *kitchenSend, *db, *holder,
+                                          hardwareConfigProvider(), printRoutingProvider(),
+                                          *diagnostics, recentPrints);
         settlement = std::make_unique<LoyaltySettlement>(*db, *api, *service, network, *diagnostics,
                                                          *events);
     }

@@ -59,6 +59,7 @@ struct DayTerminal
         CatalogSeed::loadInto(sync.db);
         orders = std::make_unique<OrderService>(sync.db, *sync.service, sync.api, tones,
                                                 programPrintPeers());
+        kitchenSend = std::make_unique<KitchenSend>(sync.db, *orders, programKitchenPeers());
         hardware.printerMode = PrinterMode::usb;
         hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
         hardware.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
@@ -108,6 +109,7 @@ struct DayTerminal
     DemoSync sync;
     QuietTones tones;
     std::unique_ptr<OrderService> orders;
+    std::unique_ptr<KitchenSend> kitchenSend;
     FakeRawPrinter kitchen;
     FakeRawPrinter receipts;
     HardwareConfig hardware;
@@ -171,7 +173,7 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
             table, "usr", kDayTenant, "usr", "Orxan", table.subtotal() * 10 / 100.0));
     ASSERT_TRUE(made) << made.failure().message.toStdString();
     const QString tableId = made.value().id();
-    const Result<bool> sent = waitOrThrow(a->orders->sendToKitchen(
+    const Result<bool> sent = waitOrThrow(a->kitchenSend->sendToKitchen(
             a->hardware, waitOrThrow(a->sync.db.getOrderItems(tableId)), a->order(tableId),
             PrintRoutingConfig{}, RestaurantSettings{}, true));
     ASSERT_TRUE(sent);

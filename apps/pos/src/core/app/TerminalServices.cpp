@@ -60,6 +60,7 @@
 #include "core/catalog/ComboRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/checkout/CartSend.h"
 #include "core/orders/OrderCancellations.h"
@@ -427,6 +428,15 @@ OrderService &TerminalServices::orderService()
     });
 }
 
+KitchenSend &TerminalServices::kitchenSend()
+{
+    return onFirstUse(m_kitchenSend, "KitchenSend", [this] {
+        return std::make_unique<KitchenSend>(
+                database(), orderService(),
+                KitchenSend::Peers{.events = eventReporter(), .directPrinter = thermalPrinter()});
+    });
+}
+
 OrderService::PrintPeers TerminalServices::printPeers()
 {
     return {.ekassa = ekassa(),
@@ -453,8 +463,9 @@ OrderCancellations &TerminalServices::orderCancellations()
 
 std::unique_ptr<CartSend> TerminalServices::makeCartSend(CartNotifier &cart)
 {
-    return std::make_unique<CartSend>(orderService(), database(), cart, hardwareConfig(),
-                                      printRouting(), diagnosticsLog(), recentLocalPrints());
+    return std::make_unique<CartSend>(orderService(), kitchenSend(), database(), cart,
+                                      hardwareConfig(), printRouting(), diagnosticsLog(),
+                                      recentLocalPrints());
 }
 
 CatalogRepository &TerminalServices::catalogRepository()

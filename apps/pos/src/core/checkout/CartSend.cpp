@@ -5,6 +5,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/RecentLocalPrints.h"
@@ -32,10 +33,11 @@ CartSendOutcome failedWith(const QString &message)
 
 } // namespace
 
-CartSend::CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
+CartSend::CartSend(OrderService &orders, KitchenSend &kitchen, AppDatabase &db, CartNotifier &cart,
                    HardwareConfigService &hardware, PrintRoutingService &routing,
                    DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints)
     : m_orders(orders)
+    , m_kitchen(kitchen)
     , m_db(db)
     , m_cart(cart)
     , m_hardware(hardware)
@@ -159,7 +161,7 @@ QCoro::Task<bool> CartSend::printNewLines(OrderEntity order, QList<QString> earl
                 toPrint << line;
         co_await m_hardware.ready();
         co_await m_routing.ready();
-        const Result<bool> printed = co_await m_orders.sendToKitchen(
+        const Result<bool> printed = co_await m_kitchen.sendToKitchen(
                 m_hardware.state(), toPrint, order, m_routing.state(), settings,
                 settings.kotShowOrderRef);
         if (!printed)

@@ -14,6 +14,7 @@ class AppDatabase;
 class CartNotifier;
 class DiagnosticsLog;
 class HardwareConfigService;
+class KitchenSend;
 class OrderService;
 class PrintRoutingService;
 class RecentLocalPrints;
@@ -54,7 +55,7 @@ struct CartSendOutcome
 class CartSend
 {
 public:
-    CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
+    CartSend(OrderService &orders, KitchenSend &kitchen, AppDatabase &db, CartNotifier &cart,
              HardwareConfigService &hardware, PrintRoutingService &routing,
              DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints);
     CartSend(const CartSend &) = delete;
@@ -63,6 +64,8 @@ public:
     // Never fails. A send asked for while one runs answers `busy` at once.
     QCoro::Task<CartSendOutcome> send(AuthState auth, RestaurantSettings settings);
     bool isSending() const { return m_sending; }
+    // The kitchen send its tickets go through.
+    KitchenSend &kitchen() const { return m_kitchen; }
 
     // A cart paid at once, without Send, still has to be cooked: when automatic
     // kitchen tickets are on, the lines of its new order go to the kitchen as
@@ -85,6 +88,7 @@ private:
                                     RestaurantSettings settings);
 
     OrderService &m_orders;
+    KitchenSend &m_kitchen;
     AppDatabase &m_db;
     CartNotifier &m_cart;
     HardwareConfigService &m_hardware;

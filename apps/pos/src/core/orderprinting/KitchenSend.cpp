@@ -1,31 +1,31 @@
-// The kitchen send and the kitchen tickets of the order service: which lines
-// go to which station, which road each ticket takes to its printer, and what
-// becomes of the lines once it printed.
-#include "core/orders/OrderService.h"
+// Which lines go to which station, the ticket of each, and what becomes of
+// the lines once it printed.
+#include "core/orderprinting/KitchenSend.h"
 
 #include "core/async/Detached.h"
-#include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
-#include "core/hardware/config/HardwareConfig.h"
-#include "core/hardware/config/PrintRoutingConfig.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/PrintDispatch.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/printer/PrintLabels.h"
 #include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/sync/OrderPayloads.h"
-#include "core/orders/OrderServiceSupport.h"
+#include "core/orders/OrderPrintRecords.h"
+#include "core/orders/OrderService.h"
 #include "core/orders/OrderVocabulary.h"
-#include "core/settings/RestaurantSettings.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/sync/SyncService.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
+
+// The kitchen send is part of an order's work: its warnings are the orders'.
+Q_LOGGING_CATEGORY(lcKitchen, "velmora.orders")
 
 namespace {
 
@@ -106,42 +106,17 @@ std::optional<QString> stationOf(const QString &stationId)
 
 } // namespace
 
-PrintOrder printOrderOf(const OrderEntity &order)
+KitchenSend::KitchenSend(AppDatabase &db, OrderService &orders, Peers peers)
+    : m_db(db)
+    , m_orders(orders)
+    , m_peers(std::move(peers))
 {
-    PrintOrder out;
-    out.id = order.id();
-    out.orderNumber = order.orderNumber();
-    out.orderType = order.orderType();
-    out.salesChannelName = order.salesChannelName();
-    out.notes = order.notes();
-    out.openedAt = order.openedAt();
-    out.subtotal = order.subtotal();
-    out.discountAmount = order.discountAmount();
-    out.vatAmount = order.vatAmount();
-    out.serviceCharge = order.serviceCharge();
-    out.deliveryFee = order.deliveryFee();
-    out.totalAmount = order.totalAmount();
-    return out;
 }
 
-PrintOrderLine printLineOf(const OrderItemEntity &line)
-{
-    PrintOrderLine out;
-    out.productName = line.productName();
-    out.quantity = line.quantity();
-    out.unitPrice = line.unitPrice();
-    out.discountAmount = line.discountAmount();
-    out.totalAmount = line.totalAmount();
-    out.modifiersJson = line.modifiersJson();
-    out.notes = line.notes();
-    return out;
-}
-
-QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
-                                                      QList<OrderItemEntity> lines,
-                                                      OrderEntity order, PrintRoutingConfig routing,
-                                                      RestaurantSettings settings,
-                                                      bool showOrderRef)
+QCoro::Task<Result<bool>> KitchenSend::sendToKitchen(HardwareConfig config,
+                                                     QList<OrderItemEntity> lines,
+                                                     OrderEntity order, PrintRoutingConfig routing,
+                                                     RestaurantSettings settings, bool showOrderRef)
 {
     const QString orderId = order.id();
     std::shared_ptr<SerialGate> gate = m_kitchenSends.value(orderId);
@@ -153,13 +128,13 @@ QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
     {
         const SerialGate::Turn turn = co_await gate->enter();
         try {
-            const Result<> preparing = co_await markPreparing(orderId);
+            const Result<> preparing = co_await m_orders.markPreparing(orderId);
             if (!preparing) {
                 result = preparing.failure();
             } else if (!settings.autoPrintKot) {
                 result = true;
             } else {
-                const Result<OrderEntity> stored = co_await readBack(orderId);
+                const Result<OrderEntity> stored = co_await m_orders.readBack(orderId);
                 if (!stored) {
                     result = stored.failure();
                 } else {
@@ -220,14 +195,14 @@ QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
                     // A line no longer stored in any form never reached the
                     // kitchen: the send did not do what it was asked.
                     if (!gone.isEmpty())
-                        qCWarning(lcOrders) << "kitchen send of order" << orderId
-                                            << "found these lines no longer stored:" << gone;
+                        qCWarning(lcKitchen) << "kitchen send of order" << orderId
+                                             << "found these lines no longer stored:" << gone;
                     result = printed && gone.isEmpty();
                 }
             }
         } catch (const std::exception &error) {
-            qCWarning(lcOrders) << "kitchen send of order" << orderId << "failed:" << error.what();
-            result = orderFailureOf(error);
+            qCWarning(lcKitchen) << "kitchen send of order" << orderId << "failed:" << error.what();
+            result = Failure{FailureKind::unexpected, error.what()};
         }
     }
     if (!gate->isBusy() && m_kitchenSends.value(orderId) == gate)
@@ -235,18 +210,18 @@ QCoro::Task<Result<bool>> OrderService::sendToKitchen(HardwareConfig config,
     co_return result;
 }
 
-QCoro::Task<bool> OrderService::sendKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
-                                            OrderEntity order, PrintRoutingConfig routing,
-                                            bool showOrderRef)
+QCoro::Task<bool> KitchenSend::sendKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
+                                           OrderEntity order, PrintRoutingConfig routing,
+                                           bool showOrderRef)
 {
-    const std::optional<QString> tableLabel = co_await resolveTableNumber(order.tableId());
+    const std::optional<QString> tableLabel = co_await m_orders.resolveTableNumber(order.tableId());
 
     if (!routing.isConfigured()) {
         const bool printed = co_await printKotRouted(
                 config, lines, kMainKitchenTitle, order, showOrderRef, tableLabel,
                 nonBlank(config.kitchenPrinterTarget), std::nullopt, true);
         if (printed)
-            co_await markItemsSent(lines);
+            co_await m_orders.markItemsSent(lines);
         co_return printed;
     }
 
@@ -263,7 +238,7 @@ QCoro::Task<bool> OrderService::sendKitchen(HardwareConfig config, QList<OrderIt
     const Routed routed = routeByStation(lines, categoryOfProduct, routing);
 
     // Served from the counter: no ticket, whatever becomes of the others.
-    co_await markItemsSent(routed.cashierOnly);
+    co_await m_orders.markItemsSent(routed.cashierOnly);
 
     // A line on several tickets is "SENT" only once every one of them printed;
     // until then a later send prints it again where it is missing, and the
@@ -288,21 +263,21 @@ QCoro::Task<bool> OrderService::sendKitchen(HardwareConfig config, QList<OrderIt
         }
         if (!printed) {
             all = false;
-            qCWarning(lcOrders) << "kitchen ticket of station" << title << "for order" << order.id()
-                                << "not printed";
+            qCWarning(lcKitchen) << "kitchen ticket of station" << title << "for order"
+                                 << order.id() << "not printed";
             continue;
         }
-        co_await markItemsSent(done);
+        co_await m_orders.markItemsSent(done);
     }
     co_return all;
 }
 
-QCoro::Task<bool> OrderService::printKotRouted(std::optional<HardwareConfig> config,
-                                               QList<OrderItemEntity> lines, QString title,
-                                               OrderEntity order, bool showOrderRef,
-                                               std::optional<QString> tableLabel,
-                                               std::optional<QString> target,
-                                               std::optional<QString> waiterName, bool useLedger)
+QCoro::Task<bool> KitchenSend::printKotRouted(std::optional<HardwareConfig> config,
+                                              QList<OrderItemEntity> lines, QString title,
+                                              OrderEntity order, bool showOrderRef,
+                                              std::optional<QString> tableLabel,
+                                              std::optional<QString> target,
+                                              std::optional<QString> waiterName, bool useLedger)
 {
     QStringList claimed;
     if (useLedger) {
@@ -340,56 +315,12 @@ QCoro::Task<bool> OrderService::printKotRouted(std::optional<HardwareConfig> con
     co_return printed;
 }
 
-// A combo line tells the kitchen what is in it: each component's product and
-// its quantity times the line's, as the combo and products are stored now. A
-// product no longer stored is left out; a combo no longer stored prints its
-// line alone. A failed read prints the lines as they are.
-QCoro::Task<QList<QList<PrintComboPart>>> comboPartsOf(AppDatabase &db,
-                                                       QList<OrderItemEntity> lines)
-{
-    QList<QList<PrintComboPart>> parts(lines.size());
-    QVariantList comboIds;
-    for (const OrderItemEntity &line : lines)
-        if (OrderPayloads::isComboProductId(line.productId()))
-            comboIds << OrderPayloads::comboIdOf(line.productId());
-    if (comboIds.isEmpty())
-        co_return parts;
-    try {
-        QHash<QString, QList<ComboItem>> itemsOf;
-        QVariantList productIds;
-        for (const ComboEntity &combo : co_await db.combos().select(
-                     Query{db.combos().col(QStringLiteral("id")).isIn(comboIds)})) {
-            const QList<ComboItem> items = parseComboItems(combo.itemsJson());
-            itemsOf.insert(combo.id(), items);
-            for (const ComboItem &item : items)
-                productIds << item.productId;
-        }
-        QHash<QString, QString> names;
-        for (const ProductEntity &product : co_await db.products().select(
-                     Query{db.products().col(QStringLiteral("id")).isIn(productIds)}))
-            names.insert(product.id(), product.name());
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString productId = lines.at(i).productId();
-            if (!OrderPayloads::isComboProductId(productId))
-                continue;
-            for (const ComboItem &item : itemsOf.value(OrderPayloads::comboIdOf(productId))) {
-                const auto name = names.constFind(item.productId);
-                if (name != names.cend())
-                    parts[i] << PrintComboPart{*name, item.quantity * lines.at(i).quantity()};
-            }
-        }
-    } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "combo components not read for a ticket:" << error.what();
-        parts = QList<QList<PrintComboPart>>(lines.size());
-    }
-    co_return parts;
-}
-
-QCoro::Task<bool>
-OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEntity> lines,
-                         QString title, OrderEntity order, bool showOrderRef,
-                         std::optional<QString> tableLabel, std::optional<QString> target,
-                         std::optional<QString> waiterName, QStringList ledgerKeys)
+QCoro::Task<bool> KitchenSend::sendTicket(std::optional<HardwareConfig> config,
+                                          QList<OrderItemEntity> lines, QString title,
+                                          OrderEntity order, bool showOrderRef,
+                                          std::optional<QString> tableLabel,
+                                          std::optional<QString> target,
+                                          std::optional<QString> waiterName, QStringList ledgerKeys)
 {
     QList<PrintOrderLine> printLines;
     for (const OrderItemEntity &line : lines)
@@ -399,43 +330,32 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
         printLines[i].comboParts = parts.at(i);
     const PrintOrder printOrder = printOrderOf(order);
 
-    // The older single-printer setup: the terminal's own network printer.
-    if (!target && (!config || config->printerMode == PrinterMode::network)) {
-        try {
-            co_return co_await directPrinter().printKot(printLines, title, printOrder, showOrderRef,
-                                                        tableLabel, waiterName);
-        } catch (const std::exception &error) {
-            reportTicketError(title, order, QStringLiteral("network"),
-                              QString::fromUtf8(error.what()));
-            co_return false;
+    std::optional<QString> resolved = target;
+    int paperWidth = config ? config->paperWidth : 80;
+    if (!resolved) {
+        if (!config || config->printerMode == PrinterMode::network) {
+            // The older single-printer setup: the terminal's own network printer.
+            if (const std::optional<PrinterConfig> direct = m_peers.directPrinter.config()) {
+                resolved = QStringLiteral("network:%1:%2").arg(direct->host).arg(direct->port);
+                paperWidth = direct->paperWidth;
+            }
+        } else {
+            resolved = config->bridgeTarget();
         }
     }
-
-    const std::optional<QString> resolved = target ? target : config->bridgeTarget();
     if (!resolved || resolved->trimmed().isEmpty()) {
-        qCWarning(lcOrders) << "kitchen ticket" << title << "of order" << order.id()
-                            << "not printed: no printer is set up for it";
+        qCWarning(lcKitchen) << "kitchen ticket" << title << "of order" << order.id()
+                             << "not printed: no printer is set up for it";
         co_return false;
     }
 
-    if (!PrintDispatch::isNative(*resolved)) {
-        try {
-            const QJsonArray content = ReceiptTemplate::buildKot(
-                    printLines, title, printOrder, showOrderRef, tableLabel, waiterName);
-            co_return co_await bridge().print(content, *resolved);
-        } catch (const std::exception &error) {
-            reportTicketError(title, order, QStringLiteral("bridge"),
-                              QString::fromUtf8(error.what()));
-            co_return false;
-        }
-    }
-
-    const int paperWidth = config ? config->paperWidth : 80;
+    PrintDocument document;
+    document.bridgeContent = ReceiptTemplate::buildKot(printLines, title, printOrder, showOrderRef,
+                                                       tableLabel, waiterName);
     const KotLayoutMaker layout =
-            m_printPeers.kotLayout ? m_printPeers.kotLayout : &ThermalPrinterService::buildKotBytes;
-    const QByteArray bytes =
-            co_await layout(directPrinter().layout(), printLines, title, printOrder, paperWidth,
-                            showOrderRef, tableLabel, waiterName);
+            m_peers.kotLayout ? m_peers.kotLayout : &ThermalPrinterService::buildKotBytes;
+    document.bytes = co_await layout(m_peers.directPrinter.layout(), printLines, title, printOrder,
+                                     paperWidth, showOrderRef, tableLabel, waiterName);
     const std::optional<QString> number = order.orderNumber() && !order.orderNumber()->isEmpty()
             ? order.orderNumber()
             : std::nullopt;
@@ -447,32 +367,32 @@ OrderService::sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEn
     options.auditStation = title;
     options.auditOrderId = order.id();
     options.auditOrderNumber = number;
-    options.auditDevice = &m_sync;
+    options.auditDevice = &m_orders.syncService();
     // A failed ticket printed again from the journal is then confirmed as
     // this send would have been: its lines guarded and "SENT".
     if (!ledgerKeys.isEmpty())
         options.ticket = PrintTicketLines{order.id(), title, ledgerKeys};
-    options.network = m_printPeers.network;
-    co_return co_await PrintDispatch::sendBytes(*resolved, bytes, options);
+    options.network = m_peers.network;
+    co_return co_await PrintDispatch::print(*resolved, document, options);
 }
 
-void OrderService::reportTicketError(const QString &title, const OrderEntity &order,
-                                     const QString &road, const QString &error)
+void KitchenSend::reportTicketError(const QString &title, const OrderEntity &order,
+                                    const QString &road, const QString &error)
 {
-    qCWarning(lcOrders) << "kitchen ticket" << title << "of order" << order.id()
-                        << "failed:" << error;
+    qCWarning(lcKitchen) << "kitchen ticket" << title << "of order" << order.id()
+                         << "failed:" << error;
     DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("error"),
                                    QStringLiteral("Mətbəx bileti çap olunmadı — %1").arg(title),
                                    error);
-    startDetached(events().orderError(QStringLiteral("KOT çap olunmadı (%1)").arg(road),
-                                      QStringLiteral("%1: %2").arg(title, error)),
+    startDetached(m_peers.events.orderError(QStringLiteral("KOT çap olunmadı (%1)").arg(road),
+                                            QStringLiteral("%1: %2").arg(title, error)),
                   "order error report");
 }
 
-QCoro::Task<Result<bool>> OrderService::reprintKot(std::optional<QString> fixedTarget,
-                                                   std::optional<HardwareConfig> config,
-                                                   QString orderId, PrintRoutingConfig routing,
-                                                   bool showOrderRef)
+QCoro::Task<Result<bool>> KitchenSend::reprintKot(std::optional<QString> fixedTarget,
+                                                  std::optional<HardwareConfig> config,
+                                                  QString orderId, PrintRoutingConfig routing,
+                                                  bool showOrderRef)
 {
     try {
         const OrdersTable &orders = m_db.orders();
@@ -483,7 +403,8 @@ QCoro::Task<Result<bool>> OrderService::reprintKot(std::optional<QString> fixedT
         const QList<OrderItemEntity> lines = co_await m_db.getOrderItems(orderId);
         if (lines.isEmpty())
             co_return false;
-        const std::optional<QString> tableLabel = co_await resolveTableNumber(order->tableId());
+        const std::optional<QString> tableLabel =
+                co_await m_orders.resolveTableNumber(order->tableId());
         const std::optional<QString> waiter = order->waiterName();
 
         if (const std::optional<QString> fixed = nonBlank(fixedTarget.value_or(QString())))
@@ -521,8 +442,29 @@ QCoro::Task<Result<bool>> OrderService::reprintKot(std::optional<QString> fixedT
         }
         co_return all;
     } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "kitchen tickets of order" << orderId
-                            << "not reprinted:" << error.what();
-        co_return orderFailureOf(error);
+        qCWarning(lcKitchen) << "kitchen tickets of order" << orderId
+                             << "not reprinted:" << error.what();
+        co_return Failure{FailureKind::unexpected, error.what()};
     }
+}
+
+namespace {
+// The history kitchen printer, unless it is blank.
+std::optional<QString> historyKitchenPrinter(const QString &target)
+{
+    return target.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(target);
+}
+} // namespace
+
+QCoro::Task<bool> reprintHistoryKot(KitchenSend &kitchen, HardwareConfigService &hardware,
+                                    PrintRoutingService &routing, RestaurantSettings settings,
+                                    QString orderId)
+{
+    co_await hardware.ready();
+    co_await routing.ready();
+    const PrintRoutingConfig route = routing.state();
+    const Result<bool> printed =
+            co_await kitchen.reprintKot(historyKitchenPrinter(route.historyKotPrinter),
+                                        hardware.state(), orderId, route, settings.kotShowOrderRef);
+    co_return printed &&printed.value();
 }
