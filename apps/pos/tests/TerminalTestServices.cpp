@@ -78,3 +78,9 @@ OrderService::PrintPeers programPrintPeers()
 {
     return TerminalServices::current().printPeers();
 }
+
+KitchenSend::Peers programKitchenPeers()
+{
+    const OrderService::PrintPeers program = programPrintPeers();
+    return {.events = program.events, .directPrinter = program.directPrinter};
+}

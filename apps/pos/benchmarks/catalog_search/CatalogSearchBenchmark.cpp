@@ -8,7 +8,7 @@
 
 #include "core/catalog/FilteredProducts.h"
 #include "core/database/AppDatabase.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/utils/ProductSearch.h"
 
 #include <QCoreApplication>

@@ -17,6 +17,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/settings/RestaurantSettings.h"
 #include "core/storage/AppSecureStorage.h"
@@ -123,6 +124,9 @@ struct Terminal
         , db(dir.filePath(QStringLiteral("velmora.sqlite")))
         , sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics)
         , orders(db, sync, tones, TerminalServices::current().printPeers())
+        , kitchen(db, orders,
+                  KitchenSend::Peers{.events = TerminalServices::current().eventReporter(),
+                                     .directPrinter = TerminalServices::current().thermalPrinter()})
     {
         QCoro::waitFor(db.customSelect(QStringLiteral("SELECT 1")));
     }
@@ -137,6 +141,7 @@ struct Terminal
     SyncService sync;
     QuietTones tones;
     OrderService orders;
+    KitchenSend kitchen;
 };
 
 double sendThroughOrderService(LoopbackPrinter &printer, int round)
@@ -157,7 +162,7 @@ double sendThroughOrderService(LoopbackPrinter &printer, int round)
                 terminal.orders.createOrder(cart, "u", "tnt_demo_0001", "u", "U", 0));
         if (!created)
             qFatal("the order was not stored");
-        const Result<bool> sent = BenchPair::waitForValue(terminal.orders.sendToKitchen(
+        const Result<bool> sent = BenchPair::waitForValue(terminal.kitchen.sendToKitchen(
                 config, QCoro::waitFor(terminal.db.getOrderItems(created.value().id())),
                 created.value(), PrintRoutingConfig{}, RestaurantSettings{}, true));
         if (!sent || !sent.value() || !printer.finishedAt())

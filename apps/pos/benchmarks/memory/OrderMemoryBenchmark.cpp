@@ -14,7 +14,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/OrderService.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"

@@ -15,7 +15,7 @@
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/printer/PrinterReachability.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 #include "core/realtime/SocketStatusNotifier.h"
 #include "features/status/StatusScreen.h"
 

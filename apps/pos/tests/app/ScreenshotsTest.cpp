@@ -5,7 +5,7 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
-#include "core/placeholders/StandInServices.h"
+#include "core/app/StandInServices.h"
 #include "features/splash/SplashScreen.h"
 
 #include <QDir>

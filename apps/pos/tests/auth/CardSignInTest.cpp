@@ -3,7 +3,7 @@
 #include "AuthTestFixture.h"
 #include "TaskWait.h"
 
-#include "core/auth/CardSignIn.h"
+#include "core/hardware/nfc/CardSignIn.h"
 #include "core/auth/PinCredential.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/i18n/TranslationsProvider.h"

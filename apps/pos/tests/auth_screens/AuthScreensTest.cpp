@@ -18,7 +18,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/auth/SessionInterface.h"
 #include "core/auth/AuthSession.h"
 #include "ui/router/AppPages.h"
 #include "core/router/AppRouter.h"

@@ -1,7 +1,7 @@
 #include "fixtures/CartTestData.h"
 
 #include "core/cart/CartNotifier.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "fixtures/TestSellingData.h"
 
 #include <QSignalSpy>

@@ -4,10 +4,10 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/checkout/CartSend.h"
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/settings/SettingsService.h"
 #include "core/sync/PendingServerWrites.h"
 #include "features/pos/cart/CartCheckout.h"
@@ -64,8 +64,9 @@ protected:
 
     void makeServices()
     {
-        send = std::make_unique<CartSend>(*orders, *db, *holder, hardwareConfigProvider(),
-                                          printRoutingProvider(), *diagnostics, recentPrints);
+        send = std::make_unique<CartSend>(*orders, *kitchenSend, *db, *holder,
+                                          hardwareConfigProvider(), printRoutingProvider(),
+                                          *diagnostics, recentPrints);
         settlement = std::make_unique<LoyaltySettlement>(*db, *api, *service, network, *diagnostics,
                                                          *events);
     }

@@ -5,7 +5,7 @@
 
 #include "BuildFlavour.h"
 
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderService.h"
 

@@ -2,7 +2,7 @@
 // sent after the cycle that brings the order, and never counted twice.
 #include "fixtures/DemoOrdersTest.h"
 
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // agree to the hundredth, and the screens' settings stay the managers'.
 #include "fixtures/DemoOrdersTest.h"
 
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 #include "core/loyalty/LoyaltyPoints.h"
 #include "core/loyalty/LoyaltyRepository.h"
 

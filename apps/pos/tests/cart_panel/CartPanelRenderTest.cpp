@@ -7,7 +7,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"

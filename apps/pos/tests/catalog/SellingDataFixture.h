@@ -7,7 +7,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrdersFeed.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 
 #include "fixtures/CatalogSeed.h"

@@ -5,7 +5,7 @@
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
 #include "core/database/AppDatabase.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/theme/AppFonts.h"
 #include "ui/kit/TopToast.h"

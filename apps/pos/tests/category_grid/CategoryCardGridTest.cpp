@@ -14,7 +14,7 @@
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"

@@ -3,7 +3,7 @@
 // and no label may read them as rich text.
 #include "fixtures/TopBarFixture.h"
 
-#include "core/realtime/IncomingNotifications.h"
+#include "core/orders/IncomingNotifications.h"
 #include "core/staff/StaffRepository.h"
 #include "features/dashboard/DashboardHeader.h"
 #include "features/pos/cart/CartPanel.h"

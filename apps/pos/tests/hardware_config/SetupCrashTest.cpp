@@ -8,7 +8,7 @@
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/config/PrintSetupSaver.h"
+#include "core/orderprinting/waiter/PrintSetupSaver.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 

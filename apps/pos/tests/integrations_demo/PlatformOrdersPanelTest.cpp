@@ -21,7 +21,7 @@
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/PrintText.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/hardware/waiter/WaiterOrderPrinter.h"
+#include "core/orderprinting/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/PrintJobsClient.h"

@@ -5,7 +5,7 @@
 // presses that overlap print each failed entry once.
 #include "fixtures/KitchenSendFixture.h"
 
-#include "core/hardware/printer/JournalReprint.h"
+#include "core/orderprinting/JournalReprint.h"
 #include "core/hardware/printer/PrintLedger.h"
 
 #include <QHostAddress>

@@ -4,7 +4,7 @@
 #include "fixtures/KitchenSendFixture.h"
 
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 
 #include <gtest/gtest.h>
 
@@ -222,9 +222,9 @@ TEST_F(KitchenSendTest, ADoublePressPrintsEachTicketOnce)
     const QList<OrderItemEntity> stale = lines(placed.id());
 
     QCoro::Task<Result<bool>> firstPress =
-            orders->sendToKitchen(config, stale, placed, routing(), settings(), true);
+            kitchenSend->sendToKitchen(config, stale, placed, routing(), settings(), true);
     QCoro::Task<Result<bool>> secondPress =
-            orders->sendToKitchen(config, stale, placed, routing(), settings(), true);
+            kitchenSend->sendToKitchen(config, stale, placed, routing(), settings(), true);
     const Result<bool> first = waitOrThrow(std::move(firstPress));
     const Result<bool> second = waitOrThrow(std::move(secondPress));
 
@@ -288,7 +288,7 @@ TEST_F(KitchenSendTest, AFailedStatusChangeIsTheSendsFailureAndPrintsNothing)
     waitOrThrow(db->orderItems().deleteWhere(db->orderItems().col("order_id").eq(ghost.id())));
     waitOrThrow(db->orders().deleteWhere(db->orders().col("id").eq(ghost.id())));
 
-    const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+    const Result<bool> sent = waitOrThrow(kitchenSend->sendToKitchen(
             stationPrinters(grill, bar, kitchen), ghostLines, ghost, routing(), settings(), true));
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.failure().kind, FailureKind::refused);
@@ -414,7 +414,7 @@ TEST_F(KitchenSendTest, AnOpenOrdersPullThatReplacesTheLinesMidSendLeavesThemSen
 
         const HardwareConfig config = stationPrinters(grill, bar, kitchen);
         const Result<bool> sent = waitOrThrow(
-                orders->sendToKitchen(config, read, placed, routing(), settings(), true));
+                kitchenSend->sendToKitchen(config, read, placed, routing(), settings(), true));
         ASSERT_TRUE(sent) << sent.failure().message.toStdString();
         EXPECT_TRUE(sent.value());
         ASSERT_TRUE(pulled);
@@ -455,7 +455,7 @@ TEST_F(KitchenSendTest, ALineNoLongerStoredIsNoSuccess)
         waitOrThrow(
                 db->orderItems().deleteWhere(db->orderItems().col("id").eq(read.at(gone).id())));
 
-    const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+    const Result<bool> sent = waitOrThrow(kitchenSend->sendToKitchen(
             stationPrinters(grill, bar, kitchen), read, placed, routing(), settings(), true));
     ASSERT_TRUE(sent) << sent.failure().message.toStdString();
     EXPECT_FALSE(sent.value());

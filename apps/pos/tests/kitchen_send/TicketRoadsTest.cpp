@@ -188,7 +188,7 @@ TEST_F(TicketRoadsTest, EachTicketTakesTheRoadItsModeAndTargetsGive)
 
         Result<bool> printed = false;
         if (c.reprintTarget || c.noConfig)
-            printed = waitOrThrow(orders->reprintKot(
+            printed = waitOrThrow(kitchenSend->reprintKot(
                     c.reprintTarget, c.noConfig ? std::nullopt : std::optional(config), placed.id(),
                     routes, true));
         else
@@ -230,7 +230,7 @@ TEST_F(TicketRoadsTest, TheDirectPrinterIsGuardedAgainstPrintingALineTwice)
     ASSERT_TRUE(send(config, placed, {}).value());
     // The same lines as the screen held them before the first send.
     const Result<bool> again =
-            waitOrThrow(orders->sendToKitchen(config, stale, placed, {}, settings(), true));
+            waitOrThrow(kitchenSend->sendToKitchen(config, stale, placed, {}, settings(), true));
     ASSERT_TRUE(again);
     EXPECT_TRUE(again.value());
     EXPECT_EQ(direct.connectionCount(), 1);
@@ -315,7 +315,7 @@ TEST_F(TicketRoadsTest, AReprintPrintsEveryLineWithTheWaiterAndMarksNothing)
         const int before[] = {history.connectionCount(), grill.connectionCount(),
                               bar.connectionCount(), kitchen.connectionCount()};
 
-        const Result<bool> printed = waitOrThrow(orders->reprintKot(
+        const Result<bool> printed = waitOrThrow(kitchenSend->reprintKot(
                 c.historyPrinter, config, c.byServerId ? QStringLiteral("srv-1") : placed.id(),
                 c.routed ? routing() : PrintRoutingConfig{}, true));
 
@@ -343,3 +343,58 @@ TEST_F(TicketRoadsTest, AReprintPrintsEveryLineWithTheWaiterAndMarksNothing)
 }
 
 } // namespace
+
+// Whichever road a ticket takes, the dispatch journals it (with its guarded
+// lines, so a failed one can be confirmed from the journal) and audits it,
+// naming the printer it went to.
+TEST_F(TicketRoadsTest, EveryRoadJournalsAndAuditsItsTicket)
+{
+    FakeRawPrinter direct;
+    const QString directTarget = QStringLiteral("network:127.0.0.1:%1").arg(direct.port());
+    struct Case
+    {
+        const char *name;
+        PrinterMode mode;
+        QString mainPrinter;
+        QString printedOn;
+    };
+    const QList<Case> cases{
+            {"network mode, nothing given: the direct printer", PrinterMode::network,
+             QStringLiteral("127.0.0.1"), directTarget},
+            {"bridge mode: the bridge device", PrinterMode::bridge, QStringLiteral("usb:dev-1"),
+             QStringLiteral("usb:dev-1")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        ThermalPrinterService::instance().configure(
+                PrinterConfig{QStringLiteral("127.0.0.1"), direct.port(), 80});
+        PrintJournal::instance().clear();
+        const qsizetype diagnosticsBefore = DiagnosticsLog::instance().entries().size();
+        HardwareConfig config;
+        config.printerMode = c.mode;
+        config.printerTarget = c.mainPrinter;
+        const OrderEntity placed = orderOf({"hot"});
+
+        const Result<bool> printed = send(config, placed, {});
+        ASSERT_TRUE(printed);
+        EXPECT_TRUE(printed.value());
+
+        const QList<PrintJob> jobs = PrintJournal::instance().jobs();
+        ASSERT_EQ(jobs.size(), 1);
+        EXPECT_EQ(jobs.first().target, c.printedOn);
+        EXPECT_TRUE(jobs.first().ok);
+        EXPECT_EQ(jobs.first().orderId, placed.id());
+        EXPECT_TRUE(jobs.first().lineKeys && jobs.first().lineKeys->size() == 1);
+        // The log holds its newest entries first.
+        const auto audited = [&] {
+            const QList<DiagEntry> &all = DiagnosticsLog::instance().entries();
+            for (const DiagEntry &entry : all.mid(0, all.size() - diagnosticsBefore))
+                if (entry.message.contains(QStringLiteral("[LOCAL_SEND] KOT"))
+                    && entry.message.contains(c.printedOn))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(settle(audited));
+    }
+}

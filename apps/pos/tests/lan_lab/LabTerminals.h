@@ -3,7 +3,7 @@
 #include "ChildTempFolder.h"
 #include "LanTestNetwork.h"
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -2,7 +2,7 @@
 // announced on every post.
 #include "LanServerFixture.h"
 
-#include "core/realtime/IncomingNotifications.h"
+#include "core/orders/IncomingNotifications.h"
 
 #include <QJsonArray>
 

@@ -2,7 +2,7 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 #include "core/router/AppRouter.h"
 #include "core/theme/AppTheme.h"
 #include "features/app/ProgramStartupSteps.h"

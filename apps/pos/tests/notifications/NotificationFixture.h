@@ -8,7 +8,7 @@
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/RealtimeListeners.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 
 #include <QDateTime>
 

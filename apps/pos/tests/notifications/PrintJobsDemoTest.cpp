@@ -14,7 +14,7 @@
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/PrintText.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/hardware/waiter/WaiterOrderPrinter.h"
+#include "core/orderprinting/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"

@@ -7,7 +7,7 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/orders/OrderCancellations.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 #include "core/orders/Money.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -11,7 +11,7 @@
 #include "core/orders/Money.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "i18n/keys/ops.h"
 
@@ -53,6 +53,7 @@ protected:
         CatalogSeed::loadInto(terminal->db);
         orders = std::make_unique<OrderService>(terminal->db, *terminal->service, tones,
                                                 programPrintPeers());
+        kitchenSend = std::make_unique<KitchenSend>(terminal->db, *orders, programKitchenPeers());
         routing = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
         hardware = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(), thermal,
                                                            printLayout, drawer);
@@ -66,6 +67,7 @@ protected:
         cancellations.reset();
         hardware.reset();
         routing.reset();
+        kitchenSend.reset();
         orders.reset();
         terminal.reset();
         demo.reset();
@@ -117,6 +119,7 @@ protected:
     std::unique_ptr<DemoSync> terminal;
     QuietTones tones;
     std::unique_ptr<OrderService> orders;
+    std::unique_ptr<KitchenSend> kitchenSend;
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
@@ -256,7 +259,7 @@ TEST_F(DeletionDemo, EachWayADeletionEndsHereAndOnTheServer)
         const QString orderId = pushedOrder();
         OrderEntity order = *waitOrThrow(orders->getOrderById(orderId)).value();
         if (c.sent) {
-            const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+            const Result<bool> sent = waitOrThrow(kitchenSend->sendToKitchen(
                     hardware->state(), lines(orderId), order, routing->state(), restaurant, true));
             ASSERT_TRUE(sent);
         }
@@ -344,7 +347,7 @@ TEST_F(DeletionDemo, AComboSentAndPulledBackIsInTheKitchenAsItsParts)
     };
     const auto sendAll = [&](const QString &orderId) {
         const OrderEntity order = *waitOrThrow(orders->getOrderById(orderId)).value();
-        const Result<bool> sent = waitOrThrow(orders->sendToKitchen(
+        const Result<bool> sent = waitOrThrow(kitchenSend->sendToKitchen(
                 hardware->state(), lines(orderId), order, routing->state(), restaurant, true));
         EXPECT_TRUE(sent && sent.value());
     };

@@ -4,14 +4,15 @@
 #include "core/async/Detached.h"
 #include "core/cart/CartState.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/waiter/WaiterOrderPrinter.h"
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orderprinting/waiter/WaiterOrderPrinter.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 #include "core/orders/OrderCancellations.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/settings/SettingsService.h"
-#include "core/placeholders/StandInServices.h"
+#include "core/app/StandInServices.h"
 #include "fixtures/FakeLanSync.h"
 
 #include <QJsonArray>
@@ -197,9 +198,11 @@ TEST(CancelChitTerminal, DeletesOrPrints)
                 auth.userId.value_or(QString()), auth.userName.value_or(QString()), 0));
         ASSERT_TRUE(made) << made.failure().message.toStdString();
         AppDatabase &db = AppDatabase::instance();
-        const Result<bool> sent = waitOrThrow(orders.sendToKitchen(
-                hardwareConfigProvider().state(), waitOrThrow(db.getOrderItems(made.value().id())),
-                made.value(), printRoutingProvider().state(), settingsProvider().state(), true));
+        const Result<bool> sent =
+                waitOrThrow(TerminalServices::current().kitchenSend().sendToKitchen(
+                        hardwareConfigProvider().state(),
+                        waitOrThrow(db.getOrderItems(made.value().id())), made.value(),
+                        printRoutingProvider().state(), settingsProvider().state(), true));
         ASSERT_TRUE(sent && sent.value());
         cancel_e2e::pushEverything();
         const OrderEntity order = *waitOrThrow(orders.getOrderById(made.value().id())).value();

@@ -1,6 +1,6 @@
 #include "fixtures/OrderServiceFixture.h"
 
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "i18n/keys/orders.h"
 

@@ -14,7 +14,7 @@
 #include "EscPosDecoder.h"
 #include "FakeRawPrinter.h"
 
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
@@ -23,7 +23,7 @@
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderCancellations.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/RecentLocalPrints.h"
 #include "core/storage/AppSecureStorage.h"
@@ -68,6 +68,7 @@ struct DayTerminal
         CatalogSeed::loadInto(sync.db);
         orders = std::make_unique<OrderService>(sync.db, *sync.service, sync.api, tones,
                                                 programPrintPeers());
+        kitchenSend = std::make_unique<KitchenSend>(sync.db, *orders, programKitchenPeers());
         hardware.printerMode = PrinterMode::usb;
         hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
         hardware.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
@@ -117,6 +118,7 @@ struct DayTerminal
     DemoSync sync;
     QuietTones tones;
     std::unique_ptr<OrderService> orders;
+    std::unique_ptr<KitchenSend> kitchenSend;
     FakeRawPrinter kitchen;
     FakeRawPrinter receipts;
     HardwareConfig hardware;
@@ -180,7 +182,7 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
             table, "usr", kDayTenant, "usr", "Orxan", table.subtotal() * 10 / 100.0));
     ASSERT_TRUE(made) << made.failure().message.toStdString();
     const QString tableId = made.value().id();
-    const Result<bool> sent = waitOrThrow(a->orders->sendToKitchen(
+    const Result<bool> sent = waitOrThrow(a->kitchenSend->sendToKitchen(
             a->hardware, waitOrThrow(a->sync.db.getOrderItems(tableId)), a->order(tableId),
             PrintRoutingConfig{}, RestaurantSettings{}, true));
     ASSERT_TRUE(sent);

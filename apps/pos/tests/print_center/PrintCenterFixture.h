@@ -10,7 +10,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/JournalReprint.h"
+#include "core/orderprinting/JournalReprint.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/settings/SettingsService.h"

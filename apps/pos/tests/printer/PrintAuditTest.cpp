@@ -6,7 +6,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/hardware/printer/PrintAudit.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/sync/SyncServiceInterface.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
 

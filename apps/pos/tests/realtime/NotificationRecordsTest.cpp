@@ -1,5 +1,5 @@
-#include "core/hardware/waiter/WaiterOrderDetails.h"
-#include "core/realtime/IncomingNotifications.h"
+#include "core/orderprinting/waiter/WaiterOrderDetails.h"
+#include "core/orders/IncomingNotifications.h"
 #include "core/theme/AppIcons.h"
 
 #include <QJsonArray>

@@ -23,7 +23,7 @@
 #include "core/catalog/CatalogFeeds.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/sync/SyncService.h"
 #include "ui/router/AppPages.h"
 

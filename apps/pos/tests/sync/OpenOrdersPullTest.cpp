@@ -2,7 +2,7 @@
 
 #include "fixtures/PathIdCases.h"
 
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/sync/ServerOrder.h"
 
 #include <QJsonDocument>

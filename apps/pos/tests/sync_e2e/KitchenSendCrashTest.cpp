@@ -10,6 +10,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/printer/PrintDispatch.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/settings/RestaurantSettings.h"
 
@@ -201,6 +202,9 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
                          .bridge = program.bridge,
                          .drawer = program.drawer,
                          .network = quick});
+    KitchenSend sends(
+            terminal.db, orders,
+            {.events = terminal.events, .directPrinter = program.directPrinter, .network = quick});
     FakeRawPrinter kitchen, bar;
     FakeRawPrinter broken(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
     const auto target = [](const FakeRawPrinter &printer) {
@@ -217,8 +221,8 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
         config.stationPrinters = {{"kitchen", target(kitchen)},
                                   {"bar", target(random.bounded(4) == 0 ? broken : bar)}};
         const Result<bool> sent = waitOrThrow(
-                orders.sendToKitchen(config, waitOrThrow(terminal.db.getOrderItems(order.id())),
-                                     order, routing(), RestaurantSettings{}, true));
+                sends.sendToKitchen(config, waitOrThrow(terminal.db.getOrderItems(order.id())),
+                                    order, routing(), RestaurantSettings{}, true));
         ASSERT_TRUE(sent);
     };
 

@@ -1,3 +1,4 @@
+#include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/DemoOrdersTest.h"
 
 #include "FakeRawPrinter.h"
@@ -53,8 +54,9 @@ TEST_F(KitchenSendDemo, AnOrderForTwoStationsPrintsOneTicketOnEach)
     const OrderEntity order = created.value();
     const QList<OrderItemEntity> lines = waitOrThrow(m_terminal->db.getOrderItems(order.id()));
 
+    KitchenSend sends(m_terminal->db, *m_orders, programKitchenPeers());
     const Result<bool> sent = waitOrThrow(
-            m_orders->sendToKitchen(config, lines, order, routing, RestaurantSettings{}, true));
+            sends.sendToKitchen(config, lines, order, routing, RestaurantSettings{}, true));
     ASSERT_TRUE(sent);
     EXPECT_TRUE(sent.value());
 

@@ -1,6 +1,6 @@
 #include "fixtures/DemoOrdersTest.h"
 
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 
 #include <QJsonArray>

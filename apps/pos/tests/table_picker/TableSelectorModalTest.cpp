@@ -6,7 +6,7 @@
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/OccupiedTable.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/storage/SecureStoreKeys.h"

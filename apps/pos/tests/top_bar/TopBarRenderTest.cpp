@@ -1,6 +1,6 @@
 #include "fixtures/TopBarFixture.h"
 
-#include "core/placeholders/StandInServices.h"
+#include "core/app/StandInServices.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CatalogEditors.h"
 

@@ -8,8 +8,8 @@
 
 #include "AppVersion.h"
 #include "core/api/ApiClient.h"
-#include "core/hardware/waiter/PrintConfigSync.h"
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orderprinting/waiter/PrintConfigSync.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
 

@@ -4,8 +4,8 @@
 #include "EventWait.h"
 
 #include "core/async/Detached.h"
-#include "core/placeholders/StandInServices.h"
-#include "core/sync/StandaloneLanSync.h"
+#include "core/app/StandInServices.h"
+#include "core/lan/StandaloneLanSync.h"
 #include "core/sync/SyncTicker.h"
 
 #include <QCoreApplication>

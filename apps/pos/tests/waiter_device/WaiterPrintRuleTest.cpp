@@ -1,5 +1,5 @@
 // Which terminal prints an order sent from a waiter's handheld.
-#include "core/hardware/waiter/WaiterPrintRule.h"
+#include "core/orderprinting/waiter/WaiterPrintRule.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "TempHome.h"
 
 #include "core/api/ApiClient.h"
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
-#include "core/placeholders/StandInServices.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
+#include "core/app/StandInServices.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/storage/SecureStoreKeys.h"

@@ -6,7 +6,7 @@
 #include "fixtures/PathIdCases.h"
 
 #include "core/hardware/printer/PrintLabels.h"
-#include "core/hardware/waiter/WaiterOrderDetails.h"
+#include "core/orderprinting/waiter/WaiterOrderDetails.h"
 #include "core/utils/JsonText.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/PrintText.h"
 #include "core/hardware/printer/PrintLayout.h"
-#include "core/hardware/waiter/WaiterOrderPrinter.h"
+#include "core/orderprinting/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 
 #include <QJsonArray>

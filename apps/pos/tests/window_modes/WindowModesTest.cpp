@@ -8,7 +8,7 @@
 #include "PrivateKeyringSession.h"
 #include "TestPaths.h"
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 #include "fixtures/StandInFrame.h"
 #include "core/router/AppRouter.h"
 #include "core/startup/StartupSteps.h"

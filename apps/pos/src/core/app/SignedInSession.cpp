@@ -2,8 +2,10 @@
 
 #include "core/async/Detached.h"
 #include "core/cart/CartNotifier.h"
-#include "core/orders/SellingScreenData.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/checkout/SellingScreenData.h"
+#include "core/auth/SessionInterface.h"
+#include "core/realtime/RealtimeInterfaces.h"
+#include "core/sync/SyncServiceInterface.h"
 
 std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channels)
 {

@@ -28,8 +28,8 @@
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/hardware/waiter/WaiterOrderPrinter.h"
-#include "core/hardware/waiter/WaiterPrinterDeviceService.h"
+#include "core/orderprinting/waiter/WaiterOrderPrinter.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/bot/BotSettingsClient.h"
 #include "core/integrations/delivery/DeliveryIntegrationService.h"
@@ -60,15 +60,16 @@
 #include "core/catalog/ComboRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/checkout/CartSend.h"
 #include "core/orders/OrderCancellations.h"
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 #include "core/realtime/AlertTones.h"
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/settings/SettingsService.h"
 #include "core/payments/PashaBankPaymentService.h"
 #include "core/payments/PaymentMethods.h"
@@ -427,6 +428,15 @@ OrderService &TerminalServices::orderService()
     });
 }
 
+KitchenSend &TerminalServices::kitchenSend()
+{
+    return onFirstUse(m_kitchenSend, "KitchenSend", [this] {
+        return std::make_unique<KitchenSend>(
+                database(), orderService(),
+                KitchenSend::Peers{.events = eventReporter(), .directPrinter = thermalPrinter()});
+    });
+}
+
 OrderService::PrintPeers TerminalServices::printPeers()
 {
     return {.ekassa = ekassa(),
@@ -453,8 +463,9 @@ OrderCancellations &TerminalServices::orderCancellations()
 
 std::unique_ptr<CartSend> TerminalServices::makeCartSend(CartNotifier &cart)
 {
-    return std::make_unique<CartSend>(orderService(), database(), cart, hardwareConfig(),
-                                      printRouting(), diagnosticsLog(), recentLocalPrints());
+    return std::make_unique<CartSend>(orderService(), kitchenSend(), database(), cart,
+                                      hardwareConfig(), printRouting(), diagnosticsLog(),
+                                      recentLocalPrints());
 }
 
 CatalogRepository &TerminalServices::catalogRepository()

@@ -40,6 +40,7 @@ class NfcEnrollmentStore;
 class NfcService;
 class NotificationNotifier;
 class OrderService;
+class KitchenSend;
 class CartSend;
 class OrderCancellations;
 class LoyaltySettlement;
@@ -195,6 +196,7 @@ public:
     // Starts nothing by itself: its cycle begins with start().
     SyncService &sync();
     OrderService &orderService();
+    KitchenSend &kitchenSend();
     // What the order service prints and records with (fiscal service, event
     // reporter, direct printer, bridge, drawer); tests and benchmarks give
     // the order services they make the same.
@@ -334,6 +336,7 @@ private:
     std::unique_ptr<PrintBridgeClient> m_printBridge;
     std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<OrderService> m_orderService;
+    std::unique_ptr<KitchenSend> m_kitchenSend;
     std::unique_ptr<RecentLocalPrints> m_recentLocalPrints; // before its writers and readers
     std::unique_ptr<OrderCancellations> m_orderCancellations;
     std::unique_ptr<CatalogRepository> m_catalogRepository;

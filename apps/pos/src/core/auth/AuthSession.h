@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/AuthState.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/auth/SessionInterface.h"
 
 // The sign-in service as the application frame sees it: the router's view of
 // the session and every change with the state before and after.

@@ -98,3 +98,9 @@ bool AuthState::isWaiter() const
 {
     return normalizedRole() == QLatin1String("WAITER");
 }
+
+bool maySendOrders(const AuthState &auth)
+{
+    // The catalog editors are exactly the managers and the cashier.
+    return auth.isCatalogEditor() || auth.isWaiter();
+}

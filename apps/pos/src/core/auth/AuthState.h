@@ -71,3 +71,7 @@ struct AuthState
 
     friend bool operator==(const AuthState &, const AuthState &) = default;
 };
+
+// Whether the signed-in role may turn a cart into an order: the managers, the
+// cashier and the waiter. A kitchen account or an unknown role may not.
+bool maySendOrders(const AuthState &auth);

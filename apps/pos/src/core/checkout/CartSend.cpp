@@ -5,9 +5,10 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderVocabulary.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/support/DiagnosticsLog.h"
 
 #include <QLoggingCategory>
@@ -32,16 +33,11 @@ CartSendOutcome failedWith(const QString &message)
 
 } // namespace
 
-bool maySendOrders(const AuthState &auth)
-{
-    // The catalog editors are exactly the managers and the cashier.
-    return auth.isCatalogEditor() || auth.isWaiter();
-}
-
-CartSend::CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
+CartSend::CartSend(OrderService &orders, KitchenSend &kitchen, AppDatabase &db, CartNotifier &cart,
                    HardwareConfigService &hardware, PrintRoutingService &routing,
                    DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints)
     : m_orders(orders)
+    , m_kitchen(kitchen)
     , m_db(db)
     , m_cart(cart)
     , m_hardware(hardware)
@@ -165,7 +161,7 @@ QCoro::Task<bool> CartSend::printNewLines(OrderEntity order, QList<QString> earl
                 toPrint << line;
         co_await m_hardware.ready();
         co_await m_routing.ready();
-        const Result<bool> printed = co_await m_orders.sendToKitchen(
+        const Result<bool> printed = co_await m_kitchen.sendToKitchen(
                 m_hardware.state(), toPrint, order, m_routing.state(), settings,
                 settings.kotShowOrderRef);
         if (!printed)

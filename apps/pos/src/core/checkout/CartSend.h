@@ -14,13 +14,10 @@ class AppDatabase;
 class CartNotifier;
 class DiagnosticsLog;
 class HardwareConfigService;
+class KitchenSend;
 class OrderService;
 class PrintRoutingService;
 class RecentLocalPrints;
-
-// Whether the signed-in role may turn a cart into an order: the managers, the
-// cashier and the waiter. A kitchen account or an unknown role may not.
-bool maySendOrders(const AuthState &auth);
 
 // How one send of the cart ended; the screen turns it into its message.
 struct CartSendOutcome
@@ -58,7 +55,7 @@ struct CartSendOutcome
 class CartSend
 {
 public:
-    CartSend(OrderService &orders, AppDatabase &db, CartNotifier &cart,
+    CartSend(OrderService &orders, KitchenSend &kitchen, AppDatabase &db, CartNotifier &cart,
              HardwareConfigService &hardware, PrintRoutingService &routing,
              DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints);
     CartSend(const CartSend &) = delete;
@@ -67,6 +64,8 @@ public:
     // Never fails. A send asked for while one runs answers `busy` at once.
     QCoro::Task<CartSendOutcome> send(AuthState auth, RestaurantSettings settings);
     bool isSending() const { return m_sending; }
+    // The kitchen send its tickets go through.
+    KitchenSend &kitchen() const { return m_kitchen; }
 
     // A cart paid at once, without Send, still has to be cooked: when automatic
     // kitchen tickets are on, the lines of its new order go to the kitchen as
@@ -89,6 +88,7 @@ private:
                                     RestaurantSettings settings);
 
     OrderService &m_orders;
+    KitchenSend &m_kitchen;
     AppDatabase &m_db;
     CartNotifier &m_cart;
     HardwareConfigService &m_hardware;

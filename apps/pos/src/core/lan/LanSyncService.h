@@ -2,7 +2,7 @@
 
 #include "core/lan/LanClient.h"
 #include "core/lan/LanServerControl.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/realtime/IncomingNotifications.h"
+#include "core/orders/IncomingNotifications.h"
 
 #include <QByteArray>
 #include <QDateTime>

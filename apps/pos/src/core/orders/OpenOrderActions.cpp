@@ -161,19 +161,6 @@ QCoro::Task<bool> reprintHistoryReceipt(OrderService &orders, HardwareConfigServ
                                              fixedPrinter(routing.state().historyReceiptPrinter));
 }
 
-QCoro::Task<bool> reprintHistoryKot(OrderService &orders, HardwareConfigService &hardware,
-                                    PrintRoutingService &routing, RestaurantSettings settings,
-                                    QString orderId)
-{
-    co_await hardware.ready();
-    co_await routing.ready();
-    const PrintRoutingConfig route = routing.state();
-    const Result<bool> printed =
-            co_await orders.reprintKot(fixedPrinter(route.historyKotPrinter), hardware.state(),
-                                       orderId, route, settings.kotShowOrderRef);
-    co_return printed &&printed.value();
-}
-
 QCoro::Task<std::optional<OrderSnapshot>>
 pullThenReadOrder(std::function<QCoro::Task<>()> pull,
                   std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString)> read,

@@ -74,11 +74,6 @@ QCoro::Task<int> reprintReceipts(OrderService &orders, HardwareConfigService &ha
 QCoro::Task<bool> reprintHistoryReceipt(OrderService &orders, HardwareConfigService &hardware,
                                         PrintRoutingService &routing, RestaurantSettings settings,
                                         QString orderId);
-// One order's kitchen tickets again on the history kitchen printer (by station
-// when none is set). True when every ticket printed.
-QCoro::Task<bool> reprintHistoryKot(OrderService &orders, HardwareConfigService &hardware,
-                                    PrintRoutingService &routing, RestaurantSettings settings,
-                                    QString orderId);
 
 // The open orders pulled, then the order read again (the server had more paid
 // or closed it); none when the order is gone or cannot be read.

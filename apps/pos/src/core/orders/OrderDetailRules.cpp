@@ -1,6 +1,6 @@
 #include "core/orders/OrderDetailRules.h"
 
-#include "core/checkout/CartSend.h"
+#include "core/auth/AuthState.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "core/orders/OpenTablesBoard.h"

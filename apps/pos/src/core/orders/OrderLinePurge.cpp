@@ -1,6 +1,6 @@
 #include "core/database/AppDatabase.h"
 #include "core/orders/OrderMoney.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/sync/SyncService.h"
 

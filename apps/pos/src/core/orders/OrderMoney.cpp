@@ -2,7 +2,7 @@
 
 #include "core/cart/models/CartItem.h"
 #include "core/orders/Money.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
 #include "core/api/FriendlyErrors.h"
-#include "core/checkout/LoyaltySettlement.h"
+#include "core/loyalty/LoyaltySettlement.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/i18n/TranslationsProvider.h"

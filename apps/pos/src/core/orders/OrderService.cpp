@@ -6,7 +6,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderMoney.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
@@ -461,4 +461,17 @@ QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, Q
     }
     co_await m_sync.entriesQueued();
     co_return Result<>{};
+}
+
+QCoro::Task<std::optional<QString>> OrderService::resolveTableNumber(std::optional<QString> tableId)
+{
+    if (!tableId || tableId->isEmpty())
+        co_return std::nullopt;
+    const RestaurantTablesTable &tables = m_db.restaurantTables();
+    const std::optional<RestaurantTableEntity> table =
+            co_await tables.getSingleOrNull(tables.col(QStringLiteral("id")).eq(*tableId));
+    if (!table)
+        co_return std::nullopt;
+    const QString floor = table->floor().trimmed();
+    co_return floor.isEmpty() ? table->number() : table->number() + QStringLiteral(" · ") + floor;
 }

@@ -2,7 +2,7 @@
 
 #include "core/async/SerialGate.h"
 #include "core/cart/CartState.h"
-#include "core/checkout/PaidCartLoyalty.h"
+#include "core/loyalty/PaidCartLoyalty.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
 #include "core/database/tables/Payments.h"
@@ -48,13 +48,9 @@ class OrderService
 public:
     static OrderService &instance();
 
-    // What kitchen tickets, receipts, chits and the drawer kick go through
-    // and report to. Every document is built in the layout of
-    // `directPrinter` current at that print.
-    using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
-            PrintLayout layout, QList<PrintOrderLine> lines, QString title, PrintOrder order,
-            int paperWidth, bool showOrderRef, std::optional<QString> tableLabel,
-            std::optional<QString> waiterName)>;
+    // What receipts, chits and the drawer kick go through and report to.
+    // Every document is built in the layout of `directPrinter` current at
+    // that print.
     struct PrintPeers
     {
         EkassaService &ekassa;
@@ -62,9 +58,6 @@ public:
         ThermalPrinterService &directPrinter;
         PrintBridgeClient &bridge;
         CashDrawerService &drawer;
-        // How a kitchen ticket is laid out; none: the thermal printer
-        // service's kitchen ticket layout.
-        KotLayoutMaker kotLayout = {};
         // The network printers' transport; the real one unless given.
         PrintNetworkSettings network = {};
     };
@@ -193,34 +186,18 @@ public:
     // changes nothing. Failures reach the caller.
     QCoro::Task<> markLinesSentByKey(QString orderId, QStringList keys);
 
-    // --- kitchen send and kitchen tickets (OrderKitchenSend.cpp) -----------
-    // Printing never fails towards the caller: a ticket that cannot be laid
-    // out or sent goes to the diagnostics log and an order-error event, and
-    // counts as not printed. Lines become "SENT" only once every ticket they
-    // belong on printed, after the duplicate-print guard confirmed them.
+    // --- what the kitchen send (core/orderprinting/KitchenSend) asks ---------
 
-    // Sets the order "PREPARING" (an order paid or voided meanwhile keeps its
-    // status), then prints the given stored lines that are
-    // not "SENT" yet (as stored when the send's turn comes): one ticket per
-    // station of the routing, in the order the stations first occur, or one
-    // main-kitchen ticket without routing. Lines of a counter-only category
-    // become "SENT" without a ticket. Sends of one order run one at a time.
-    // A given line an open-orders pull replaced is found as the server's copy
-    // (a combo line: as its parts). Gives true when every ticket printed (also
-    // when nothing had to print or automatic tickets are off), false when a
-    // station's ticket did not or a given line is no longer stored in any
-    // form; a failed status change or store read is the failure.
-    QCoro::Task<Result<bool>> sendToKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
-                                            OrderEntity order, PrintRoutingConfig routing,
-                                            RestaurantSettings settings, bool showOrderRef);
-    // Prints the order's tickets again with every line, whatever its status,
-    // with the waiter's name and without the duplicate-print guard: all on
-    // `fixedTarget` when it is not blank, else by station as the routing says,
-    // else one main-kitchen ticket. Marks nothing. False when the order (by
-    // its local id) or its lines are not stored or a ticket did not print.
-    QCoro::Task<Result<bool>> reprintKot(std::optional<QString> fixedTarget,
-                                         std::optional<HardwareConfig> config, QString orderId,
-                                         PrintRoutingConfig routing, bool showOrderRef);
+    // The kitchen send's status step: "PREPARING" as updateStatus sets it,
+    // unless the order was closed (paid, voided, cancelled) meanwhile. A send
+    // made just before the payment can get its turn after it, and must not
+    // take a paid order back to the kitchen's status (on the server too).
+    QCoro::Task<Result<>> markPreparing(QString orderId);
+    // The order with this local id as stored; refused when it is not.
+    QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
+    // Marks the stored lines "SENT" in one transaction; a line keeps the time
+    // of its first send. Failures reach the caller.
+    QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
 
     // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
     // None of these throws or gives a failure: a print gives true only when it
@@ -260,11 +237,6 @@ public:
 private:
     friend class OrderServicePrintPeer; // tests
 
-    // The kitchen send's status step: "PREPARING" as updateStatus sets it,
-    // unless the order was closed (paid, voided, cancelled) meanwhile. A send
-    // made just before the payment can get its turn after it, and must not
-    // take a paid order back to the kitchen's status (on the server too).
-    QCoro::Task<Result<>> markPreparing(QString orderId);
     QCoro::Task<Result<>> changeStatus(QString orderId, OrderStatus status,
                                        std::optional<QString> reason, bool onlyWhileOpen);
 
@@ -298,36 +270,9 @@ private:
     PrintBridgeClient &bridge() const { return m_printPeers.bridge; }
     CashDrawerService &drawer() const { return m_printPeers.drawer; }
 
-    QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
-    // Marks the stored lines "SENT" in one transaction; a line keeps the time
-    // of its first send. Failures reach the caller.
-    QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
-
-    // One ticket: the lines (under the duplicate-print guard when `useLedger`,
-    // whose claims it confirms after the print and removes after a failure),
-    // to `target`, or the terminal's default road without one. True when it
-    // printed or the guard found every line printed already.
-    QCoro::Task<bool> printKotRouted(std::optional<HardwareConfig> config,
-                                     QList<OrderItemEntity> lines, QString title, OrderEntity order,
-                                     bool showOrderRef, std::optional<QString> tableLabel,
-                                     std::optional<QString> target,
-                                     std::optional<QString> waiterName, bool useLedger);
-    QCoro::Task<bool> sendTicket(std::optional<HardwareConfig> config, QList<OrderItemEntity> lines,
-                                 QString title, OrderEntity order, bool showOrderRef,
-                                 std::optional<QString> tableLabel, std::optional<QString> target,
-                                 std::optional<QString> waiterName, QStringList ledgerKeys);
-    QCoro::Task<bool> sendKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
-                                  OrderEntity order, PrintRoutingConfig routing, bool showOrderRef);
-    void reportTicketError(const QString &title, const OrderEntity &order, const QString &road,
-                           const QString &error);
-
     AppDatabase &m_db;
     SyncService &m_sync;
     ApiClient &m_api;
     AlertTones &m_tones;
-    // The guard over the same store as the lines it keeps from printing twice.
-    PrintLedger m_ledger{m_db};
-    // One kitchen send at a time per order id; a gate goes once nobody waits at it.
-    QHash<QString, std::shared_ptr<SerialGate>> m_kitchenSends;
     PrintPeers m_printPeers;
 };

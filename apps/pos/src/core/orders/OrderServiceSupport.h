@@ -3,7 +3,7 @@
 #include "core/database/Expr.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
-#include "core/hardware/printer/PrintDocuments.h"
+#include "core/orders/OrderPrintRecords.h"
 #include "core/result/Result.h"
 
 #include <QCoroTask>
@@ -101,13 +101,3 @@ QString lineKeyOf(const OrderItemEntity &line);
 // parts), so a terminal that pulls the order knows what the kitchen has.
 void markLinesSentIn(Session &s, const AppDatabase &db, const SyncService &sync,
                      const QStringList &lineIds, const QDateTime &now);
-
-// The fields of a stored order and of a stored line that the printed
-// documents read.
-PrintOrder printOrderOf(const OrderEntity &order);
-PrintOrderLine printLineOf(const OrderItemEntity &line);
-// Each line's combo components for its ticket, as the combos and products are
-// stored now (empty for a plain line, a combo no longer stored, or a failed
-// read); a product no longer stored is left out.
-QCoro::Task<QList<QList<PrintComboPart>>> comboPartsOf(AppDatabase &db,
-                                                       QList<OrderItemEntity> lines);

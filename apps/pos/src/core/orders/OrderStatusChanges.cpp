@@ -1,6 +1,6 @@
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/Observable.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/realtime/RealtimeInterfaces.h"
 #include "core/realtime/AlertTones.h"
 #include "core/realtime/RealtimeListeners.h"
 

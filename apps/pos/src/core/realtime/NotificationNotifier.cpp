@@ -5,10 +5,10 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/printer/PrintFormat.h"
-#include "core/hardware/waiter/WaiterOrderPrinter.h"
+#include "core/orderprinting/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/AlertTones.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/sync/ServerOrder.h"
 

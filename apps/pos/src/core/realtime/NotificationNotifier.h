@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async/Observable.h"
-#include "core/hardware/waiter/WaiterPrintRule.h"
-#include "core/realtime/IncomingNotifications.h"
+#include "core/orderprinting/waiter/WaiterPrintRule.h"
+#include "core/orders/IncomingNotifications.h"
 #include "core/realtime/PrintJobsClient.h"
 #include "core/realtime/RealtimeListeners.h"
 #include "core/settings/RestaurantSettings.h"

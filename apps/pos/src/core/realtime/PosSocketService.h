@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/realtime/RealtimeInterfaces.h"
 #include "core/realtime/RealtimeConnection.h"
 #include "core/realtime/RealtimeListeners.h"
 

@@ -8,7 +8,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/database/SqlValue.h"
 #include "core/orders/Money.h"
-#include "core/orders/OrderPayloads.h"
+#include "core/sync/OrderPayloads.h"
 
 #include <QHash>
 #include <QJsonArray>

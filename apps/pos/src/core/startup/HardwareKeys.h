@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/hardware/config/PeripheralsInterface.h"
 #include "core/storage/DeviceConfigBackup.h"
 
 // Applies the older printer keys of the secure store ("printer_host",

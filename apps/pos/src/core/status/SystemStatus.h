@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/connectivity/ConnectionStatusNotifier.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 
 #include <QList>
 #include <QString>

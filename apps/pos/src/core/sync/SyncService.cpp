@@ -17,7 +17,6 @@
 #include "core/sync/OpenOrdersPull.h"
 #include "core/sync/ParkedEntries.h"
 #include "core/sync/PendingServerWrites.h"
-#include "core/sync/StandaloneLanSync.h"
 #include "core/sync/SyncPush.h"
 
 #include <QLoggingCategory>
@@ -28,6 +27,18 @@
 Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// A terminal on its own: no master to hand the queue to.
+class NoLanHandOver final : public LanHandOver
+{
+public:
+    bool hasMasterElsewhere() const override { return false; }
+    QCoro::Task<bool> syncViaLan() override { co_return false; }
+};
+
+} // namespace
 
 SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage,
                          NetworkMonitor &network, EventReporter &events,
@@ -51,7 +62,7 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
     , m_clock(options.clock ? std::move(options.clock) : std::function<QDateTime()>([] {
         return QDateTime::currentDateTime();
     }))
-    , m_ownLan(options.lan ? nullptr : std::make_unique<StandaloneLanSync>())
+    , m_ownLan(options.lan ? nullptr : std::make_unique<NoLanHandOver>())
     , m_lan(options.lan ? *options.lan : *m_ownLan)
     , m_programVersion(options.programVersion.isEmpty() ? AppVersion::current()
                                                         : options.programVersion)
@@ -260,7 +271,7 @@ QCoro::Task<> SyncService::cycleSteps()
 bool SyncService::mayHandOver() const
 {
     // The master itself has nobody to hand its queue to.
-    return m_lan.status().peerCount > 0 && m_lan.role() != LanRole::master;
+    return m_lan.hasMasterElsewhere();
 }
 
 QCoro::Task<bool> SyncService::handOverToMaster()

@@ -2,7 +2,8 @@
 
 #include "core/api/ApiClient.h"
 #include "core/database/tables/SyncQueue.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/sync/LanHandOver.h"
+#include "core/sync/SyncServiceInterface.h"
 #include "core/sync/PushInFlight.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncPulls.h"
@@ -91,12 +92,12 @@ class SyncService : public SyncStatusSource, public SyncServiceInterface
 public:
     struct Options
     {
-        std::unique_ptr<SyncTicker> ticker;     // none: a tick every 15 s
-        std::unique_ptr<SyncPulls> pulls;       // none: the service's own pulls
-        std::function<QDateTime()> clock;       // none: the system clock
-        QString pendingWritesFile;              // none: in the documents folder
-        LanSyncServiceInterface *lan = nullptr; // none: a terminal on its own
-        QString programVersion;                 // none: AppVersion::current()
+        std::unique_ptr<SyncTicker> ticker; // none: a tick every 15 s
+        std::unique_ptr<SyncPulls> pulls;   // none: the service's own pulls
+        std::function<QDateTime()> clock;   // none: the system clock
+        QString pendingWritesFile;          // none: in the documents folder
+        LanHandOver *lan = nullptr;         // none: a terminal on its own
+        QString programVersion;             // none: AppVersion::current()
     };
 
     static constexpr int kBatchSize = 50;
@@ -254,8 +255,8 @@ private:
     std::unique_ptr<SyncTicker> m_ticker;
     std::unique_ptr<SyncPulls> m_pulls;
     std::function<QDateTime()> m_clock;
-    std::unique_ptr<LanSyncServiceInterface> m_ownLan; // when none was given
-    LanSyncServiceInterface &m_lan;
+    std::unique_ptr<LanHandOver> m_ownLan; // when none was given
+    LanHandOver &m_lan;
     QString m_programVersion;
 
     bool m_started = false;

@@ -1,7 +1,7 @@
 #include "features/app/FeatureModules.h"
 
 #include "core/app/FeatureServices.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/app/FrameServices.h"
 
 #include "features/audit/AuditModule.h"
 #include "features/auth/AuthModule.h"

@@ -1,6 +1,6 @@
 #include "features/app/FrameAssembly.h"
 
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/PrintJobsClient.h"

@@ -2,8 +2,8 @@
 
 #include "core/app/FrameAssemblyServices.h"
 #include "core/app/SignedInSession.h"
-#include "core/hardware/config/TerminalPeripherals.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/app/TerminalPeripherals.h"
+#include "core/app/FrameServices.h"
 #include "core/settings/DisplayServices.h"
 
 #include <QObject>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
+#include "core/app/FrameServices.h"
 #include "core/startup/StartupSteps.h"
 
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "ui/app/WindowDisplay.h"
 #include "core/startup/StartupSteps.h"
 #include "core/i18n/QtTranslations.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/app/FrameServices.h"
 #include "core/router/AppRouter.h"
 #include "ui/router/RouterView.h"
 #include "core/theme/AppTheme.h"

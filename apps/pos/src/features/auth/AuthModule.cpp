@@ -2,7 +2,7 @@
 
 #include "core/i18n/LanguageCase.h"
 #include "core/auth/AuthService.h"
-#include "core/auth/CardSignIn.h"
+#include "core/hardware/nfc/CardSignIn.h"
 #include "core/connectivity/Connectivity.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"

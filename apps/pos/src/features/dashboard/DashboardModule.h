@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
 class CustomerPickerInterface;

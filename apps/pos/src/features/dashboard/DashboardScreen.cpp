@@ -5,7 +5,7 @@
 #include "LauncherStyle.h"
 
 #include "core/i18n/Translations.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"

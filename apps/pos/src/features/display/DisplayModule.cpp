@@ -2,7 +2,7 @@
 
 #include "features/display/UiScaleSettingsScreen.h"
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/set.h"

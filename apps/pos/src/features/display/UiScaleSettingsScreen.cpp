@@ -1,7 +1,7 @@
 #include "features/display/UiScaleSettingsScreen.h"
 
 #include "core/i18n/TranslationsProvider.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 #include "core/settings/DisplayServices.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"

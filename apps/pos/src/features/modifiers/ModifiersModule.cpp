@@ -5,7 +5,7 @@
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/catalog/ModifiersService.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/set.h"

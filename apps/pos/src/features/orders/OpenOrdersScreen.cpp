@@ -4,7 +4,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/OpenTablesBoard.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/router/AppRouter.h"
 #include "core/sync/SyncService.h"
 #include "core/theme/AppIcons.h"

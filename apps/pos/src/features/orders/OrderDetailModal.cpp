@@ -1,5 +1,6 @@
 #include "features/orders/OrderDetailModal.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/CartSend.h"
+#include "core/checkout/SellingScreenData.h"
 
 #include "core/api/ApiClient.h"
 #include "core/auth/AuthService.h"
@@ -9,6 +10,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orderprinting/KitchenSend.h"
 #include "core/orders/Money.h"
 #include "core/orders/OpenTablesBoard.h"
 #include "core/orders/OrderDetailRules.h"
@@ -199,9 +201,8 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
                                                      settingsProvider().state(), orderId);
                     },
             .reprintKot =
-                    [](QString orderId) {
-                        return reprintHistoryKot(OrderService::instance(),
-                                                 HardwareConfigService::instance(),
+                    [kitchen = &data.cartSend().kitchen()](QString orderId) {
+                        return reprintHistoryKot(*kitchen, HardwareConfigService::instance(),
                                                  PrintRoutingService::instance(),
                                                  settingsProvider().state(), orderId);
                     },

@@ -10,7 +10,7 @@
 #include "core/orders/OpenTablesBoard.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/OrderService.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 #include "core/settings/SettingsService.h"
 #include "core/sync/SyncService.h"

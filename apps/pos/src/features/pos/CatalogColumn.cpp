@@ -1,6 +1,6 @@
 #include "features/pos/CatalogColumn.h"
 
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "features/pos/catalog/CatalogToolbar.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
 #include "features/pos/catalog/CategorySelector.h"

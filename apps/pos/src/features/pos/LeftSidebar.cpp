@@ -1,5 +1,5 @@
 #include "features/pos/LeftSidebar.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/customers/CustomerSearchModal.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/realtime/NotificationHolders.h"
 #include "features/module/FeatureModule.h"
 #include "features/pos/catalog/LiveCatalogEditors.h"

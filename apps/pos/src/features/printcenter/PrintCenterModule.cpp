@@ -9,7 +9,7 @@
 #include "core/api/ApiClient.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/printer/JournalReprint.h"
+#include "core/orderprinting/JournalReprint.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
 #include "core/hardware/printer/ThermalPrinterService.h"

@@ -7,7 +7,7 @@
 #include "core/async/Caught.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/printer/JournalReprint.h"
+#include "core/orderprinting/JournalReprint.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/theme/AppIcons.h"

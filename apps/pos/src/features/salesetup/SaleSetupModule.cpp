@@ -5,7 +5,7 @@
 
 #include "core/payments/PaymentMethods.h"
 #include "core/payments/SalesChannelService.h"
-#include "core/placeholders/SalesChannelsReload.h"
+#include "core/payments/SalesChannelsReload.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/set.h"

@@ -4,7 +4,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/ServiceModePassword.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 #include "core/router/AppRouter.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"

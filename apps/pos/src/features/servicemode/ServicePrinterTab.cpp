@@ -4,7 +4,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/svcm.h"

@@ -4,7 +4,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/PrinterDiagnostics.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/placeholders/NeighbourServices.h"
+
 #include "core/status/SystemStatus.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/svcm.h"

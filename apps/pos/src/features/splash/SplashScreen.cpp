@@ -4,7 +4,7 @@
 #include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/auth/SessionInterface.h"
 #include "core/router/AppRouter.h"
 #include "core/router/AppRoutes.h"
 #include "core/theme/AppTheme.h"
@@ -55,7 +55,6 @@ SplashScreen::SplashScreen(AppRouter &router, SessionInterface &session, DesignS
     : QWidget(parent)
     , m_router(router)
     , m_session(session)
-    , m_scale(scale)
 {
     setObjectName(QStringLiteral("SplashScreen"));
     setAutoFillBackground(true);

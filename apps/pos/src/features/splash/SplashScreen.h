@@ -27,7 +27,6 @@ private:
 
     AppRouter &m_router;
     SessionInterface &m_session;
-    DesignScale &m_scale;
     QLabel *m_status = nullptr;
     bool m_started = false;
 };

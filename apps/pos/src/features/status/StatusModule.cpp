@@ -7,7 +7,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 #include "core/router/AppRouter.h"
 #include "core/sync/ParkedEntries.h"
 #include "core/sync/SyncService.h"

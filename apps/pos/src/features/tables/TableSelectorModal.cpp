@@ -7,7 +7,7 @@
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OccupiedTable.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 #include "core/sync/SyncService.h"
 #include "core/theme/AppIcons.h"

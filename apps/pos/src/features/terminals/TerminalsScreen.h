@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/lan/LanPeer.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/lan/LanSyncServiceInterface.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 
 #include <QSize>
 

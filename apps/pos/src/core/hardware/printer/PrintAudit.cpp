@@ -2,7 +2,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/hardware/config/HardwareConfigService.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/sync/SyncServiceInterface.h"
 #include "core/storage/JsonMembers.h"
 #include "core/support/DiagnosticsLog.h"
 

@@ -145,8 +145,7 @@ PrintDispatch::NetworkAddress PrintDispatch::networkAddress(const QString &rest)
     return address;
 }
 
-QCoro::Task<bool> PrintDispatch::sendBytes(QString target, QByteArray bytes,
-                                           PrintSendOptions options)
+void PrintDispatch::audit(const QString &target, const PrintSendOptions &options)
 {
     if (options.auditTrigger) {
         PrintAuditEvent event;
@@ -160,11 +159,40 @@ QCoro::Task<bool> PrintDispatch::sendBytes(QString target, QByteArray bytes,
         // by itself and never changes the print's result.
         startDetached(PrintAudit::record(std::move(event), options.auditDevice), "print audit");
     }
+}
+
+QCoro::Task<bool> PrintDispatch::sendBytes(QString target, QByteArray bytes,
+                                           PrintSendOptions options)
+{
+    audit(target, options);
     // A blank text is sent as it is: it fails and leaves a failed entry.
     co_return co_await fanOut(target, [bytes, options](QString one) {
         return sendOne(std::move(one), bytes, options.journal, options.label, options.ticket,
                        options.network);
     });
+}
+
+QCoro::Task<bool> PrintDispatch::print(QString target, PrintDocument document,
+                                       PrintSendOptions options)
+{
+    audit(target, options);
+    co_return co_await fanOut(target, [document, options](QString one) {
+        return printOne(std::move(one), document, options);
+    });
+}
+
+QCoro::Task<bool> PrintDispatch::printOne(QString target, PrintDocument document,
+                                          PrintSendOptions options)
+{
+    if (isNative(target))
+        co_return co_await sendOne(std::move(target), document.bytes, options.journal,
+                                   options.label, options.ticket, std::move(options.network));
+    const QString device = target.trimmed();
+    const bool ok = co_await PrintBridgeClient::instance().print(document.bridgeContent, device);
+    if (options.journal)
+        PrintJournal::instance().record(kInit + document.bytes, options.label, ok,
+                                        normalizeTarget(device), options.ticket);
+    co_return ok;
 }
 
 QCoro::Task<bool> PrintDispatch::sendOne(QString target, QByteArray bytes, bool journal,

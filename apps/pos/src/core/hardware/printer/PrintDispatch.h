@@ -44,6 +44,14 @@ struct PrintSendOptions
     PrintNetworkSettings network;
 };
 
+// One document in the two forms the terminal's printers take: ESC/POS bytes
+// for its own printers, print-bridge content for the devices of the bridge.
+struct PrintDocument
+{
+    QByteArray bytes;
+    QJsonArray bridgeContent;
+};
+
 // The one road by which ready ESC/POS bytes reach a printer of the terminal.
 //
 // A printer target is one text: "system:NAME" (a queue of the print service;
@@ -91,6 +99,14 @@ public:
     // record for the whole call when `auditTrigger` is given (not awaited).
     static QCoro::Task<bool> sendBytes(QString target, QByteArray bytes,
                                        PrintSendOptions options = {});
+    // The document to one target or to every target of a "|" text, each on
+    // its road: the terminal's own printers get the bytes (as sendBytes sends
+    // them), a print-bridge device the content. Every target gets its journal
+    // entry (unless `journal` is off; a bridge print's entry keeps the bytes,
+    // which only a printer of the terminal can be sent again); one audit
+    // record for the whole call when `auditTrigger` is given (not awaited).
+    static QCoro::Task<bool> print(QString target, PrintDocument document,
+                                   PrintSendOptions options = {});
     // Print-bridge content: native targets get it as ESC/POS bytes through
     // sendBytes (journalled, not audited), the others through the print
     // bridge. Content that cannot be converted is false for native targets.
@@ -118,6 +134,9 @@ public:
     static std::optional<QByteArray> contentBytes(const QJsonArray &content, int paperWidthMm);
 
 private:
+    static void audit(const QString &target, const PrintSendOptions &options);
+    static QCoro::Task<bool> printOne(QString target, PrintDocument document,
+                                      PrintSendOptions options);
     static QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label,
                                      std::optional<PrintTicketLines> ticket,
                                      NetworkSettings network);

@@ -3,7 +3,7 @@
 #include "CartPanelActions.h"
 
 #include "core/auth/AuthState.h"
-#include "core/checkout/PaidCartLoyalty.h"
+#include "core/loyalty/PaidCartLoyalty.h"
 #include "core/database/tables/RestaurantTables.h"
 #include "core/featureflags/FeatureFlags.h"
 #include "core/settings/RestaurantSettings.h"

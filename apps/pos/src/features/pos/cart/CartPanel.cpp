@@ -9,7 +9,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"

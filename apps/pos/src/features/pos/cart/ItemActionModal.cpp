@@ -4,7 +4,7 @@
 #include "core/cart/CartDiscountInput.h"
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/cart.h"

@@ -6,7 +6,7 @@
 #include "core/catalog/CatalogRepository.h"
 #include "core/catalog/PictureFileUpload.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/cat.h"

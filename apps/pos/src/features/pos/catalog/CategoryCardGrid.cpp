@@ -9,7 +9,7 @@
 #include "core/catalog/ComboCategoriesFeed.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/catalog.h"

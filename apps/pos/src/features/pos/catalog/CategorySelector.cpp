@@ -1,10 +1,10 @@
 #include "CategorySelector.h"
 #include "core/theme/TextScale.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 
 #include "core/catalog/CatalogFeeds.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"

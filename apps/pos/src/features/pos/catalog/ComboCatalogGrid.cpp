@@ -17,7 +17,7 @@
 #include "i18n/keys/combo.h"
 #include "i18n/keys/common.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"

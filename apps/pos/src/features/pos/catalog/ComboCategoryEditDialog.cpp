@@ -1,6 +1,6 @@
 #include "ComboCategoryEditDialog.h"
 
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 
 #include "CatalogEditorParts.h"
 

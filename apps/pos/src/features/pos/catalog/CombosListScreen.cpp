@@ -11,7 +11,7 @@
 #include "core/catalog/CombosFeed.h"
 #include "core/catalog/ComboEditorInput.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/router/AppRouter.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"

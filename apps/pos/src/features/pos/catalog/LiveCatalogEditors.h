@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CatalogEditors.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "ModifierModal.h"
 #include "core/cart/CartNotifier.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 
 bool productHasModifiers(const ProductEntity &product)
 {

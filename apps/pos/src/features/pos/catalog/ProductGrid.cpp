@@ -13,7 +13,7 @@
 #include "core/catalog/FilteredProducts.h"
 #include "i18n/keys/catalog.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"

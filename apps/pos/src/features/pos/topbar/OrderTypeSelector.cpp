@@ -4,7 +4,7 @@
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderVocabulary.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "features/tables/TableSelectorModal.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "i18n/keys/pos.h"

@@ -1,11 +1,11 @@
 #include "TopNavBar.h"
-#include "core/placeholders/NeighbourServices.h"
+#include "core/settings/DisplayInterface.h"
 
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/tables/RestaurantTables.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "core/orders/SellingScreenData.h"
+#include "core/checkout/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/NotificationNotifier.h"

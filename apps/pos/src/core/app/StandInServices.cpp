@@ -1,0 +1,28 @@
+#include "core/app/StandInServices.h"
+
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcStandIns, "velmora.neighbours")
+
+void PlainPeripherals::configurePrinter(const PrinterConfig &config)
+{
+    ThermalPrinterService::instance().configure(config);
+}
+
+void PlainPeripherals::configureDrawer(const CashDrawerConfig &config)
+{
+    qCInfo(lcStandIns) << "drawer"
+                       << (config.type == CashDrawerType::serial ? "serial" : "printer");
+}
+
+QCoro::Task<> PlainPeripherals::loadPrintJournal()
+{
+    try {
+        co_await PrintJournal::instance().load();
+    } catch (const std::exception &e) {
+        qCWarning(lcStandIns) << "print journal not loaded:" << e.what();
+    }
+}

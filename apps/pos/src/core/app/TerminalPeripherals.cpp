@@ -1,0 +1,40 @@
+#include "core/app/TerminalPeripherals.h"
+
+#include "core/hardware/drawer/CashDrawerService.h"
+#include "core/hardware/printer/PrintJournal.h"
+#include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcPeripherals, "velmora.hardware.peripherals")
+
+void TerminalPeripherals::configurePrinter(const PrinterConfig &config)
+{
+    ThermalPrinterService::instance().configure(config);
+}
+
+void TerminalPeripherals::configureDrawer(const CashDrawerConfig &config)
+{
+    CashDrawerService::instance().configure(config);
+}
+
+QCoro::Task<> TerminalPeripherals::loadPrintJournal()
+{
+    try {
+        co_await PrintJournal::instance().load();
+    } catch (const std::exception &e) {
+        qCWarning(lcPeripherals) << "print journal not loaded:" << e.what();
+    }
+}
+
+QCoro::Task<> TerminalPeripherals::startWaiterPrinterDevice()
+{
+    try {
+        co_await WaiterPrinterDeviceService::instance().start();
+    } catch (const std::exception &e) {
+        qCWarning(lcPeripherals) << "waiter printer terminal not started:" << e.what();
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/hardware/drawer/CashDrawerConfig.h"
+#include "core/hardware/printer/PrinterConfig.h"
+
+#include <QCoroTask>
+
+// Printing and peripherals as the application frame sets them up
+// (`TerminalPeripherals`; `PlainPeripherals` in core/app/StandInServices.h).
+class PeripheralsInterface
+{
+public:
+    virtual ~PeripheralsInterface() = default;
+    virtual void
+    configurePrinter(const PrinterConfig &config) = 0; // ThermalPrinterService.configure
+    virtual void configureDrawer(const CashDrawerConfig &config) = 0; // CashDrawerService.configure
+    virtual QCoro::Task<> loadPrintJournal() = 0;                     // swallows its failures
+    virtual QCoro::Task<> startWaiterPrinterDevice() = 0;             // swallows its failures
+};

@@ -1,9 +1,0 @@
-#include "core/placeholders/SalesChannelsReload.h"
-
-#include "core/async/Detached.h"
-#include "core/payments/SalesChannelService.h"
-
-void reloadSalesChannels()
-{
-    startDetached(salesChannelsProvider().reload(), "sales channels reload");
-}

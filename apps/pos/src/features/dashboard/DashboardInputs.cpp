@@ -1,0 +1,75 @@
+// The launcher wired to the program's own services.
+#include "DashboardInputs.h"
+#include "LauncherServices.h"
+#include "DashboardScreen.h"
+
+#include "core/auth/AuthService.h"
+#include "core/orders/OpenOrdersFeed.h"
+#include "core/checkout/SellingScreenData.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/router/AppRouter.h"
+#include "core/cart/CartNotifier.h"
+
+#include <QDebug>
+
+namespace {
+class LiveDashboardInputs final : public DashboardInputs
+{
+public:
+    LiveDashboardInputs(SellingScreenData &data, LowStockListInterface &lowStock, QObject *parent)
+        : DashboardInputs(parent)
+        , m_data(data)
+        , m_lowStock(lowStock)
+    {
+        connect(&m_data.openOrders(), &Observable::changed, this, &DashboardInputs::changed);
+        connect(&translationsProvider(), &TranslationsProvider::changed, this,
+                [this] { emit changed(); });
+        connect(&authProvider(), &AuthService::changed, this, [this] { emit changed(); });
+        connect(&m_lowStock, &LowStockListInterface::changed, this, &DashboardInputs::changed);
+    }
+
+    DashboardSession session() const override
+    {
+        const AuthState &auth = authProvider().state();
+        return DashboardSession{auth.userName, auth.isManager(), auth.isAdministrator()};
+    }
+    Translations texts() const override { return translationsProvider().state(); }
+    int openOrdersCount() const override { return m_data.openOrders().count(); }
+    int lowStockCount() const override { return m_lowStock.count(); }
+
+private:
+    SellingScreenData &m_data;
+    LowStockListInterface &m_lowStock;
+};
+} // namespace
+
+DashboardInputs *DashboardInputs::live(SellingScreenData &data, LowStockListInterface &lowStock,
+                                       QObject *parent)
+{
+    return new LiveDashboardInputs(data, lowStock, parent);
+}
+
+DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker, CartNotifier &cart)
+{
+    DashboardActions actions;
+    actions.push = [](const QString &location) { AppRouter::instance().push(location); };
+    actions.kdsProgramPath = [] { return KdsProgram::configuredPath(); };
+    actions.startProgram = &KdsProgram::startDetached;
+    // A picker that fails counts as closed without a choice.
+    actions.pickCustomer =
+            [&customerPicker](QWidget *page) -> QCoro::Task<std::optional<CustomerEntity>> {
+        try {
+            co_return co_await customerPicker.show(page);
+        } catch (const std::exception &e) {
+            qWarning() << "customer picker failed:" << e.what();
+        } catch (...) {
+            qWarning() << "customer picker failed";
+        }
+        co_return std::nullopt;
+    };
+    actions.setCartCustomer = [&cart](const CustomerEntity &customer) {
+        cart.setCustomer(
+                CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
+    };
+    return actions;
+}

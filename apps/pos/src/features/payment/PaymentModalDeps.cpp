@@ -1,0 +1,107 @@
+#include "PaymentModalDeps.h"
+
+#include "PashaBankPaymentDialog.h"
+#include "core/auth/AuthService.h"
+#include "core/cart/CartNotifier.h"
+#include "core/checkout/CartSend.h"
+#include "core/connectivity/Connectivity.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/i18n/TranslationsProvider.h"
+#include "core/orders/OrderService.h"
+#include "core/checkout/SellingScreenData.h"
+#include "core/payments/PaymentMethods.h"
+#include "core/settings/SettingsService.h"
+
+namespace {
+
+// Follows the program's own holders and the given cart.
+class LivePaymentInputs : public PaymentInputsSource
+{
+public:
+    explicit LivePaymentInputs(std::shared_ptr<SellingScreenData> keep, CartNotifier &cart)
+        : m_keep(std::move(keep))
+        , m_cart(cart)
+    {
+        const auto notify = [this] { emit changed(); };
+        connect(&authProvider(), &AuthService::changed, this, notify);
+        connect(&m_cart, &CartNotifier::changed, this, notify);
+        connect(&settingsProvider(), &SettingsService::changed, this, notify);
+        connect(&translationsProvider(), &TranslationsProvider::changed, this, notify);
+        connect(&connectionStatusProvider(), &ConnectionStatusNotifier::changed, this, notify);
+        connect(&PaymentMethodsService::instance(), &Observable::changed, this, notify);
+    }
+
+    PaymentInputs current() const override
+    {
+        PaymentInputs inputs;
+        inputs.auth = authProvider().state();
+        inputs.cart = m_cart.state();
+        inputs.settings = settingsProvider().state();
+        inputs.connection = connectionStatusProvider().state();
+        for (const PaymentMethodOption &method : PaymentMethodsService::instance().visible())
+            inputs.methods << method.code;
+        return inputs;
+    }
+
+    bool networkUp() const override { return isOnlineProvider().isOnline(); }
+    HardwareConfig hardware() const override { return hardwareConfigProvider().state(); }
+
+private:
+    std::shared_ptr<SellingScreenData> m_keep;
+    CartNotifier &m_cart;
+};
+
+} // namespace
+
+PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart,
+                                  std::shared_ptr<const void> keep)
+{
+    // The order service outlives every payment; the cart and its Send live as
+    // long as `keep` or as their owner says.
+    PaymentActions actions;
+    actions.createOrder = [&orders](CartState cart, QString cashierId, QString tenantId,
+                                    QString waiterId, QString waiterName, double serviceCharge) {
+        return orders.createOrder(std::move(cart), std::move(cashierId), std::move(tenantId),
+                                  std::move(waiterId), std::move(waiterName), serviceCharge);
+    };
+    actions.applyOrderDiscount = [&orders](QString orderId, double amount) {
+        return orders.applyOrderDiscount(std::move(orderId), amount);
+    };
+    actions.addPayment = [&orders](QString paymentId, QString method, QString orderId,
+                                   std::optional<QString> reference, double amount) {
+        return orders.addPayment(std::move(paymentId), std::move(method), std::move(orderId),
+                                 std::move(reference), amount);
+    };
+    actions.queueTips = [&orders](QString clientId, OrderEntity order, QList<TipSplit> splits) {
+        return orders.queueTips(std::move(clientId), std::move(order), std::move(splits));
+    };
+    actions.sendToKitchen = [&kitchen, keep](OrderEntity order, RestaurantSettings settings) {
+        return kitchen.sendPaidCart(std::move(order), std::move(settings));
+    };
+    actions.finalizePayment = [&orders](HardwareConfig hardware, bool paidInCash, bool online,
+                                        OrderEntity order, bool printReceipt, double tipAmount,
+                                        RestaurantSettings settings) {
+        return orders.finalizePayment(std::move(hardware), paidInCash, online, std::move(order),
+                                      printReceipt, tipAmount, std::move(settings));
+    };
+    actions.readOrder = [&orders](QString orderId) {
+        return orders.getOrderById(std::move(orderId));
+    };
+    actions.clearCart = [&cart, keep] { cart.clear(); };
+    actions.onlineBank = [](QWidget *context, QString orderId, QString orderNumber,
+                            QString tenantId, double amount,
+                            std::function<void(std::optional<PashaBankResult>)> done) {
+        showPashaBankPaymentDialog(context, std::move(orderId), std::move(orderNumber),
+                                   std::move(tenantId), amount, std::move(done));
+    };
+    actions.staff = [] { return StaffRepository::instance().list(); };
+    return actions;
+}
+
+PaymentModalDeps livePaymentModalDeps(SellingScreenData &data)
+{
+    // Shared data (a session's) stays with the payment however late it ends.
+    std::shared_ptr<SellingScreenData> keep = data.weak_from_this().lock();
+    return {std::make_shared<LivePaymentInputs>(keep, data.cart()),
+            paymentActionsOver(OrderService::instance(), data.cartSend(), data.cart(), keep)};
+}
