@@ -41,7 +41,7 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
         bool online;
         int pending;   // queue rows never sent
         int retryable; // refused rows still to be retried
-        int parked;    // refused for good: never block
+        int parked;    // refused until a manager sends them again: they block too
         bool pendingWrite;
         int unsent; // 0: wiped
         // Loyalty calls of paid carts: owed to the server, and sent already (never block).
@@ -49,11 +49,11 @@ TEST_F(LocalDataWipeTest, RefusedNamingTheCountWhileChangesAreUnsent)
         int sentLoyalty = 0;
     };
     const QList<Case> cases = {
-            {"offline with pending and retryable rows", false, 2, 1, 1, false, 3},
+            {"offline with pending, retryable and parked rows", false, 2, 1, 1, false, 4},
             {"the server fails the push", true, 1, 0, 0, false, 1},
             {"a server write waits", false, 0, 0, 0, true, 1},
             {"rows and a write", false, 1, 1, 0, true, 3},
-            {"only parked rows", false, 0, 0, 2, false, 0},
+            {"only parked rows", false, 0, 0, 2, false, 2},
             {"loyalty points owed", false, 0, 0, 0, false, 2, 2, 1},
             {"loyalty points all sent", false, 0, 0, 0, false, 0, 0, 2},
     };

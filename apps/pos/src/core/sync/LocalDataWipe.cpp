@@ -18,7 +18,12 @@ QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)
     try {
         unsent = co_await db.transaction([&db, unsentWrites](Session &s) {
             const SyncQueueTable &queue = db.syncQueue();
-            const int rows = queue.count(s, sendableSyncEntries(queue));
+            // Parked rows count too: they wait for a manager's "send again",
+            // and a wipe would drop those sales without a word.
+            const int rows = queue.count(
+                    s,
+                    queue.col(QStringLiteral("status"))
+                            .isIn({QStringLiteral("pending"), QStringLiteral("failed")}));
             // Loyalty points a paid cart still owes the server are unsent too.
             const LoyaltySettlementsTable &loyalty = db.loyaltySettlements();
             const int settlements = loyalty.count(
