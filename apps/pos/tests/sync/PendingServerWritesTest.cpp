@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 // Server writes made here first: kept across restarts, sent in order, and
 // dropped only when the server took or refused them.
 namespace {
@@ -171,6 +173,12 @@ TEST_F(PendingServerWritesTest, AWriteWaitsForEveryEntryOfItsOrder)
              R"({"orderId":"srv-1","amount":2.0})", "failed", true},
             {"another order's payment", "pay-3", "payment", R"({"orderId":"order-2","amount":2.0})",
              "pending", false},
+            {"a line added to it", "line-add-1", "order_items",
+             R"({"orderId":"srv-1","items":[{"productId":"p1","quantity":1}]})", "pending", true},
+            {"a line deletion parked", "line-del-1", "order_items",
+             R"({"orderId":"order-1","itemIds":["i1"]})", "failed", true},
+            {"another order's line", "line-add-2", "order_items",
+             R"({"orderId":"order-2","items":[]})", "pending", false},
             {"another order's entry", "order-2", "order", "{}", "pending", false},
             {"all processed", "order-1", "order", "{}", "processed", false},
     };
@@ -260,6 +268,7 @@ TEST_F(PendingServerWritesTest, AMadeBodyKeepsTheKeyOnlyWhileItIsTheStoredOne)
 
 TEST_F(PendingServerWritesTest, TheListSurvivesARestartInOrderAndANewerWriteReplacesItsKey)
 {
+    const mode_t umaskBefore = ::umask(022);
     {
         auto list = writes();
         ASSERT_TRUE(list->add(post("combo:c1", "/menu/products")));
@@ -268,6 +277,10 @@ TEST_F(PendingServerWritesTest, TheListSurvivesARestartInOrderAndANewerWriteRepl
         newer.body = R"({"z":1,"a":"Ə"})";
         ASSERT_TRUE(list->add(newer));
     }
+    ::umask(umaskBefore);
+    // The kept bodies may name customers: the file is its user's alone.
+    EXPECT_EQ(QFile::permissions(file()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     auto reopened = writes();
     EXPECT_EQ(keys(*reopened), QStringList({"table:t1", "combo:c1"}));
     EXPECT_EQ(reopened->entries().at(0).afterClientId, QStringLiteral("order-7"));

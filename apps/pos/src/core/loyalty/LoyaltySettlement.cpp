@@ -8,9 +8,9 @@
 #include "core/database/AppDatabase.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
+#include "core/sync/OrderQueueEntries.h"
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/SyncService.h"
-#include "core/sync/SyncVocabulary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -173,29 +173,10 @@ QCoro::Task<std::optional<QString>> LoyaltySettlement::paidOrderOf(QString custo
 
 QCoro::Task<bool> LoyaltySettlement::waitsForQueue(QString orderId)
 {
-    // The order's own entries carry its local id, or its server id once it was
-    // pushed (the status change to paid among them), and its payments name it
-    // in their body: a settlement sent before all of these reach the server is
-    // refused as for an unpaid order.
-    QVariantList ids{orderId};
-    const std::optional<OrderEntity> order = co_await m_db.orders().getSingleOrNull(
-            m_db.orders().col(QStringLiteral("id")).eq(orderId));
-    if (order && order->serverId() && !order->serverId()->isEmpty())
-        ids << *order->serverId();
-    const SyncQueueTable &queue = m_db.syncQueue();
-    Expr payments =
-            queue.col(QStringLiteral("payload"))
-                    .contains(QStringLiteral("\"orderId\":\"") + orderId + QLatin1Char('"'));
-    if (ids.size() > 1)
-        payments = payments
-                || queue.col(QStringLiteral("payload"))
-                           .contains(QStringLiteral("\"orderId\":\"") + ids.last().toString()
-                                     + QLatin1Char('"'));
-    const Expr unsent = queue.col(QStringLiteral("status")).ne(QStringLiteral("processed"))
-            && (queue.col(QStringLiteral("client_id")).isIn(ids)
-                || (queue.col(QStringLiteral("entity_type")).eq(syncEntityWord(SyncEntity::payment))
-                    && payments));
-    co_return co_await queue.count(unsent) > 0;
+    // A settlement sent before the order's entries, its payments and its line
+    // changes reach the server is refused as for an unpaid order, or counted
+    // on the wrong amount.
+    co_return co_await orderHasUnsentQueueEntries(m_db, orderId);
 }
 
 QCoro::Task<bool> LoyaltySettlement::orderKnownToServer(QString orderId)

@@ -21,7 +21,12 @@ QCoro::Task<bool> orderHasUnsentQueueEntries(AppDatabase &db, QString orderId)
     }
     const Expr unsent = queue.col(QStringLiteral("status")).ne(QStringLiteral("processed"))
             && (queue.col(QStringLiteral("client_id")).isIn(clientIds)
-                || (queue.col(QStringLiteral("entity_type")).eq(syncEntityWord(SyncEntity::payment))
+                // Payments and line changes carry fresh ids of their own and
+                // name the order inside: an award computed by the server
+                // before they land would count the wrong amount.
+                || (queue.col(QStringLiteral("entity_type"))
+                            .isIn({syncEntityWord(SyncEntity::payment),
+                                   syncEntityWord(SyncEntity::orderItems)})
                     && naming));
     co_return co_await queue.count(unsent) > 0;
 }

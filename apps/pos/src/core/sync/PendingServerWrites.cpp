@@ -139,8 +139,11 @@ bool PendingServerWrites::store(const QList<PendingServerWrite> &entries)
     const QByteArray content = QJsonDocument(list).toJson(QJsonDocument::Compact);
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-        || !file.commit()) {
+    // The kept bodies can name customers (a create, a loyalty call): readable
+    // by the store's user alone, as the store is.
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(content) != content.size() || !file.commit()) {
         qCWarning(lcSync) << "pending server writes not stored:" << file.errorString();
         return false;
     }
