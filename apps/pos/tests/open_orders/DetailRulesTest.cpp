@@ -37,6 +37,7 @@ struct DetailOrder
     double discount = 0;
     double vat = 0;
     double service = 0;
+    double fee = 0;
     const char *number = nullptr;
     const char *id = "a1b2c3d4e5f6";
 };
@@ -55,7 +56,8 @@ OrderEntity detailOrder(const DetailOrder &row)
             .vatAmount = row.vat,
             .serviceCharge = row.service,
             .totalAmount = row.total,
-            .paidAmount = row.paid});
+            .paidAmount = row.paid,
+            .deliveryFee = row.fee});
 }
 
 AuthState signedInAs(const char *role, bool mayPay = true)
@@ -169,6 +171,10 @@ TEST_F(DetailRulesTest, MoneyRowsShowOnlyWhatApplies)
              {"SERVED", 21, 5, 20, 1, 3, 2},
              {"Subtotal 20.00 ₼", "Discount -1.00 ₼", "VAT 3.00 ₼", "Service charge 2.00 ₼",
               divider, "TOTAL 21.00 ₼", "Paid 5.00 ₼", "Remaining 16.00 ₼"}},
+            {"a delivery's fee is a row of its own",
+             {"SERVED", 15, 0, 12, 0, 0, 0, 3},
+             {"Subtotal 12.00 ₼", "Delivery 3.00 ₼", divider, "TOTAL 15.00 ₼",
+              "Remaining 15.00 ₼"}},
             {"paid equals total: no remainder",
              {"SERVED", 12.5, 12.5, 12.5},
              {"Subtotal 12.50 ₼", divider, "TOTAL 12.50 ₼", "Paid 12.50 ₼"}},

@@ -115,6 +115,9 @@ QList<MoneyRow> moneyRows(const OrderEntity &order)
     if (order.serviceCharge() > 0)
         rows.append(
                 {Kind::serviceCharge, t(tr::opsServiceCharge), moneyText(order.serviceCharge())});
+    // The fee is part of the total, so the rows above it add up to it.
+    if (order.deliveryFee() > 0)
+        rows.append({Kind::deliveryFee, t(tr::opsDelivery), moneyText(order.deliveryFee())});
     rows.append({Kind::divider, {}, {}});
     rows.append({Kind::total, t(tr::opsGrandTotal), moneyText(order.totalAmount())});
     if (order.paidAmount() > 0)

@@ -47,7 +47,17 @@ std::optional<SentInfo> sentInfo(const OrderItemEntity &line, const QString &ord
 // One row of the detail's figures.
 struct MoneyRow
 {
-    enum class Kind { subtotal, discount, vat, serviceCharge, divider, total, paid, remainder };
+    enum class Kind {
+        subtotal,
+        discount,
+        vat,
+        serviceCharge,
+        divider,
+        total,
+        paid,
+        remainder,
+        deliveryFee
+    };
     Kind kind = Kind::subtotal;
     QString label;
     QString amount; // "12.50 ₼", "-1.00 ₼"; empty for the divider
