@@ -276,14 +276,25 @@ TEST(ReceiptAmounts, ThePrintedAmountsAddUpOnEveryRoadUnderEverySetting)
 // Every receipt option the settings save changes the text and the raster
 // receipt of an unpaid bill (the raster form used to ignore five of them, and
 // the bold preset printed like the standard one).
-TEST(ReceiptAmounts, EveryTotalAndStatusOptionReachesTheTextAndRasterForms)
+TEST(ReceiptAmounts, EveryTotalAndStatusOptionReachesEveryForm)
 {
     const ReceiptInput bill = sales().at(1).input;
     const auto texts = [&bill](Road road, const RestaurantSettings &settings) {
+        if (road == Road::bridge) {
+            const std::optional<QByteArray> bytes = PrintDispatch::contentBytes(
+                    ReceiptTemplate::buildReceipt(BridgeReceiptInput{.order = bill.order,
+                                                                     .lines = bill.lines,
+                                                                     .payments = bill.payments,
+                                                                     .tip = bill.tip,
+                                                                     .tableLabel = bill.tableLabel,
+                                                                     .settings = settings}),
+                    80);
+            return bytes ? decodeEscPos(*bytes) : QStringList{};
+        }
         if (road != Road::raster) {
             const PrintLayoutSettings layout = SettingsService::printLayoutOf(settings);
             return decodeEscPos(QCoro::waitFor(ThermalPrinterService::buildReceiptBytes(
-                    PrintLayout{.settings = layout}, bill, 80)));
+                    PrintLayout{.settings = layout}, bill, road == Road::text58 ? 58 : 80)));
         }
         const PrintLayoutSettings layout = SettingsService::printLayoutOf(settings);
         QStringList lines;
@@ -293,7 +304,7 @@ TEST(ReceiptAmounts, EveryTotalAndStatusOptionReachesTheTextAndRasterForms)
             lines << QStringLiteral("%1|%2|%3").arg(line.text).arg(line.size).arg(line.bold);
         return lines;
     };
-    for (const Road road : {Road::text80, Road::raster}) {
+    for (const Road road : {Road::text58, Road::text80, Road::raster, Road::bridge}) {
         const QStringList defaults = texts(road, RestaurantSettings{});
         QList<QStringList> seen{defaults};
         for (const SettingsCase &c : settingsCases()) {
@@ -304,7 +315,8 @@ TEST(ReceiptAmounts, EveryTotalAndStatusOptionReachesTheTextAndRasterForms)
                                  .toStdString());
             const QStringList printed = texts(road, RestaurantSettings{}.copyWith(c.changes));
             EXPECT_NE(printed, defaults) << printed.join(QLatin1Char('\n')).toStdString();
-            EXPECT_FALSE(seen.contains(printed)) << "prints like another option";
+            EXPECT_FALSE(seen.contains(printed)) << "prints like another option\n"
+                                                 << printed.join(QLatin1Char('\n')).toStdString();
             seen << printed;
         }
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum Flag { none = 0, center = 1, bold = 2, large = 4 };
+enum Flag { none = 0, center = 1, bold = 2, large = 4, small = 8 };
 
 QJsonObject text(const QString &value, int flags = none)
 {
@@ -23,6 +23,8 @@ QJsonObject text(const QString &value, int flags = none)
         item.insert(QStringLiteral("bold"), true);
     if (flags & large)
         item.insert(QStringLiteral("size"), QStringLiteral("large"));
+    else if (flags & small)
+        item.insert(QStringLiteral("size"), QStringLiteral("small"));
     return item;
 }
 
@@ -73,6 +75,15 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
     const auto money = [&s](double amount) {
         return printMoney(amount) + QLatin1Char(' ') + s.currencyCode;
     };
+    // The same options as the terminal's own receipt, in what the bridge's
+    // items can say: bold, and one large size.
+    const bool unified = s.receiptUnifiedMode;
+    const bool strong = s.receiptEmphasis != QLatin1String("normal");
+    const bool compact = s.receiptFontPreset == QLatin1String("compact");
+    const bool boldPreset = s.receiptFontPreset == QLatin1String("bold");
+    const int lineFlags = (unified || strong) ? bold : none;
+    const int softFlags = (!unified && strong) ? bold : none;
+    const int amountFlags = boldPreset ? bold : none;
     QJsonArray out;
 
     if (s.receiptShowLogo && filled(s.receiptLogoBase64)) {
@@ -118,7 +129,8 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
 
     for (const PrintOrderLine &line : in.lines) {
         out.append(text(pad(printQuantity(line.quantity) + QStringLiteral(" x ") + line.productName,
-                            money(receiptLineAmount(line.totalAmount, line.discountAmount)))));
+                            money(receiptLineAmount(line.totalAmount, line.discountAmount))),
+                        lineFlags));
         if (line.modifiersJson) {
             const QJsonDocument doc = QJsonDocument::fromJson(line.modifiersJson->toUtf8());
             if (doc.isArray()) {
@@ -139,31 +151,40 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
 
     const QString note = order.notes.value_or(QString()).trimmed();
     if (!note.isEmpty()) {
-        out.append(text(QStringLiteral("Qeyd: ") + note, bold));
+        out.append(text(QStringLiteral("Qeyd: ") + note, softFlags));
         out.append(separator());
     }
-    out.append(text(pad(QStringLiteral("Ara cəm"), money(order.subtotal))));
+    out.append(text(pad(QStringLiteral("Ara cəm"), money(order.subtotal)), amountFlags));
     if (s.receiptShowDiscount && positive(order.discountAmount))
         out.append(text(
-                pad(QStringLiteral("Endirim"), QStringLiteral("-") + money(order.discountAmount))));
+                pad(QStringLiteral("Endirim"), QStringLiteral("-") + money(order.discountAmount)),
+                amountFlags));
     // The service charge the order's total holds (not one worked out again
     // from today's rate), and the delivery fee, so the lines add up.
     if (s.receiptShowServiceCharge && positive(order.serviceCharge))
-        out.append(text(pad(kServiceChargeLabel, money(order.serviceCharge))));
+        out.append(text(pad(kServiceChargeLabel, money(order.serviceCharge)), amountFlags));
     if (positive(order.deliveryFee))
-        out.append(text(pad(kDeliveryFeeLabel, money(order.deliveryFee))));
+        out.append(text(pad(kDeliveryFeeLabel, money(order.deliveryFee)), amountFlags));
     if (s.receiptShowVat && positive(order.vatAmount))
-        out.append(text(pad(QStringLiteral("ƏDV (daxil)"), money(order.vatAmount))));
-    out.append(text(pad(QStringLiteral("CƏMİ"), money(order.totalAmount)), bold | large));
+        out.append(text(pad(QStringLiteral("ƏDV (daxil)"), money(order.vatAmount)), amountFlags));
+    const bool doubleTotal = s.receiptShowDoubleTotal && !compact;
+    if (doubleTotal)
+        out.append(text(pad(QStringLiteral("Cəm"), money(order.totalAmount)), softFlags));
+    out.append(text(pad(doubleTotal ? QStringLiteral("YEKUN") : QStringLiteral("CƏMİ"),
+                        money(order.totalAmount)),
+                    // The compact preset keeps the total at the single size.
+                    compact ? bold | small : bold | large));
+    if (s.receiptShowUnpaidStatus && in.payments.isEmpty())
+        out.append(text(QStringLiteral("═ ÖDƏNMƏMİŞ ═"), center | bold));
     if (positive(in.tip)) {
-        out.append(text(pad(QStringLiteral("Bəxşiş"), money(in.tip))));
+        out.append(text(pad(QStringLiteral("Bəxşiş"), money(in.tip)), amountFlags));
         out.append(text(pad(QStringLiteral("ÖDƏNİLƏN"), money(order.totalAmount + in.tip)),
                         bold | large));
     }
     out.append(separator());
 
     if (!in.payments.isEmpty()) {
-        out.append(text(QStringLiteral("Ödəniş:"), bold));
+        out.append(text(QStringLiteral("Ödəniş:"), softFlags));
         for (const PrintPayment &payment : in.payments)
             out.append(text(QStringLiteral("  ") + ReceiptBuilder::paymentLabel(payment.method)
                             + QStringLiteral(": ") + money(payment.amount)));
@@ -198,6 +219,14 @@ QJsonArray ReceiptTemplate::buildReceipt(const BridgeReceiptInput &in)
                  center | bold));
     out.append(text(QStringLiteral("Velmora - ") + PrintBrand::makerDomain(), center));
     out.append(feed(3));
+    if (unified) {
+        // One size for every line, as the terminal's own unified receipt.
+        for (QJsonValueRef item : out) {
+            QJsonObject object = item.toObject();
+            object.remove(QStringLiteral("size"));
+            item = object;
+        }
+    }
     return out;
 }
 
