@@ -285,6 +285,8 @@ TEST_F(ApiClientTest, ALostSessionIsAnnouncedOnlyWhenNoRenewalIsPossible)
         FakeResponse refreshAnswer;
         QString path;
         int announced;
+        // The next staff member's pair is stored while the refresh is on its way.
+        bool newerPairMeanwhile = false;
     };
     const Case cases[] = {
             {"refresh refused", "r", FakeResponse::json(401, QJsonObject{}), "/orders", 1},
@@ -294,6 +296,8 @@ TEST_F(ApiClientTest, ALostSessionIsAnnouncedOnlyWhenNoRenewalIsPossible)
             {"refresh server error", "r", FakeResponse::json(500, QJsonObject{}), "/orders", 0},
             {"renewed", "r", FakeResponse::json(200, tokens("new", "r-new")), "/orders", 0},
             {"a refused PIN", "r", FakeResponse::json(401, QJsonObject{}), "/auth/login", 0},
+            {"refused while the next member signed in", "r", FakeResponse::json(401, QJsonObject{}),
+             "/orders", 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +310,13 @@ TEST_F(ApiClientTest, ALostSessionIsAnnouncedOnlyWhenNoRenewalIsPossible)
                     ? FakeResponse::json(200, QJsonObject{})
                     : FakeResponse::json(401, QJsonObject{});
         });
-        backend.on("POST", "/api/v1/auth/refresh", c.refreshAnswer);
+        backend.on("POST", "/api/v1/auth/refresh", [&](const RecordedRequest &) {
+            if (c.newerPairMeanwhile) {
+                store("access_token", "next");
+                store("refresh_token", "r-next");
+            }
+            return c.refreshAnswer;
+        });
         int announced = 0;
         const QMetaObject::Connection counted =
                 QObject::connect(client.get(), &ApiClient::sessionRefused, [&] { ++announced; });
@@ -316,6 +326,8 @@ TEST_F(ApiClientTest, ALostSessionIsAnnouncedOnlyWhenNoRenewalIsPossible)
         }
         QObject::disconnect(counted);
         EXPECT_EQ(announced, c.announced);
+        if (c.newerPairMeanwhile)
+            EXPECT_EQ(stored("refresh_token"), QStringLiteral("r-next"));
     }
 }
 

@@ -597,18 +597,22 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
         if (outcome.error->kind() == ApiErrorKind::badResponse
             && (status == 401 || status == 403)) {
             // The server refused the refresh token: its session is over. A
-            // pair stored meanwhile (the next staff member's) is not its to end.
+            // pair stored meanwhile (the next staff member's) is not its to
+            // end, nor is its session the one to announce as lost.
+            bool newerPair = false;
             try {
                 const std::optional<QString> stored =
                         co_await m_storage.read(SecureStoreKeys::kRefreshToken);
-                if (stored == refreshToken) {
+                newerPair = stored && !stored->isEmpty() && *stored != refreshToken;
+                if (!newerPair) {
                     co_await m_storage.remove(SecureStoreKeys::kAccessToken);
                     co_await m_storage.remove(SecureStoreKeys::kRefreshToken);
                 }
             } catch (const std::exception &error) {
                 qWarning() << "ApiClient: cannot delete the refused tokens:" << error.what();
             }
-            emit sessionRefused();
+            if (!newerPair)
+                emit sessionRefused();
         }
         co_return std::nullopt;
     }
