@@ -225,10 +225,11 @@ TEST_F(InventoryScreensTest, TheListCountsGroupsSearchesAndGoesBackOneStepAtATim
 // category's chevron and the rest of a row tell nothing.
 // The stock list and the stock categories, pulled down, load their list
 // again; the pull's ring goes once the load has ended.
-TEST_F(InventoryScreensTest, PullingTheStockListOrTheCategoriesDownLoadsThemAgain)
+TEST_F(InventoryScreensTest, PullingAnInventoryListDownLoadsItAgain)
 {
     int stockLoads = 0;
     int categoryLoads = 0;
+    int lowLoads = 0;
     stock = std::make_shared<StockListHolder>([&] {
         ++stockLoads;
         return service->listStock();
@@ -237,8 +238,13 @@ TEST_F(InventoryScreensTest, PullingTheStockListOrTheCategoriesDownLoadsThemAgai
         ++categoryLoads;
         return service->listStockCategories();
     });
+    low = std::make_shared<StockListHolder>([&] {
+        ++lowLoads;
+        return service->lowStock();
+    });
     stock->reload();
     categories->reload();
+    low->reload();
     struct Case
     {
         const char *what;
@@ -251,6 +257,7 @@ TEST_F(InventoryScreensTest, PullingTheStockListOrTheCategoriesDownLoadsThemAgai
              *stock},
             {"categories", [&] { return new StockCategoriesScreen(sources(), &window); },
              categoryLoads, *categories},
+            {"low stock", [&] { return new LowStockScreen(sources(), &window); }, lowLoads, *low},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

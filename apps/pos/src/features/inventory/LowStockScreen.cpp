@@ -12,6 +12,7 @@
 #include "i18n/keys/stock.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PullToReload.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
@@ -173,9 +174,14 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
             [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
     m_pages->addWidget(m_list);
     column->addWidget(body, 1);
+    m_pull = new PullToReload(m_list);
+    connect(m_pull, &PullToReload::reloadRequested, this, [this] { m_low->reload(); });
 
     m_low = m_sources.lowStock();
-    connect(m_low.get(), &InventoryListHolderBase::changed, this, &LowStockScreen::showState);
+    connect(m_low.get(), &InventoryListHolderBase::changed, this, [this] {
+        m_pull->finished();
+        showState();
+    });
     showState();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class DataLabel;
+class PullToReload;
 class QListWidget;
 class QStackedLayout;
 
@@ -38,4 +39,5 @@ private:
     DataLabel *m_error = nullptr;
     QWidget *m_allNormal = nullptr;
     QListWidget *m_list = nullptr;
+    PullToReload *m_pull = nullptr;
 };
