@@ -3,13 +3,13 @@
 #include "core/api/ReplyLimits.h"
 #include "core/storage/AppSecureStorage.h"
 
+#include "EndlessServer.h"
 #include "FakeBackend.h"
+#include "ResidentMemory.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSemaphore>
@@ -18,14 +18,7 @@
 
 #include <QCoroTask>
 
-#include <arpa/inet.h>
-#include <dlfcn.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
+#include <cstdio>
 
 // What one answer may cost the terminal: its size, its time, and the event
 // loop's time while it is decoded.
@@ -67,92 +60,6 @@ QByteArray jsonListOf(qsizetype bytes)
     return list + "]";
 }
 
-// A server on its own thread that answers every request with a body that never
-// ends, as fast as the client takes it (or one byte at a time): chunked in
-// pieces of 1 MiB, or without a length and without chunks.
-class EndlessServer
-{
-public:
-    enum class Shape { chunked, unchunked, drip };
-
-    explicit EndlessServer(Shape shape)
-        : m_shape(shape)
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~EndlessServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_thread.join();
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-
-private:
-    void serve()
-    {
-        while (!m_stop) {
-            const int client = ::accept(m_listener, nullptr, nullptr);
-            if (client < 0)
-                return;
-            char head[4096];
-            (void)::recv(client, head, sizeof head, 0);
-            const QByteArray start = m_shape == Shape::chunked
-                    ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                      "Transfer-Encoding: chunked\r\n\r\n"
-                    : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                      "Connection: close\r\n\r\n";
-            bool open = ::send(client, start.constData(), size_t(start.size()), MSG_NOSIGNAL) > 0;
-            const QByteArray piece(1024 * 1024, ' ');
-            const QByteArray chunk = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-            const QByteArray &each = m_shape == Shape::chunked ? chunk : piece;
-            while (open && !m_stop) {
-                if (m_shape == Shape::drip) {
-                    open = ::send(client, " ", 1, MSG_NOSIGNAL) == 1;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                } else {
-                    open = ::send(client, each.constData(), size_t(each.size()), MSG_NOSIGNAL) > 0;
-                }
-            }
-            ::close(client);
-        }
-    }
-
-    Shape m_shape;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-// The process's resident memory now, in bytes.
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
-// Sanitizers keep freed memory aside for a while, so their figures carry
-// that on top of what the reply holds. The test code itself is built without
-// them, so it asks the process whether their runtime is loaded.
-qint64 sanitizerSlack()
-{
-    return ::dlsym(RTLD_DEFAULT, "__asan_init") ? 96 * 1024 * 1024 : 0;
-}
-
 // Measured figures on the landed code: chunked 12 MiB, without a length 19 MiB,
 // a drip 1 MiB over an 8 MiB limit; before the reply's buffer was bounded, a
 // server faster than the main thread took hundreds of MiB.
@@ -174,20 +81,14 @@ TEST_F(ApiReplyLimitsTest, AnEndlessAnswerKeepsMemoryWithin24MiBOfTheLimit)
         EndlessServer server(c.shape);
         ApiClient endless(server.url() + QStringLiteral("/api/v1"));
         endless.setTimeouts(2000, 1500);
-        const qint64 before = residentBytes();
-        qint64 peak = before;
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout,
-                         [&] { peak = std::max(peak, residentBytes()); });
-        sampler.start(2);
+        PeakResidentGrowth growth;
         const ApiException failure =
                 failureOf(endless.get("/orders/open", {}, ApiRequestOptions{.silent = true}));
-        sampler.stop();
-        peak = std::max(peak, residentBytes());
+        const qint64 grown = growth.bytes();
+        std::printf("peak growth, API client, %s: %.1f MiB\n", c.name, grown / 1048576.0);
         EXPECT_EQ(failure.kind(), c.kind);
-        EXPECT_LT(peak - before,
-                  ApiClient::kDefaultMaxReplyBytes + 24 * 1024 * 1024 + sanitizerSlack())
-                << (peak - before) / (1024 * 1024) << " MiB";
+        EXPECT_LT(grown, ApiClient::kDefaultMaxReplyBytes + 24 * 1024 * 1024 + sanitizerSlack())
+                << grown / (1024 * 1024) << " MiB";
     }
 }
 
