@@ -168,7 +168,7 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     m_list = new QListWidget(body);
     m_list->setObjectName(QStringLiteral("lowStockList"));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setUniformItemSizes(true);
+    // Rows with a quantity to buy are taller than the others, so sizes differ.
     m_list->setItemDelegate(new LowStockRowDelegate(m_rows, m_list));
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
