@@ -68,7 +68,13 @@ TEST_F(StoredOrderLoyaltyDemo, TheAwardIsStoredWithThePaymentThatPaysTheOrderAnd
     const OrderEntity order = created.value();
     ASSERT_NO_FATAL_FAILURE(cycle());
 
+    // The dialog's payment action as paymentActionsOver makes it, then as the
+    // order's detail has it.
     PaymentActions actions;
+    actions.addPayment = [this](QString paymentId, QString method, QString orderId,
+                                std::optional<QString> reference, double amount) {
+        return m_orders->addPayment(paymentId, method, orderId, reference, amount);
+    };
     awardLoyaltyWithPayment(actions, *m_orders, order, LoyaltyFlags{});
 
     // The first part leaves the order open: nothing is owed yet.
