@@ -430,3 +430,20 @@ TEST_F(PaymentLoyaltyTest, ThePaymentThatPaysTheOrderStoresItsSettlementOnce)
         EXPECT_TRUE(loyaltyCalls().isEmpty());
     }
 }
+
+// A payment on an order that is paid already earns nothing, also when the
+// payment that paid it stored no award (awarding was off then).
+TEST_F(PaymentLoyaltyTest, APaymentOnAPaidOrderStoresNoAward)
+{
+    network.kinds = {};
+    customerCart("cust-1", 0);
+    const OrderEntity placed = create(holder->state());
+    ASSERT_TRUE(waitOrThrow(
+            orders->addPayment("pay-1", "CASH", placed.id(), std::nullopt, placed.totalAmount(),
+                               PaidCartLoyalty{"cust-1", 0, flags(true, false, true)})));
+    ASSERT_EQ(order(placed.id()).status(), "PAID");
+    ASSERT_TRUE(
+            waitOrThrow(orders->addPayment("pay-2", "CASH", placed.id(), std::nullopt, 5,
+                                           PaidCartLoyalty{"cust-1", 0, flags(true, true, true)})));
+    EXPECT_TRUE(settlementRows().isEmpty());
+}

@@ -435,6 +435,47 @@ TEST_F(IntegrationsScreens, PlatformListShowsEachStateAndOneFailureHidesAll)
     EXPECT_FALSE(shown<QWidget>(&screen, "providerCard_wolt"));
 }
 
+// Two loads out at once whose answers come in reverse order: the list is the
+// later load's, and the earlier answer, coming last, changes nothing.
+TEST_F(IntegrationsScreens, PlatformListShowsOnlyTheLatestLoadsAnswer)
+{
+    int woltReads = 0;
+    backend.on("GET", kApi + "/integrations/delivery/wolt", [&](const RecordedRequest &) {
+        // The first load's reading was of the platform while it was off, and
+        // is held back; the second load's finds it active.
+        if (++woltReads == 1) {
+            FakeResponse old = FakeResponse::json(200, QJsonObject{{"enabled", false}});
+            old.held = true;
+            return old;
+        }
+        return FakeResponse::json(
+                200, QJsonObject{{"enabled", true}, {"apiKey", "••••1234"}, {"venueId", "v1"}});
+    });
+    for (const char *slug : {"bolt", "yandex"})
+        backend.onJson("GET", kApi + "/integrations/delivery/" + slug, 200,
+                       QJsonObject{{"enabled", false}});
+    DeliveryIntegrationsScreen screen({.service = *delivery, .openProvider = {}, .back = {}});
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.heldCount() == 1; }, 5000));
+    const auto woltStatus = [&] {
+        QLabel *status = shown<QLabel>(&screen, "providerCard_woltStatus");
+        return status ? status->text() : QString();
+    };
+
+    QTest::mouseClick(screen.findChild<QAbstractButton *>("deliveryIntegrationsRefresh"),
+                      Qt::LeftButton);
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return woltStatus() == t(tr::modDeliveryStatusActive); }, 5000));
+    backend.releaseHeld();
+    // The held answer arrives within this wait; it must not take the list back.
+    EXPECT_FALSE(
+            QTest::qWaitFor([&] { return woltStatus() != t(tr::modDeliveryStatusActive); }, 1500))
+            << woltStatus().toStdString();
+    EXPECT_EQ(woltReads, 2);
+    EXPECT_FALSE(shown<QWidget>(&screen, "deliveryLoading"));
+}
+
 // The receipts and the platform list, pulled down, load again exactly as their
 // reload buttons do; the pull's ring goes once the load has ended.
 TEST_F(IntegrationsScreens, PullingTheReceiptsOrThePlatformListDownLoadsItAgain)

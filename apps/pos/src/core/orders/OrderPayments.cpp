@@ -88,7 +88,9 @@ QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method
                                  SyncOperation::update,
                                  SyncJson().text(QStringLiteral("status"),
                                                  orderStatusWord(OrderStatus::paid)));
-            if (settled && loyalty)
+            // Only the payment that makes the order paid: one on an order paid
+            // already (here or on another terminal) earns nothing more.
+            if (settled && loyalty && order->status() != orderStatusWord(OrderStatus::paid))
                 LoyaltySettlement::recordIn(s, m_db, orderId, *loyalty);
             return Written::queued;
         });

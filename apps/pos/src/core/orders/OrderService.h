@@ -112,9 +112,9 @@ public:
     // its table freed once the total less 0.01 is reached) and their sync
     // entries in one transaction. `paymentId` is chosen by the caller and kept
     // across retries: when a payment with that id is stored already, nothing
-    // is written again. The payment that makes the order paid also stores, in
-    // that transaction, the loyalty calls `loyalty` owes for it
-    // (LoyaltySettlement::recordIn).
+    // is written again. The payment that makes the order paid (not a later
+    // one on a paid order) also stores, in that transaction, the loyalty
+    // calls `loyalty` owes for it (LoyaltySettlement::recordIn).
     QCoro::Task<Result<>> addPayment(QString paymentId, QString method, QString orderId,
                                      std::optional<QString> reference, double amount,
                                      std::optional<PaidCartLoyalty> loyalty = std::nullopt);

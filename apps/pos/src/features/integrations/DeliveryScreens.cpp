@@ -225,7 +225,12 @@ void DeliveryIntegrationsScreen::load()
     m_loading = true;
     m_errorText.reset();
     showState();
-    QCoro::connect(m_sources.service.getAll(), this, [this](DeliveryProvidersLoad loaded) {
+    // A reload can start while an earlier load is still out; an answer that
+    // comes after a later one's is out of date.
+    const int number = ++m_loadNumber;
+    QCoro::connect(m_sources.service.getAll(), this, [this, number](DeliveryProvidersLoad loaded) {
+        if (number != m_loadNumber)
+            return;
         m_loading = false;
         m_pull->finished();
         m_settings = loaded.settings;

@@ -64,6 +64,7 @@ private:
     QMap<DeliveryProvider, DeliveryIntegrationConfig> m_settings;
     bool m_loading = true;
     std::optional<QString> m_errorText;
+    int m_loadNumber = 0; // only the last load started sets the list
 };
 
 // One platform's settings: on or off, the API key, venue id and webhook

@@ -217,7 +217,7 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
                     [&data](QWidget *context, OrderEntity order,
                             std::function<void(std::optional<bool>)> done) {
                         showPaymentModal(context, order, std::move(done),
-                                         livePaymentModalDeps(data));
+                                         liveStoredOrderPaymentDeps(data, order));
                     },
             .pickTable =
                     [&data](QWidget *context,

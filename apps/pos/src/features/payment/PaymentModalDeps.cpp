@@ -5,6 +5,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/checkout/CartSend.h"
 #include "core/connectivity/Connectivity.h"
+#include "core/featureflags/FeatureFlagsService.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderService.h"
@@ -104,4 +105,29 @@ PaymentModalDeps livePaymentModalDeps(SellingScreenData &data)
     std::shared_ptr<SellingScreenData> keep = data.weak_from_this().lock();
     return {std::make_shared<LivePaymentInputs>(keep, data.cart()),
             paymentActionsOver(OrderService::instance(), data.cartSend(), data.cart(), keep)};
+}
+
+void recordLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
+                              PaidCartLoyalty loyalty)
+{
+    actions.addPayment = [&orders, loyalty](QString paymentId, QString method, QString orderId,
+                                            std::optional<QString> reference, double amount) {
+        return orders.addPayment(std::move(paymentId), std::move(method), std::move(orderId),
+                                 std::move(reference), amount, loyalty);
+    };
+}
+
+void awardLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
+                             const OrderEntity &order, LoyaltyFlags loyalty)
+{
+    recordLoyaltyWithPayment(actions, orders,
+                             PaidCartLoyalty{order.customerId().value_or(QString()), 0, loyalty});
+}
+
+PaymentModalDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const OrderEntity &order)
+{
+    PaymentModalDeps deps = livePaymentModalDeps(data);
+    awardLoyaltyWithPayment(deps.actions, OrderService::instance(), order,
+                            featureFlagsProvider().state().loyalty);
+    return deps;
 }

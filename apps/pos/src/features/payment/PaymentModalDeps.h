@@ -5,6 +5,7 @@
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/database/tables/Orders.h"
 #include "core/hardware/config/HardwareConfig.h"
+#include "core/loyalty/PaidCartLoyalty.h"
 #include "core/orders/TipSplit.h"
 #include "core/payments/PashaBankPayment.h"
 #include "core/result/Result.h"
@@ -102,3 +103,20 @@ PaymentModalDeps livePaymentModalDeps(SellingScreenData &data);
 // may run on after its dialog.
 PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart,
                                   std::shared_ptr<const void> keep = {});
+
+// Makes the payment action of `actions` record, with the payment that pays
+// the order, the loyalty calls `loyalty` owes (over `orders`).
+void recordLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
+                              PaidCartLoyalty loyalty);
+
+// Makes the payment action of `actions` record, with the payment that makes
+// the stored order `order` paid, the points the order earns its customer, as
+// `loyalty` says (over `orders`). No points are spent: paying a stored order
+// offers none to spend.
+void awardLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
+                             const OrderEntity &order, LoyaltyFlags loyalty);
+
+// The program's own for paying the stored order `order`: as
+// livePaymentModalDeps, with the award of its customer (the tenant's
+// loyalty switches of the moment).
+PaymentModalDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const OrderEntity &order);

@@ -18,7 +18,6 @@ class CartSend;
 class HardwareConfigService;
 class LoyaltySettlement;
 class OrderService;
-struct PaymentActions;
 
 // The delivery details Send asks for when a delivery cart has no address: it
 // writes what was saved into the cart and answers whether anything was saved.
@@ -62,11 +61,6 @@ struct CheckoutDeps
     // one, even after the sign-out, leaves the Send something to finish on.
     std::shared_ptr<const void> keep;
 };
-
-// Makes the payment action of `actions` record, with the payment that pays
-// the cart's order, the loyalty calls `loyalty` owes (over `orders`).
-void recordLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
-                              PaidCartLoyalty loyalty);
 
 // The program's services and the cart of `data` with its Send, with the
 // delivery-details step of the panel's actions.

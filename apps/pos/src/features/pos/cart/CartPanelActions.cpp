@@ -257,16 +257,6 @@ std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier 
     return std::make_shared<DeliveryDetailsScreenStep>(cart);
 }
 
-void recordLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
-                              PaidCartLoyalty loyalty)
-{
-    actions.addPayment = [&orders, loyalty](QString paymentId, QString method, QString orderId,
-                                            std::optional<QString> reference, double amount) {
-        return orders.addPayment(std::move(paymentId), std::move(method), std::move(orderId),
-                                 std::move(reference), amount, loyalty);
-    };
-}
-
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
                               SellingScreenData &data)
 {
