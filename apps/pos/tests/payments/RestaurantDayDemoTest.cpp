@@ -25,7 +25,7 @@
 #include "core/orders/OrderCancellations.h"
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderService.h"
-#include "core/realtime/RecentLocalPrints.h"
+#include "core/orders/RecentLocalPrints.h"
 #include "core/storage/AppSecureStorage.h"
 
 #include <QJsonArray>
