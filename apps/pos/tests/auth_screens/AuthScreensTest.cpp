@@ -143,17 +143,18 @@ public:
     std::optional<LoginUpdateOffer> std_next;
     int checks = 0;
     std::optional<LoginUpdateOffer> state() const override { return offer; }
-    QCoro::Task<> check() override
+    // Without a next answer the check fails and the state stays as it was.
+    QCoro::Task<bool> check() override
     {
         ++checks;
         // Answers a moment later, like a real check, so a second press can
         // arrive while this one runs.
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        if (std_next) {
-            offer = std_next;
-            emit changed();
-        }
-        co_return;
+        if (!std_next)
+            co_return false;
+        offer = std_next;
+        emit changed();
+        co_return true;
     }
 };
 
@@ -679,6 +680,35 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
     auto *card = toast->findChild<RoundedPanel *>(QStringLiteral("TopToastCard"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->fill(), authErrorRed());
+}
+
+// A check that fails after an earlier one had answered says it failed: the
+// earlier answer is no news of this check, neither "up to date" nor "found".
+TEST_F(AuthScreensTest, AFailedCheckAfterAnEarlierAnswerIsStillAFailure)
+{
+    struct Case
+    {
+        const char *name;
+        QString earlier;
+    };
+    for (const Case &c : {Case{"the running version", AppVersion::current()},
+                          Case{"a newer version", QStringLiteral("99.0.0")}}) {
+        SCOPED_TRACE(c.name);
+        FakeUpdates updates;
+        updates.offer = LoginUpdateOffer{c.earlier, "https://example.test/a.exe"};
+        LoginScreenDeps deps;
+        deps.updates = &updates;
+        auto login = makeLogin(deps);
+        login->bottomInfo()->manualCheck();
+        ASSERT_TRUE(settle([&] { return !login->bottomInfo()->isChecking(); }));
+        EXPECT_EQ(updates.checks, 1);
+        EXPECT_EQ(toastText(), t(tr::flowLoginCheckFailed));
+        QWidget *toast = TopToast::current();
+        ASSERT_NE(toast, nullptr);
+        auto *card = toast->findChild<RoundedPanel *>(QStringLiteral("TopToastCard"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->fill(), authErrorRed());
+    }
 }
 
 TEST_F(AuthScreensTest, FromTheSellingScreenTheProfileMenuOpensTheLauncherAndSignsOutToThePinPad)

@@ -24,8 +24,10 @@
 #include "core/sync/SyncService.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/catalog.h"
+#include "i18n/keys/err.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -365,6 +367,37 @@ TEST_F(CategoryCardGridTest, AnOrderTheServerRefusesIsAnnouncedInAmberAndSentByT
     backend.onJson("POST", kReorder, 200, QJsonObject());
     waitOrThrow(sync->syncNow());
     EXPECT_EQ(sentOrders(), QList<QStringList>({expected, expected}));
+    EXPECT_TRUE(sync->pendingWrites().isEmpty());
+    TopToast::setDisplayDuration(std::chrono::seconds(5));
+}
+
+// The server out of reach and no room to keep the order for the next sync (a
+// folder lies where the file of waiting writes goes): the order would last
+// here only until the next pull, so it goes back and the grid says it failed
+// rather than that the server will update.
+TEST_F(CategoryCardGridTest, AnOrderThatCannotWaitForTheServerGoesBackAndIsAnError)
+{
+    TopToast::setDisplayDuration(std::chrono::seconds(30));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("pending.json"))));
+    backend.onJson("POST", kReorder, 503, QJsonObject{{"message", "busy"}});
+    seed();
+    selling().catalogEditMode().set(true);
+    showGrid();
+    const QStringList before{"cat-a", "cat-b", "cat-c", "cat-d", "cat-e"};
+    drag("card-cat-a", "card-cat-d");
+
+    ASSERT_TRUE(settle([] { return toastText() == t(tr::errApiUnknown); }))
+            << toastText().toStdString();
+    const auto *card =
+            TopToast::current()->findChild<RoundedPanel *>(QStringLiteral("TopToastCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->fill(), AppTheme::color(Semantic::danger));
+    EXPECT_EQ(backend.countOf("POST", kReorder), 1);
+    EXPECT_EQ(storedOrder(), before);
+    const QList<qint64> seeded{1, 5, 9, 13, 17};
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_EQ(sortOrderOf(before[i]), seeded[i]) << before[i].toStdString();
+    EXPECT_TRUE(settle([&] { return shownOrder() == before; }));
     EXPECT_TRUE(sync->pendingWrites().isEmpty());
     TopToast::setDisplayDuration(std::chrono::seconds(5));
 }

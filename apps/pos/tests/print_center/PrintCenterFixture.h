@@ -17,6 +17,7 @@
 #include "core/storage/InMemorySecureStore.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
+#include "ui/theme/WidgetLook.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -117,6 +118,14 @@ protected:
     static bool toastSays(const QString &text)
     {
         return QTest::qWaitFor([&] { return toastText() == text; }, 8000);
+    }
+    // The colour of the toast on screen (red for an error); invalid without one.
+    static QColor toastFill()
+    {
+        QWidget *toast = TopToast::current();
+        const auto *card =
+                toast ? toast->findChild<RoundedPanel *>(QStringLiteral("TopToastCard")) : nullptr;
+        return card ? card->fill() : QColor();
     }
 
     void render(QWidget *screen, const QString &name)

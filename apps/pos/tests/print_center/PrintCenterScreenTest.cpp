@@ -311,6 +311,47 @@ TEST_F(PrintCenterScreenTest, AReprintOrRetryThatFailsOnItsWaySaysSo)
     EXPECT_EQ(PrintJournal::instance().failed().size(), 1);
 }
 
+// What the printers answered decides the toast: a retry after which nothing
+// printed, or a check that broke off on its way, is an error in red, and the
+// broken check shows no rows as if it had an answer.
+TEST_F(PrintCenterScreenTest, ARetryThatPrintsNothingOrABrokenCheckIsAnError)
+{
+    FakeRawPrinter kitchen(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
+    HardwareConfig config;
+    config.printerMode = PrinterMode::bridge;
+    config.printerTarget = QStringLiteral("usb:XP-80C");
+    config.kitchenPrinterTarget = networkTarget(kitchen);
+    configure(config);
+    PrintJournal::instance().record(QByteArrayLiteral("\x1b@ticket"), QStringLiteral("Mətbəx"),
+                                    false, networkTarget(kitchen));
+    // The tools' pause between two attempts on the refusing printer breaks
+    // off; the journal's retries go their own way and simply find it down.
+    PrintCenterDeps broken = deps();
+    broken.network.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> {
+        throw std::runtime_error("network gone");
+        co_return;
+    };
+    PrintCenterScreen screen(broken, 4);
+    screen.resize(1366, 768);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    const QColor red = AppTheme::color(Semantic::danger);
+
+    press(&screen, "pcRetryAll");
+    ASSERT_TRUE(toastSays(QStringLiteral("Təkrar cəhd alınmadı — printeri yoxlayın.")))
+            << toastText().toStdString();
+    EXPECT_EQ(toastFill(), red);
+    EXPECT_EQ(PrintJournal::instance().failed().size(), 1);
+
+    press(&screen, "pcToolCheck");
+    ASSERT_TRUE(toastSays(QStringLiteral("Printerləri yoxlamaq alınmadı.")))
+            << toastText().toStdString();
+    EXPECT_EQ(toastFill(), red);
+    EXPECT_TRUE(screen.findChildren<QWidget *>("pcCheckRow").isEmpty());
+    EXPECT_TRUE(child<QAbstractButton>(&screen, "pcToolCheck")->isEnabled())
+            << "the busy state ends with the failure";
+}
+
 TEST_F(PrintCenterScreenTest, ToolsWithoutAnyPrinterSendNothing)
 {
     HardwareConfig none;

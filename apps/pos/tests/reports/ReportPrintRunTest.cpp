@@ -73,7 +73,11 @@ public:
                             return PrintDispatch::send(std::move(t), std::move(content), width,
                                                        network);
                         },
-                .open = [this](const QString &path) { opened << path; },
+                .open =
+                        [this](const QString &path) {
+                            opened << path;
+                            return true;
+                        },
                 .folder = [this] { return dir.filePath(QStringLiteral("docs")); }};
     }
 

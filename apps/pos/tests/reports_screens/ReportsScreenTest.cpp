@@ -32,6 +32,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -169,7 +170,11 @@ public:
                                                                        std::move(content), width,
                                                                        network);
                                         },
-                                .open = [this](const QString &path) { opened << path; },
+                                .open =
+                                        [this](const QString &path) {
+                                            opened << path;
+                                            return opens;
+                                        },
                                 .folder =
                                         [this] { return dir.filePath(QStringLiteral("docs")); }}});
         screen->resize(1366, 768);
@@ -190,6 +195,8 @@ public:
     std::unique_ptr<ReportsScreen> screen;
     RestaurantSettings before;
     QStringList opened;
+    // Whether the program for saved files starts.
+    bool opens = true;
     // The network printers' transport of the prints a test makes.
     PrintDispatch::NetworkSettings network;
     QString thermalTargets;
@@ -444,6 +451,8 @@ TEST_F(ReportsScreenTest, PullingTheReportOrTheRiskyOperationsDownLoadsThemAgain
     EXPECT_EQ(requestsTo("/reports/dashboard"), reports + 1) << "the report underneath stays";
 }
 
+// The page is saved either way; it is said to be open only when a browser
+// took it, else the toast tells where it lies.
 TEST_F(ReportsScreenTest, AnA4PrintOpensThePageAndClosesTheDialog)
 {
     open(true);
@@ -451,21 +460,32 @@ TEST_F(ReportsScreenTest, AnA4PrintOpensThePageAndClosesTheDialog)
                FakeResponse{.status = 200,
                             .body = "<html><head></head><body><hr class=\"rule\"></body></html>",
                             .contentType = "text/html"});
-    QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsPrint")),
-                      Qt::LeftButton);
-    AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("reportPrintDialog"));
-    ASSERT_NE(dialog, nullptr);
-    auto *content = static_cast<ReportPrintDialog *>(dialog->content());
-    EXPECT_EQ(labelText(content, QStringLiteral("reportPrintPeriod")), screen->rangeLabel());
-    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintA4")),
-                      Qt::LeftButton);
-    QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintAction")),
-                      Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return opened.size() == 1; }, 10000));
-    EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".html")));
-    ASSERT_TRUE(QTest::qWaitFor(
-            [] { return dialogOnScreen(1, QStringLiteral("reportPrintDialog")) == nullptr; },
-            10000));
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "a browser opens it" : "no browser starts");
+        opens = browser;
+        opened.clear();
+        QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsPrint")),
+                          Qt::LeftButton);
+        AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("reportPrintDialog"));
+        ASSERT_NE(dialog, nullptr);
+        auto *content = static_cast<ReportPrintDialog *>(dialog->content());
+        EXPECT_EQ(labelText(content, QStringLiteral("reportPrintPeriod")), screen->rangeLabel());
+        QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintA4")),
+                          Qt::LeftButton);
+        QTest::mouseClick(content->findChild<QPushButton *>(QStringLiteral("reportPrintAction")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return opened.size() == 1; }, 10000));
+        EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".html")));
+        ASSERT_TRUE(QTest::qWaitFor(
+                [] { return dialogOnScreen(1, QStringLiteral("reportPrintDialog")) == nullptr; },
+                10000));
+        const QString said = browser
+                ? QStringLiteral("📄 A4 hesabatı brauzerdə açıldı — çap dialoqu hazırdır")
+                : t(tr::flowReportsSavedPrefix) + QStringLiteral(": ") + opened[0];
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toastShown() == said; }, 5000))
+                << toastShown().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(opened[0]));
+    }
 }
 
 TEST_F(ReportsScreenTest, TwoClicksOnTheCalendarChooseTheCustomDays)

@@ -3,6 +3,7 @@
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/TableCreator.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTest>
 
@@ -71,6 +72,20 @@ TEST_F(TableCreatorTest, ARefusalTakesTheRowOutAndAnUnreachableServerKeepsItWait
             EXPECT_TRUE(result.refusal.contains(QStringLiteral("artıq var")))
                     << result.refusal.toStdString();
     }
+}
+
+// A folder where the list of writes for the next sync is kept: the server
+// unreachable, the table would stay here only and never reach it.
+TEST_F(TableCreatorTest, ATableTheNextSyncCannotKeepGoesWithWhyItWasNotSent)
+{
+    ASSERT_TRUE(QDir().mkpath(PendingServerWrites::defaultFilePath()));
+    backend.onJson("POST", kTables, 503, QJsonObject());
+    const TableCreation result = create(QStringLiteral("9"), QStringLiteral("Salon"), 4);
+    EXPECT_EQ(result.outcome, TableCreation::Outcome::refused);
+    EXPECT_FALSE(result.refusal.trimmed().isEmpty());
+    EXPECT_TRUE(tables().isEmpty());
+    EXPECT_TRUE(pending().isEmpty());
+    EXPECT_EQ(backend.requestsTo(kTables).size(), 1);
 }
 
 TEST_F(TableCreatorTest, WithoutATenantNothingIsStoredOrSent)

@@ -13,17 +13,26 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
+#include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/theme/WidgetLook.h"
+#include "core/sync/PendingServerWrites.h"
+#include "core/sync/SyncService.h"
+#include "i18n/keys/err.h"
+#include "i18n/keys/table.h"
 
 #include "TaskWait.h"
 #include "TempHome.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include "fixtures/DialogOnScreen.h"
+#include "fixtures/PosTestSupport.h"
 #include "fixtures/TestSellingData.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +265,46 @@ TEST_F(TableSelectorModalTest, OnlyASignedInCatalogEditorIsOfferedANewTable)
         press("tableClose");
         ASSERT_TRUE(QTest::qWaitFor([this] { return answered && !picker; }, 3000));
     }
+    EXPECT_TRUE(QTest::qWaitFor([&staff] { return !staff.isBusy(); }, 10000));
+}
+
+// The server out of reach and no room for the request in the writes kept for
+// the next sync (a folder lies where their file goes): the new table would
+// never reach the server, so the picker says why instead of "created locally".
+TEST_F(TableSelectorModalTest, ANewTableThatCannotWaitForTheServerIsNotCalledSaved)
+{
+    ASSERT_TRUE(QDir().mkpath(PendingServerWrites::defaultFilePath()));
+    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, kTenant));
+    StaffCredentialsCache &staff = TerminalServices::current().staffCredentialsCache();
+    waitOrThrow(staff.recordSuccessfulLogin(QStringLiteral("u-cashier"), QString(),
+                                            QStringLiteral("Leyla"), QStringLiteral("CASHIER"),
+                                            QStringLiteral("3333"), true, false));
+    ASSERT_TRUE(
+            QCoro::waitFor(AuthService::instance().loginOfflineWithPin(QStringLiteral("3333"))));
+    open();
+    const qsizetype before =
+            waitOrThrow(AppDatabase::instance().restaurantTables().select()).size();
+
+    press("tableNew");
+    AppDialog *menu = dialogOnScreen(3000, QStringLiteral("tableCreateMenu"));
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu->findChild<QPushButton *>(QStringLiteral("createTableOption")),
+                      Qt::LeftButton);
+    AppDialog *form = dialogOnScreen(3000, QStringLiteral("newTableForm"));
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit *>(QStringLiteral("tableNumber"))->setText(QStringLiteral("77"));
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("tableFormSubmit")),
+                      Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return !postest::toastText().isEmpty(); }, 15000));
+    EXPECT_NE(postest::toastText(), t(tr::tableSavedLocally));
+    EXPECT_EQ(postest::toastText(), t(tr::errApiConnectionError))
+            << postest::toastText().toStdString();
+    auto *card = TopToast::current()->findChild<RoundedPanel *>(QStringLiteral("TopToastCard"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->fill(), AppTheme::color(Semantic::danger));
+    EXPECT_EQ(waitOrThrow(AppDatabase::instance().restaurantTables().select()).size(), before);
+    EXPECT_TRUE(SyncService::instance().pendingWrites().entries().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&staff] { return !staff.isBusy(); }, 10000));
 }
 

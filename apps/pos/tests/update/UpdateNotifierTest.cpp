@@ -100,8 +100,8 @@ TEST(UpdateNotifier, FailingCheckerLeavesStateAlone)
                 co_return infoOf("2.9.0");
             },
             never());
-    QCoro::waitFor(notifier.check());
-    QCoro::waitFor(notifier.check());
+    EXPECT_TRUE(QCoro::waitFor(notifier.check()));
+    EXPECT_FALSE(QCoro::waitFor(notifier.check())) << "the failed check says so";
     ASSERT_TRUE(notifier.state().has_value());
     EXPECT_EQ(notifier.state()->latest, QStringLiteral("2.9.0"));
 }

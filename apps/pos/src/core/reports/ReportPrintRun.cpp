@@ -45,11 +45,14 @@ QCoro::Task<ReportPrintOutcome> runReportPrint(ReportsService &service, ReportPr
                                                 QStringLiteral(".html"));
             if (writeReportFile(path,
                                 withReportNote(withReportPagePolicy(page.value()), job.note))) {
-                if (sources.open)
-                    sources.open(path);
+                if (sources.open && sources.open(path))
+                    co_return ReportPrintOutcome{
+                            true, true,
+                            QStringLiteral(
+                                    "📄 A4 hesabatı brauzerdə açıldı — çap dialoqu hazırdır")};
+                // No browser took the page: it is saved, and where is what helps.
                 co_return ReportPrintOutcome{
-                        true, true,
-                        QStringLiteral("📄 A4 hesabatı brauzerdə açıldı — çap dialoqu hazırdır")};
+                        true, true, t(tr::flowReportsSavedPrefix) + QStringLiteral(": ") + path};
             }
             qCWarning(lcReportPrint) << "the A4 page could not be saved; the text stands in";
         }

@@ -20,8 +20,8 @@ struct ReportPrintSources
     std::function<std::pair<QString, int>()> thermalTarget;
     // True when every target printed.
     std::function<QCoro::Task<bool>(QString targets, QJsonArray content, int paperWidth)> send;
-    // Opens a saved file in its default program.
-    std::function<void(const QString &path)> open;
+    // Opens a saved file in its default program; true when that program started.
+    std::function<bool(const QString &path)> open;
     // The folder the files are written to.
     std::function<QString()> folder;
 };

@@ -62,18 +62,22 @@ QCoro::Task<CategoryOrderSaved> CategoryOrderSaver::save(QList<CategoryEntity> o
         ids << category.id();
 
     const CategoriesTable table = m_db.categories();
-    try {
-        co_await m_db.transaction([table, ordered](Session &s) {
+    // `back`: each row's position as it was, to undo the new order.
+    const auto renumber = [table, ordered](bool back) {
+        return [table, ordered, back](Session &s) {
             const Col id = table.col(QStringLiteral("id"));
             for (qsizetype i = 0; i < ordered.size(); ++i) {
                 if (ordered[i].sortOrder() == i)
                     continue;
                 // Only the order: the row's update time stays.
                 CategoriesCompanion change;
-                change.sortOrder = qint64(i);
+                change.sortOrder = back ? ordered[i].sortOrder() : qint64(i);
                 table.update(s, change, id.eq(ordered[i].id()));
             }
-        });
+        };
+    };
+    try {
+        co_await m_db.transaction(renumber(false));
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "category order not stored:" << error.what();
         co_return CategoryOrderSaved::notSaved;
@@ -88,10 +92,18 @@ QCoro::Task<CategoryOrderSaved> CategoryOrderSaver::save(QList<CategoryEntity> o
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "category order not sent, kept for the next sync:" << error.what();
     }
-    if (!m_pending.add(
+    if (m_pending.add(
                 PendingServerWrite{kPendingKey, "POST", kPath, body, std::nullopt, idempotencyKey}))
-        qCWarning(lcSync) << "category order could not be kept for the next sync";
-    co_return CategoryOrderSaved::keptLocally;
+        co_return CategoryOrderSaved::keptLocally;
+    // Not waiting for the server, the new order would last here only until the
+    // next pull: the order as it was comes back instead.
+    qCWarning(lcSync) << "category order could not be kept for the next sync";
+    try {
+        co_await m_db.transaction(renumber(true));
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "the former category order was not put back:" << error.what();
+    }
+    co_return CategoryOrderSaved::notSaved;
 }
 
 QCoro::Task<> CategoryOrderSaver::keepSavedPosition(QString categoryId, qint64 sortOrder)

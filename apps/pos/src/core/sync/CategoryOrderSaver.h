@@ -18,7 +18,9 @@ class PendingServerWrites;
 enum class CategoryOrderSaved {
     sent,        // stored here and taken by the server
     keptLocally, // stored here; the server gets it with the next sync
-    notSaved,    // the local store refused it: nothing changed, nothing sent
+    // The local store refused it, or the server was out of reach and the order
+    // could not be kept for the next sync: the order stays as it was, nothing sent.
+    notSaved,
 };
 
 // Stores the order of the menu categories a catalog editor dragged into place

@@ -67,18 +67,31 @@ QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QS
     // The kept write repeats this try under its key.
     const QString idempotencyKey = PendingServerWrites::newIdempotencyKey();
     std::optional<QString> refusal;
+    QString unsent; // why the server did not get it, when it did not refuse
     try {
         co_await m_api.postJsonText(kPath, body, {.idempotencyKey = idempotencyKey});
         co_return TableCreation{TableCreation::Outcome::sent, {}};
     } catch (const ApiException &error) {
         const int status = error.status().value_or(0);
-        if (status >= 400 && status < 500)
+        if (status >= 400 && status < 500) {
             refusal = friendlyApiError(error, QStringLiteral("Masa yaradıla bilmədi"));
-        else
+        } else {
             qCWarning(lcSync) << "table" << id
                               << "not sent, kept for the next sync:" << error.what();
+            unsent = friendlyMessageOf(error);
+        }
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "table" << id << "not sent, kept for the next sync:" << error.what();
+        unsent = friendlyMessageOf(error);
+    }
+    // Kept only here, without the request for the next sync, the table would
+    // never reach the server: it goes as a refused one does, with the reason
+    // it was not sent.
+    if (!refusal
+        && !m_pending.add(PendingServerWrite{kTablePendingKind + QLatin1Char(':') + id, "POST",
+                                             kPath, body, std::nullopt, idempotencyKey})) {
+        qCWarning(lcSync) << "table" << id << "could not be kept for the next sync";
+        refusal = unsent;
     }
     if (refusal) {
         try {
@@ -88,8 +101,5 @@ QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QS
         }
         co_return TableCreation{TableCreation::Outcome::refused, *refusal};
     }
-    if (!m_pending.add(PendingServerWrite{kTablePendingKind + QLatin1Char(':') + id, "POST", kPath,
-                                          body, std::nullopt, idempotencyKey}))
-        qCWarning(lcSync) << "table" << id << "could not be kept for the next sync";
     co_return TableCreation{TableCreation::Outcome::keptLocally, {}};
 }

@@ -26,11 +26,13 @@ struct TableCreation
     enum class Outcome {
         sent,        // stored here and taken by the server
         keptLocally, // stored here; the server gets it with the next sync
-        refused,     // the server said no: the local row is gone again
+        // The server said no, or could not be reached while the request could
+        // not be kept for the next sync: the local row is gone again.
+        refused,
         notSignedIn, // no tenant: nothing stored, nothing sent
     };
     Outcome outcome = Outcome::notSignedIn;
-    // The server's reason in words, for a refusal.
+    // The server's reason in words (or why it was not reached), for a refusal.
     QString refusal;
 };
 
@@ -38,7 +40,8 @@ struct TableCreation
 // (POST "/tables"). A refusal (an answer 400-499) takes the row out again; any
 // other failure keeps it and leaves the request among the pending server
 // writes, so the master-data pull spares the table until the server has it,
-// and a refusal on a later replay takes the row out then.
+// and a refusal on a later replay takes the row out then. A request that
+// cannot be kept there is a refusal too: the table would never reach the server.
 class TableCreator
 {
 public:

@@ -52,7 +52,8 @@ public:
     using QObject::QObject;
     virtual std::optional<LoginUpdateOffer> state() const = 0;
     // One check; the state changes only when the check produced a description.
-    virtual QCoro::Task<> check() = 0;
+    // True when it did: after a failed check the state is an earlier answer.
+    virtual QCoro::Task<bool> check() = 0;
 signals:
     void changed();
 };

@@ -265,17 +265,19 @@ void LoginBottomInfo::manualCheck()
     m_checking = true;
     m_refresh->hide();
     m_spinner->show();
-    QCoro::connect(m_updates->check(), this, [this] { onChecked(); });
+    QCoro::connect(m_updates->check(), this, [this](bool answered) { onChecked(answered); });
 }
 
-void LoginBottomInfo::onChecked()
+void LoginBottomInfo::onChecked(bool answered)
 {
     m_checking = false;
     m_spinner->hide();
     m_refresh->show();
     refreshVersion();
+    // The state a failed check leaves is an earlier answer: it says nothing
+    // about this check, which must not read as "up to date".
     const std::optional<LoginUpdateOffer> offer = m_updates ? m_updates->state() : std::nullopt;
-    if (!offer) {
+    if (!answered || !offer) {
         showErrorToast(this, t(tr::flowLoginCheckFailed));
     } else if (isNewerThanRunning(offer->latest)) {
         TopToast::showSnack(

@@ -107,7 +107,7 @@ public:
     void manualCheck();
 
 private:
-    void onChecked();
+    void onChecked(bool answered);
     void refreshVersion();
 
     QPointer<LoginUpdateSource> m_updates;

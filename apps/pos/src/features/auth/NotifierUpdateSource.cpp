@@ -17,7 +17,7 @@ std::optional<LoginUpdateOffer> NotifierUpdateSource::state() const
     return LoginUpdateOffer{info->latest, info->downloadUrl};
 }
 
-QCoro::Task<> NotifierUpdateSource::check()
+QCoro::Task<bool> NotifierUpdateSource::check()
 {
-    co_await m_notifier.check();
+    co_return co_await m_notifier.check();
 }

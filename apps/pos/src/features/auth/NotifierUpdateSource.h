@@ -11,7 +11,7 @@ class NotifierUpdateSource : public LoginUpdateSource
 public:
     explicit NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent = nullptr);
     std::optional<LoginUpdateOffer> state() const override;
-    QCoro::Task<> check() override;
+    QCoro::Task<bool> check() override;
 
 private:
     UpdateNotifier &m_notifier;

@@ -62,7 +62,8 @@ void ReportsModule::install(FeatureRegistry &registry)
                                         },
                                 .open =
                                         [](const QString &path) {
-                                            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+                                            return QDesktopServices::openUrl(
+                                                    QUrl::fromLocalFile(path));
                                         },
                                 .folder =
                                         [] {

@@ -30,7 +30,7 @@ void UpdateNotifier::startCheck()
     startDetached(check(), "update check");
 }
 
-QCoro::Task<> UpdateNotifier::check()
+QCoro::Task<bool> UpdateNotifier::check()
 {
     const QPointer<UpdateNotifier> self(this);
     std::optional<UpdateInfo> result;
@@ -39,8 +39,11 @@ QCoro::Task<> UpdateNotifier::check()
     } catch (...) {
         result.reset();
     }
-    if (self && result)
+    if (!result)
+        co_return false;
+    if (self)
         setState(std::move(result));
+    co_return true;
 }
 
 void UpdateNotifier::dismiss()

@@ -35,8 +35,9 @@ public:
     const std::optional<UpdateInfo> &state() const { return m_state; }
 
     // One check; a result becomes the state (newer or not: readers ask
-    // isUpdateAvailable), nothing leaves the state unchanged.
-    QCoro::Task<> check();
+    // isUpdateAvailable), nothing leaves the state unchanged. True when this
+    // check produced a result: after a failed one the state is an older answer.
+    QCoro::Task<bool> check();
 
     // Forget the known update until the next check finds it again.
     void dismiss();

@@ -13,6 +13,7 @@
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/catalog.h"
+#include "i18n/keys/err.h"
 #include "ui/kit/TopToast.h"
 
 #include <QVBoxLayout>
@@ -142,5 +143,9 @@ void CategoryCardGrid::saveNewOrder(QList<CategoryEntity> ordered)
                            TopToast::showSnack(this,
                                                SnackBar{t(tr::catalogReorderSavedLocally),
                                                         AppTheme::color(Semantic::warning)});
+                       else if (saved == CategoryOrderSaved::notSaved)
+                           TopToast::showSnack(this,
+                                               SnackBar{t(tr::errApiUnknown),
+                                                        AppTheme::color(Semantic::danger)});
                    });
 }
