@@ -39,6 +39,20 @@ const char *roadName(Road road)
     return "";
 }
 
+// The print-bridge receipt of a sale as the bytes the terminal's own printers get.
+QByteArray bridgeBytes(const RestaurantSettings &settings, const ReceiptInput &in)
+{
+    return PrintDispatch::contentBytes(
+                   ReceiptTemplate::buildReceipt(BridgeReceiptInput{.order = in.order,
+                                                                    .lines = in.lines,
+                                                                    .payments = in.payments,
+                                                                    .tip = in.tip,
+                                                                    .tableLabel = in.tableLabel,
+                                                                    .settings = settings}),
+                   80)
+            .value_or(QByteArray());
+}
+
 // The receipt's texts line by line, whatever the road.
 QStringList printedTexts(Road road, const RestaurantSettings &settings, const ReceiptInput &in)
 {
@@ -56,15 +70,8 @@ QStringList printedTexts(Road road, const RestaurantSettings &settings, const Re
         return texts;
     }
     case Road::bridge: {
-        const std::optional<QByteArray> bytes = PrintDispatch::contentBytes(
-                ReceiptTemplate::buildReceipt(BridgeReceiptInput{.order = in.order,
-                                                                 .lines = in.lines,
-                                                                 .payments = in.payments,
-                                                                 .tip = in.tip,
-                                                                 .tableLabel = in.tableLabel,
-                                                                 .settings = settings}),
-                80);
-        return bytes ? printedLines(*bytes) : QStringList{};
+        const QByteArray bytes = bridgeBytes(settings, in);
+        return bytes.isEmpty() ? QStringList{} : printedLines(bytes);
     }
     }
     return {};
@@ -280,17 +287,8 @@ TEST(ReceiptAmounts, EveryTotalAndStatusOptionReachesEveryForm)
 {
     const ReceiptInput bill = sales().at(1).input;
     const auto texts = [&bill](Road road, const RestaurantSettings &settings) {
-        if (road == Road::bridge) {
-            const std::optional<QByteArray> bytes = PrintDispatch::contentBytes(
-                    ReceiptTemplate::buildReceipt(BridgeReceiptInput{.order = bill.order,
-                                                                     .lines = bill.lines,
-                                                                     .payments = bill.payments,
-                                                                     .tip = bill.tip,
-                                                                     .tableLabel = bill.tableLabel,
-                                                                     .settings = settings}),
-                    80);
-            return bytes ? decodeEscPos(*bytes) : QStringList{};
-        }
+        if (road == Road::bridge)
+            return decodeEscPos(bridgeBytes(settings, bill));
         if (road != Road::raster) {
             const PrintLayoutSettings layout = SettingsService::printLayoutOf(settings);
             return decodeEscPos(QCoro::waitFor(ThermalPrinterService::buildReceiptBytes(
