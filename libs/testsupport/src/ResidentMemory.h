@@ -20,12 +20,15 @@ inline qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Sanitizers keep freed memory aside for a while, so their figures carry
-// that on top of what a reply holds. The test code itself is built without
-// them, so it asks the process whether their runtime is loaded.
+// Sanitizers keep freed memory aside for a while (AddressSanitizer's
+// quarantine holds up to 256 MiB by default), so their figures carry that on
+// top of what a reply holds: a large answer read in pieces leaves each piece
+// there. A reply that is not bounded at all still goes far past it. The test
+// code itself is built without them, so it asks the process whether their
+// runtime is loaded.
 inline qint64 sanitizerSlack()
 {
-    return ::dlsym(RTLD_DEFAULT, "__asan_init") ? 96 * 1024 * 1024 : 0;
+    return ::dlsym(RTLD_DEFAULT, "__asan_init") ? 256 * 1024 * 1024 : 0;
 }
 
 // The highest resident memory above what it was when this was made, sampled
