@@ -5,7 +5,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -20,7 +20,7 @@ namespace IntegrationsLook {
 QWidget *topBar(QWidget *parent, const QString &prefix, const QString &title,
                 std::function<void()> back, QToolButton **refresh, const QString &refreshTip)
 {
-    const SettingsTopBar top = makeSettingsTopBar(prefix, title, std::move(back), parent);
+    const PageTopBar top = makePageTopBar(prefix, title, std::move(back), parent);
     QWidget *bar = top.bar;
     if (refresh) {
         *refresh = makeBareIconButton(QString(), AppIcons::named(QStringLiteral("refresh")),

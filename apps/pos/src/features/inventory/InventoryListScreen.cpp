@@ -17,6 +17,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/NetworkImage.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
@@ -179,20 +180,11 @@ void InventoryListScreen::build()
 
 QWidget *InventoryListScreen::buildTopBar()
 {
-    auto *bar = new QWidget(m_content);
-    bar->setObjectName(QStringLiteral("inventoryTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("inventoryBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, &InventoryListScreen::goBack);
-    line->addWidget(back);
-    m_title = new DataLabel(title(), bar);
-    m_title->setObjectName(QStringLiteral("inventoryTitle"));
-    setTextStyle(m_title, InventoryStyle::kTitlePx, QFont::Bold);
-    line->addWidget(m_title, 1);
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("inventory"), title(), [this] { goBack(); }, m_content);
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
+    m_title = top.title;
     const auto tool = [&](const QString &name, const QString &icon, const QString &text,
                           ButtonRole role, std::function<void()> act) {
         QPushButton *button = makeButton(role, name, text, bar);

@@ -11,7 +11,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
@@ -135,8 +135,8 @@ ModifiersScreen::ModifiersScreen(ModifiersSources sources, QWidget *parent)
 
 QWidget *ModifiersScreen::buildTopBar()
 {
-    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("modifiers"),
-                                                  t(tr::catModifiersTitle), m_sources.back, this);
+    const PageTopBar top = makePageTopBar(QStringLiteral("modifiers"), t(tr::catModifiersTitle),
+                                          m_sources.back, this);
     QWidget *bar = top.bar;
     QHBoxLayout *line = top.line;
     QToolButton *refresh = makeBareIconButton(QStringLiteral("modifiersRefresh"),

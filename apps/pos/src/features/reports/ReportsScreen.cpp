@@ -17,6 +17,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
@@ -155,23 +156,15 @@ ReportsScreen::ReportsScreen(ReportsSources sources, QWidget *parent)
 
 QWidget *ReportsScreen::buildTopBar()
 {
-    auto *bar = new QWidget(m_main);
-    bar->setObjectName(QStringLiteral("reportsTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("reportsBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::flowReportsTitle), bar);
-    title->setObjectName(QStringLiteral("reportsTitle"));
-    setTextStyle(title, ReportsStyle::kTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("reports"), t(tr::flowReportsTitle),
+            [this] {
+                if (m_sources.back)
+                    m_sources.back();
+            },
+            m_main);
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     const auto action = [&](const char *name, const char *icon, const QString &tip,
                             void (ReportsScreen::*run)()) {
         QToolButton *button = makeBareIconButton(QString::fromLatin1(name),

@@ -10,7 +10,7 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -36,9 +36,9 @@ RestaurantInfoScreen::RestaurantInfoScreen(RestaurantInfoSources sources, QWidge
     setAutoFillBackground(true);
     const RestaurantInfoForm start = RestaurantInfoForm::of(m_sources.settings.state());
 
-    const SettingsPageFrame frame = buildSettingsPageFrame(
-            this, QStringLiteral("restaurantInfo"), t(tr::setRestaurantInfoTitle), m_sources.back,
-            {.spacing = 8, .bottomBar = true});
+    const PageFrame frame =
+            buildPageFrame(this, QStringLiteral("restaurantInfo"), t(tr::setRestaurantInfoTitle),
+                           m_sources.back, {.spacing = 8, .bottomBar = true});
     m_topSave = makeButton(ButtonRole::primary, QStringLiteral("restaurantInfoSave"),
                            t(tr::commonSave), frame.top.bar);
     m_topSave->setMinimumHeight(AppTheme::kMinTouchSize);

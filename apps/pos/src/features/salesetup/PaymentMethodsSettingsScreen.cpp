@@ -7,7 +7,7 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -54,9 +54,9 @@ PaymentMethodsSettingsScreen::PaymentMethodsSettingsScreen(PaymentMethodsSources
 {
     setObjectName(QStringLiteral("paymentMethodsScreen"));
     setAutoFillBackground(true);
-    const SettingsPageFrame frame = buildSettingsPageFrame(this, QStringLiteral("paymentMethods"),
-                                                           t(tr::setPaymentMethodsTitle),
-                                                           m_sources.back, {.bottomBar = true});
+    const PageFrame frame =
+            buildPageFrame(this, QStringLiteral("paymentMethods"), t(tr::setPaymentMethodsTitle),
+                           m_sources.back, {.bottomBar = true});
     QHBoxLayout *topLine = frame.top.line;
     QPushButton *all = makeButton(ButtonRole::text, QStringLiteral("paymentMethodsAll"),
                                   t(tr::setPaymentAll), frame.top.bar);

@@ -8,7 +8,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
@@ -196,8 +196,8 @@ SalesChannelsScreen::SalesChannelsScreen(SalesChannelsSources sources, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("salesChannels"), t(tr::schTitle),
-                                                  m_sources.back, this);
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("salesChannels"), t(tr::schTitle), m_sources.back, this);
     QToolButton *refresh = makeBareIconButton(QStringLiteral("salesChannelsRefresh"),
                                               AppIcons::named(QStringLiteral("refresh")),
                                               AppTheme::textPrimary2(), 24, top.bar);

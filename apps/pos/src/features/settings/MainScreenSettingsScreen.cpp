@@ -9,6 +9,7 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QEvent>
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int kMainScreenTitlePx = 20;
 constexpr int kPreviewHeight = 220;
 constexpr int kCardGap = 12;
 constexpr qreal kCardAspect = 1.4;
@@ -298,24 +298,14 @@ int MainScreenSettingsScreen::columnsFor(int width)
 
 QWidget *MainScreenSettingsScreen::buildTopBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("mainScreenTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("mainScreenBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::setMainScreenTitle), bar);
-    title->setObjectName(QStringLiteral("mainScreenTitle"));
-    setTextStyle(title, kMainScreenTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
+    return makePageTopBar(
+                   QStringLiteral("mainScreen"), t(tr::setMainScreenTitle),
+                   [this] {
+                       if (m_sources.back)
+                           m_sources.back();
+                   },
+                   this)
+            .bar;
 }
 
 QWidget *MainScreenSettingsScreen::sectionHeader(const QString &title, const QString &subtitle,

@@ -13,7 +13,7 @@
 #include "i18n/keys/qrd.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QAbstractButton>
@@ -176,8 +176,8 @@ StaffListScreen::StaffListScreen(StaffListSources sources, QWidget *parent)
 
 QWidget *StaffListScreen::buildTopBar()
 {
-    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("staff"),
-                                                  t(tr::modStaffAppBarTitle), m_sources.back, this);
+    const PageTopBar top = makePageTopBar(QStringLiteral("staff"), t(tr::modStaffAppBarTitle),
+                                          m_sources.back, this);
     top.back->setToolTip(t(tr::modStaffBack));
     QWidget *bar = top.bar;
     QHBoxLayout *line = top.line;

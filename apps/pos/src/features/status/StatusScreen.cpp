@@ -13,7 +13,7 @@
 #include "i18n/keys/svcm.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/theme/WidgetLook.h"
 #include "ui/widgets/SessionRenewalSheet.h"
 
@@ -70,8 +70,8 @@ StatusScreen::StatusScreen(StatusScreenSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const SettingsTopBar top =
-            makeSettingsTopBar(QStringLiteral("status"), t(tr::stTitle), m_sources.back, this);
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("status"), t(tr::stTitle), m_sources.back, this);
     m_refreshButton = makeBareIconButton(QStringLiteral("statusRefresh"),
                                          AppIcons::named(QStringLiteral("refresh")),
                                          AppTheme::textPrimary2(), 24, top.bar);

@@ -8,7 +8,7 @@
 #include "i18n/keys/sup.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -36,8 +36,7 @@ SupportSettingsScreen::SupportSettingsScreen(SupportSettingsSources sources, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(
-            makeSettingsTopBar(QStringLiteral("support"), t(tr::supTitle), m_sources.back, this)
-                    .bar);
+            makePageTopBar(QStringLiteral("support"), t(tr::supTitle), m_sources.back, this).bar);
 
     auto *body = new QWidget(this);
     body->setMaximumWidth(kSupportMaxWidth);

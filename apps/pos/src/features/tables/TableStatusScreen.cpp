@@ -9,6 +9,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
 
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kTitlePx = 20;
 constexpr int kTilePx = 48;
 constexpr int kErrorTextLimit = 80;
 
@@ -99,24 +99,14 @@ QColor TableStatusScreen::statusColor(const QString &status)
 
 QWidget *TableStatusScreen::buildTopBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("tableStatusTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("tableStatusBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::tstatTitle), bar);
-    title->setObjectName(QStringLiteral("tableStatusTitle"));
-    setTextStyle(title, kTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
+    return makePageTopBar(
+                   QStringLiteral("tableStatus"), t(tr::tstatTitle),
+                   [this] {
+                       if (m_sources.back)
+                           m_sources.back();
+                   },
+                   this)
+            .bar;
 }
 
 QWidget *TableStatusScreen::buildListPage()

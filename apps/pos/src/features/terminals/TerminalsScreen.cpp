@@ -8,7 +8,7 @@
 #include "i18n/keys/term.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
@@ -132,8 +132,8 @@ TerminalsScreen::TerminalsScreen(TerminalsSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const SettingsTopBar top = makeSettingsTopBar(QStringLiteral("terminals"),
-                                                  t(tr::routeTerminals), m_sources.back, this);
+    const PageTopBar top = makePageTopBar(QStringLiteral("terminals"), t(tr::routeTerminals),
+                                          m_sources.back, this);
     top.back->setToolTip(t(tr::commonBack));
     column->addWidget(top.bar);
 

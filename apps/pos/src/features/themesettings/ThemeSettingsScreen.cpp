@@ -8,7 +8,7 @@
 #include "i18n/keys/set.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 #include "ui/theme/WidgetLook.h"
 
 #include <QHBoxLayout>
@@ -211,8 +211,8 @@ ThemeSettingsScreen::ThemeSettingsScreen(ThemeSettingsSources sources, QWidget *
 {
     setObjectName(QStringLiteral("themeSettingsScreen"));
     setAutoFillBackground(true);
-    const SettingsPageFrame frame = buildSettingsPageFrame(this, QStringLiteral("themeSettings"),
-                                                           t(tr::setThemeTitle), m_sources.back);
+    const PageFrame frame = buildPageFrame(this, QStringLiteral("themeSettings"),
+                                           t(tr::setThemeTitle), m_sources.back);
     QWidget *page = frame.content;
     QVBoxLayout *pageColumn = frame.column;
     auto *heading = new DataLabel(t(tr::setThemeChooseTitle), page);

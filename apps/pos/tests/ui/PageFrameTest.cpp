@@ -1,5 +1,5 @@
 #include "ui/kit/DataLabel.h"
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
-TEST(SettingsPageFrameTest, TheBarsStayInViewWhileTheColumnScrolls)
+TEST(PageFrameTest, TheBarsStayInViewWhileTheColumnScrolls)
 {
     QWidget page;
     int backs = 0;
-    const SettingsPageFrame frame =
-            buildSettingsPageFrame(&page, QStringLiteral("sample"), QStringLiteral("Nümunə"),
-                                   [&backs] { ++backs; }, {.spacing = 6, .bottomBar = true});
+    const PageFrame frame =
+            buildPageFrame(&page, QStringLiteral("sample"), QStringLiteral("Nümunə"),
+                           [&backs] { ++backs; }, {.spacing = 6, .bottomBar = true});
     for (int i = 0; i < 30; ++i) {
         auto *row = new QWidget(frame.content);
         row->setFixedHeight(60);
@@ -56,11 +56,11 @@ TEST(SettingsPageFrameTest, TheBarsStayInViewWhileTheColumnScrolls)
     EXPECT_EQ(backs, 1);
 }
 
-TEST(SettingsPageFrameTest, WithoutABackOrABottomBarThePageStillWorks)
+TEST(PageFrameTest, WithoutABackOrABottomBarThePageStillWorks)
 {
     QWidget page;
-    const SettingsPageFrame frame =
-            buildSettingsPageFrame(&page, QStringLiteral("plain"), QStringLiteral("Sadə"), {});
+    const PageFrame frame =
+            buildPageFrame(&page, QStringLiteral("plain"), QStringLiteral("Sadə"), {});
     EXPECT_EQ(frame.bottom, nullptr);
     page.resize(600, 400);
     page.show();
@@ -73,7 +73,7 @@ TEST(SettingsPageFrameTest, WithoutABackOrABottomBarThePageStillWorks)
     // The bar alone, for pages that lay out their own body.
     QWidget other;
     bool backed = false;
-    const SettingsTopBar top = makeSettingsTopBar(
+    const PageTopBar top = makePageTopBar(
             QStringLiteral("alone"), QStringLiteral("Tək"), [&backed] { backed = true; }, &other);
     top.line->addWidget(new QPushButton(QStringLiteral("Yenilə"), top.bar));
     QTest::mouseClick(top.back, Qt::LeftButton);

@@ -1,4 +1,4 @@
-#include "ui/kit/SettingsPageFrame.h"
+#include "ui/kit/PageFrame.h"
 
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
@@ -12,10 +12,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SettingsTopBar makeSettingsTopBar(const QString &name, const QString &title,
-                                  std::function<void()> back, QWidget *parent)
+PageTopBar makePageTopBar(const QString &name, const QString &title, std::function<void()> back,
+                          QWidget *parent)
 {
-    SettingsTopBar top;
+    PageTopBar top;
     top.bar = new QWidget(parent);
     top.bar->setObjectName(name + QStringLiteral("TopBar"));
     top.line = new QHBoxLayout(top.bar);
@@ -31,19 +31,19 @@ SettingsTopBar makeSettingsTopBar(const QString &name, const QString &title,
     top.line->addWidget(top.back);
     top.title = new DataLabel(title, top.bar);
     top.title->setObjectName(name + QStringLiteral("Title"));
-    setTextStyle(top.title, SettingsTopBar::kTitlePx, QFont::Bold);
+    setTextStyle(top.title, PageTopBar::kTitlePx, QFont::Bold);
     top.line->addWidget(top.title, 1);
     return top;
 }
 
-SettingsPageFrame buildSettingsPageFrame(QWidget *page, const QString &name, const QString &title,
-                                         std::function<void()> back, SettingsPageLayout layout)
+PageFrame buildPageFrame(QWidget *page, const QString &name, const QString &title,
+                         std::function<void()> back, PageLayout layout)
 {
-    SettingsPageFrame frame;
+    PageFrame frame;
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    frame.top = makeSettingsTopBar(name, title, std::move(back), page);
+    frame.top = makePageTopBar(name, title, std::move(back), page);
     outer->addWidget(frame.top.bar);
 
     frame.scroll = new QScrollArea(page);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class DataLabel;
+class QHBoxLayout;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+// The top bar of a page that leads back to where it was opened: the back
+// arrow, the title, and after the title whatever the page adds to `line` (its
+// own buttons). Its parts are named "<name>TopBar", "<name>Back" and
+// "<name>Title".
+struct PageTopBar
+{
+    static constexpr int kTitlePx = 20;
+
+    QWidget *bar = nullptr;
+    QHBoxLayout *line = nullptr;
+    QToolButton *back = nullptr;
+    DataLabel *title = nullptr;
+};
+
+// `back` runs on a press of the arrow (nothing when empty).
+PageTopBar makePageTopBar(const QString &name, const QString &title, std::function<void()> back,
+                          QWidget *parent);
+
+// How a page's scrolled column is laid out.
+struct PageLayout
+{
+    int spacing = 10;
+    // A row under the scrolled part that stays in view (a save button, a count).
+    bool bottomBar = false;
+};
+
+// The whole frame of a page: the top bar, a column that scrolls under it
+// (the scroll area named "<name>Body"), and the bottom bar when asked. The
+// page adds its content to `column` and, when it has one, to `bottom`.
+struct PageFrame
+{
+    PageTopBar top;
+    QScrollArea *scroll = nullptr;
+    QWidget *content = nullptr; // the scrolled widget, parent of what `column` holds
+    QVBoxLayout *column = nullptr;
+    QHBoxLayout *bottom = nullptr; // only with PageLayout::bottomBar
+};
+
+// Lays the frame on `page`, which has no layout yet.
+PageFrame buildPageFrame(QWidget *page, const QString &name, const QString &title,
+                         std::function<void()> back, PageLayout layout = {});
