@@ -44,7 +44,9 @@
 
 namespace {
 
-constexpr int kXWaitMs = 60000;
+// A program started beside a full suite and a compiling sanitizer build was
+// seen to take over a minute to map its window; the wait only ends a failure.
+constexpr int kXWaitMs = 120000;
 constexpr int kXAnswerMs = 15000;
 constexpr int kXServerAttempts = 5;
 const QSize kXScreen(1920, 1080);
