@@ -23,6 +23,8 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -412,7 +414,10 @@ TEST_F(StaffWrites, NoPinOrPasswordReachesTheLog)
     QLoggingCategory::setFilterRules(QString());
     EXPECT_FALSE(lines.isEmpty()); // the failures were logged, so the capture worked
     const QString log = lines.join('\n');
-    EXPECT_FALSE(log.contains("8642")) << log.toStdString();
+    // The PIN as a number of its own: the logged request heads carry random
+    // idempotency keys, whose hex digits can hold "8642" by chance.
+    const QRegularExpression pin(QStringLiteral("(?<![0-9A-Fa-f])8642(?![0-9A-Fa-f])"));
+    EXPECT_FALSE(log.contains(pin)) << log.toStdString();
     EXPECT_FALSE(log.contains("Sirr-9753")) << log.toStdString();
     ASSERT_FALSE(backend.requests().isEmpty());
     EXPECT_TRUE(backend.requests().first().body.contains("Sirr-9753")); // it was sent
