@@ -32,14 +32,16 @@ TEST(ClientWithEndlessServer, AnEndlessAnswerKeepsMemoryWithin24MiBOfTwiceTheMes
         EndlessServer server(c.shape);
         ClientOptions options;
         options.origin = QUrl(server.url());
-        // Short, so a handshake that never completes fails soon.
-        options.handshakeTimeoutMs = 3000;
+        // The other shapes fail on their first bytes; the endless message must
+        // be ended by its limit, not by this clock, also under the sanitizers
+        // on a busy machine (where reading 16 MiB took over 3 s).
+        options.handshakeTimeoutMs = 30000;
         Client client(options);
         ClientProbe probe;
         probe.watch(&client);
         PeakResidentGrowth growth;
         client.open();
-        EXPECT_TRUE(waitUntil([&] { return !probe.closeReasons.isEmpty(); }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return !probe.closeReasons.isEmpty(); }, 60000));
         const qint64 grown = growth.bytes();
         std::printf("peak growth, realtime socket, %s: %.1f MiB in %.1f s (%s)\n", c.name,
                     grown / 1048576.0, probe.clock.elapsed() / 1000.0,

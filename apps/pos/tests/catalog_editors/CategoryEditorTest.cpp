@@ -326,8 +326,11 @@ TEST_F(CategorySaveLook, SaveTurnsARingWhileTheServerAnswers)
     EXPECT_TRUE(buttonBusy(save));
     const QImage first = save->icon().pixmap(20, QIcon::Disabled).toImage();
     EXPECT_NE(first, mark.convertToFormat(first.format()));
-    pump(200);
-    EXPECT_NE(save->icon().pixmap(20, QIcon::Disabled).toImage(), first) << "the ring turns";
+    // The ring turns: a frame that differs comes within a moment, also on a
+    // machine too busy to give the ring's timer its every tick.
+    EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return save->icon().pixmap(20, QIcon::Disabled).toImage() != first; }, 3000))
+            << "the ring turns";
     const QString out = testOutputPath(QStringLiteral("catalog_editors"));
     QDir().mkpath(out);
     EXPECT_TRUE(window.grab().save(out + "/category-saving.png"));
