@@ -402,9 +402,10 @@ class PosNfcFoldTest : public PosNfcTest
 TEST_F(PosNfcFoldTest, ASecondStartWhileTheFirstAwaitsTheReaderIsFoldedIntoIt)
 {
     // A long poll window: the poll's own first availability check is then
-    // the only other one while no card comes.
+    // the only other one while no card comes. On two busy cores 3 s passed
+    // before the counts were read, and a second poll had begun.
     NfcTimings slow = fastTimings();
-    slow.pollWindow = 3000ms;
+    slow.pollWindow = 10000ms;
     NfcService::instance().setTimings(slow);
     setNfcEnabled(false);
     open();
