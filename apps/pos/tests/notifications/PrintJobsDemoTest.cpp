@@ -122,4 +122,75 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
     EXPECT_EQ(tones.played, QList<AlertTones::Tone>{AlertTones::Tone::order});
 }
 
+// Runs nothing itself: records the jobs it is handed.
+class RecordingJobs : public QObject, public PrintJobHandler
+{
+public:
+    QCoro::Task<bool> canClaimPrintJobs() override { co_return true; }
+    QCoro::Task<bool> handleQueueJob(QString, QString orderId, QString, QJsonObject) override
+    {
+        handled.append(orderId);
+        co_return true;
+    }
+    QStringList handled;
+};
+
+TEST(PrintJobsDemoTest, JobsWhoseClaimAnswerWasLostAreClaimedAgainAndPrintedOnce)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    for (const char *order : {"ord_qr_1", "ord_qr_2"})
+        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/print-jobs"),
+                               QJsonObject{{"kind", "NEW_ORDER"}, {"orderId", order}})
+                          .status,
+                  201);
+    QTemporaryDir dir;
+    DemoSync terminal(demo.baseUrl(), demo.signIn(QStringLiteral("3333")),
+                      dir.filePath(QStringLiteral("velmora.sqlite")));
+    RecordingJobs handler;
+    PrintJobsClient jobs(
+            terminal.api,
+            {.ticker = std::make_unique<StillTicker>(),
+             .deviceId = []() -> QCoro::Task<QString> { co_return QStringLiteral("pos-lost"); }});
+    jobs.start([&] { return &handler; });
+    const auto pollOnce = [&] {
+        QDeadlineTimer deadline(20000);
+        while ((jobs.isBusy() || detachedTasksRunning() > 0) && !deadline.hasExpired())
+            processOrAwaitEvents(10);
+        ASSERT_FALSE(jobs.isBusy());
+    };
+    pollOnce(); // the start's own poll: it finds the queue and claims it
+    ASSERT_EQ(handler.handled.join(' ').toStdString(), "ord_qr_1 ord_qr_2");
+
+    // Two more jobs; the claim is made on the server, and its answer and the
+    // network layer's resend of it are both lost.
+    for (const char *order : {"ord_qr_3", "ord_qr_4"})
+        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/print-jobs"),
+                               QJsonObject{{"kind", "NEW_ORDER"}, {"orderId", order}})
+                          .status,
+                  201);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/drop-next-answer"),
+                               QJsonObject{{"path", "/print-jobs/claim"}})
+                          .status,
+                  200);
+    QCoro::waitFor(jobs.poll());
+    EXPECT_EQ(handler.handled.size(), 2) << "nothing arrived to print";
+
+    // The next poll hears the lost answer: both jobs print, once.
+    QCoro::waitFor(jobs.poll());
+    QCoro::waitFor(jobs.poll());
+    EXPECT_EQ(handler.handled.join(' ').toStdString(), "ord_qr_1 ord_qr_2 ord_qr_3 ord_qr_4");
+    const QJsonArray queue = demo.request("GET", QStringLiteral("/control/print-jobs"))
+                                     .body.toObject()
+                                     .value("data")
+                                     .toArray();
+    ASSERT_EQ(queue.size(), 4);
+    for (const QJsonValue &job : queue)
+        EXPECT_EQ(job.toObject().value("status").toString().toStdString(), "done")
+                << job.toObject().value("orderId").toString().toStdString();
+    EXPECT_TRUE(demo.output().contains("answer dropped")) << demo.output().toStdString();
+    jobs.stop();
+}
+
 } // namespace

@@ -101,8 +101,12 @@ QCoro::Task<> PrintJobsClient::claimAndRun(std::function<QObject *()> getter)
     if (!co_await handler->canClaimPrintJobs())
         co_return; // the jobs stay on the server for a terminal that prints
     const QString deviceId = co_await m_deviceId();
+    // The server hands a job out once: a claim whose answer is lost is asked
+    // again under the same key and gets the same jobs, or they would stay
+    // claimed by this terminal and never print anywhere.
     const QJsonValue reply = co_await m_api.post(QStringLiteral("/print-jobs/claim"),
-                                                 QJsonObject{{"deviceId", deviceId}});
+                                                 QJsonObject{{"deviceId", deviceId}},
+                                                 ApiRequestOptions{.idempotent = true});
     const QJsonArray jobs = jobsOf(reply);
     if (jobs.isEmpty())
         co_return;
@@ -154,7 +158,7 @@ QCoro::Task<> PrintJobsClient::runJob(PrintJobHandler &handler, QString deviceId
         body.insert(QStringLiteral("note"), *note);
     try {
         co_await m_api.post(QStringLiteral("/print-jobs/") + *segment + QStringLiteral("/ack"),
-                            body);
+                            body, ApiRequestOptions{.idempotent = true});
     } catch (...) {
         qCWarning(lcPrintJobs).noquote() << "[PrintJobs] Ack göndərilmədi (" + *id
                         + "): " + failureText(std::current_exception());
