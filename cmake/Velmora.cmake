@@ -68,6 +68,70 @@ function(_velmora_check_no_widgets_now target)
   message(STATUS "${target}: no Qt Widgets in its link interface")
 endfunction()
 
+# Builds the program `target` from the objects of `library` and of every
+# project library it links, directly or through others, instead of linking
+# those as shared libraries: the program then loads none of the project's own
+# libraries when it starts (resolving and relocating some forty of them was a
+# seventh of the terminal's start), while the tests keep linking the shared
+# ones. Whole objects are linked, never archives, so every static initialiser
+# (the embedded resources' registration among them) runs as it did when the
+# library was loaded. The outside libraries the project's libraries link are
+# linked as they were; `target`'s own sources see the project libraries'
+# include folders and definitions. Done once the whole project is configured,
+# so links added later count too.
+function(velmora_program_from_objects target library)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _velmora_program_from_objects_now ${target} ${library})")
+endfunction()
+
+# Whether `item` is one of the project's own libraries (a target built here
+# that compiles sources).
+function(_velmora_own_library item out_var)
+  set(own FALSE)
+  if(TARGET ${item})
+    get_target_property(imported ${item} IMPORTED)
+    get_target_property(type ${item} TYPE)
+    if(NOT imported AND type MATCHES "^(SHARED|STATIC|OBJECT|MODULE)_LIBRARY$")
+      set(own TRUE)
+    endif()
+  endif()
+  set(${out_var} ${own} PARENT_SCOPE)
+endfunction()
+
+function(_velmora_program_from_objects_now target library)
+  _velmora_link_closure(${library} closure)
+  set(own_libraries "")
+  foreach(item IN LISTS closure)
+    _velmora_own_library(${item} own)
+    if(own)
+      list(APPEND own_libraries ${item})
+    endif()
+  endforeach()
+  set(outside "")
+  foreach(own_library IN LISTS own_libraries)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${own_library}>)
+    target_include_directories(${target} PRIVATE
+      $<TARGET_PROPERTY:${own_library},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+      $<TARGET_PROPERTY:${own_library},INTERFACE_COMPILE_DEFINITIONS>)
+    # Its objects are compiled (and what they include generated) before the
+    # program's own sources and its link.
+    add_dependencies(${target} ${own_library})
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(values ${own_library} ${property})
+      foreach(value IN LISTS values)
+        string(REGEX REPLACE "^\\$<[A-Z_]+:(.*)>$" "\\1" bare "${value}")
+        _velmora_own_library("${bare}" own)
+        if(value AND NOT own)
+          list(APPEND outside ${value})
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES outside)
+  target_link_libraries(${target} PRIVATE ${outside})
+endfunction()
+
 # Test programs' own code is compiled without optimisation: it only drives the
 # program's code (optimised as it ships), and unoptimised it compiles about three
 # times faster. A later -O wins over the build type's.

@@ -1,7 +1,8 @@
 // The terminal's start on a device that is already signed in (a fresh home
 // whose device backup names the restaurant, so the start ends at the PIN pad)
 // until the PIN pad's first frame is painted, beside a bare Qt widget program
-// (this program run again in its bare mode) timed to its own first paint.
+// (pos_bare_window_benchmark, which loads nothing of ours) timed to its own
+// first paint.
 // Both start the same way: offscreen, in a fresh home, inside a private
 // D-Bus session with its own keyring, as the smoke tests start the terminal.
 // The time runs from the start of the session to the stamp the painted
@@ -13,7 +14,6 @@
 #include "core/startup/FirstFrameStamp.h"
 #include "core/storage/SecureStoreKeys.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,12 +22,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <sys/types.h>
 
@@ -35,24 +33,6 @@ namespace {
 
 constexpr int kRounds = 7;
 constexpr int kPatienceMs = 60000;
-constexpr char kBareArgument[] = "--bare-first-frame";
-
-// --- the bare program ----------------------------------------------------------
-
-class BareWindow : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override { FirstFrameStamp::noteFirstFrame(); }
-};
-
-int runBareProgram(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    BareWindow window;
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
-}
 
 // --- one timed start -----------------------------------------------------------
 
@@ -139,9 +119,6 @@ double timeToFirstFrame(const QStringList &command)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], kBareArgument) == 0)
-        return runBareProgram(argc, argv);
-
     QCoreApplication app(argc, argv);
     const QString missing = missingPrivateKeyringTool();
     if (!missing.isEmpty()) {
@@ -150,7 +127,8 @@ int main(int argc, char **argv)
     }
     const QStringList terminal{QCoreApplication::applicationDirPath()
                                + QStringLiteral("/velmora_pos")};
-    const QStringList bare{QCoreApplication::applicationFilePath(), QLatin1String(kBareArgument)};
+    const QStringList bare{QCoreApplication::applicationDirPath()
+                           + QStringLiteral("/pos_bare_window_benchmark")};
 
     // One start of each first, untimed, so both find the libraries in the page cache.
     timeToFirstFrame(terminal);

@@ -8,6 +8,7 @@
 #include "HttpRoute.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "TlsPreparation.h"
 
 #include "core/support/DiagnosticsLog.h"
 
@@ -433,6 +434,29 @@ TEST_F(ApiClientTest, PlainHttpToThisMachineStillWorks)
         EXPECT_EQ(backend.requestsTo("/api/v1/orders").value(0).header("Authorization"),
                   "Bearer tok");
     }
+}
+
+// The program's trusted roots are prepared just before the first encrypted
+// request, once, and never for a request in clear to this machine.
+TEST_F(ApiClientTest, TheTlsPreparationRunsOnceBeforeTheFirstHttpsRequest)
+{
+    int prepared = 0;
+    setTlsPreparation([&prepared] { ++prepared; });
+    backend.onJson("GET", "/api/v1/orders", 200, QJsonArray{});
+    QCoro::waitFor(client->get("/orders"));
+    EXPECT_EQ(prepared, 0) << "prepared for a request in clear";
+
+    // Nothing listens there: the request fails, after the preparation.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    ApiClient secure(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(port));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        failureOf(secure.get("/orders", {}, ApiRequestOptions{.silent = true}));
+        EXPECT_EQ(prepared, 1) << "attempt " << attempt;
+    }
+    setTlsPreparation({});
 }
 
 TEST_F(ApiClientTest, FriendlyMessageIsInTheLanguageChosenWhenTheCallFailed)

@@ -1,6 +1,7 @@
 #include "SocketIoClient.h"
 
 #include "ClientPrivate.h"
+#include "TlsPreparation.h"
 
 #include <QNetworkRequest>
 #include <QUrlQuery>
@@ -104,6 +105,7 @@ void Client::Private::startTransport()
     for (auto it = options.extraHeaders.cbegin(); it != options.extraHeaders.cend(); ++it)
         request.setRawHeader(it.key(), it.value());
     handshake.start(qMax(1, options.handshakeTimeoutMs));
+    prepareTlsFor(request.url());
     ws->open(request);
 }
 

@@ -13,6 +13,7 @@
 #include "ui/widgets/Spinner.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/keys/kds.h"
+#include "core/startup/FirstFrameStamp.h"
 
 #include <QToolButton>
 #include <QCoroTask>
@@ -344,6 +345,12 @@ void LoginScreen::loadCachedEmail()
                        if (email && !email->isEmpty())
                            m_email->setText(*email);
                    });
+}
+
+void LoginScreen::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    FirstFrameStamp::noteFirstFrame();
 }
 
 } // namespace kds

@@ -52,6 +52,11 @@ public:
     bool checking() const { return m_checking; }
     bool verified() const { return m_verified; }
 
+protected:
+    // The first frame of the sign-in screen is the display's start-up mark
+    // (FirstFrameStamp, for the start-time measures).
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QWidget *buildBrandStep();
     QWidget *buildEmailStep();

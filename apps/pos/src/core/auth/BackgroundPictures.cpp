@@ -5,6 +5,7 @@
 #include "core/api/RedirectGuard.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "TlsPreparation.h"
 
 #include <QLoggingCategory>
 #include <QNetworkReply>
@@ -67,6 +68,7 @@ QCoro::Task<std::optional<QImage>> BackgroundPictures::loadPicture(QString addre
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(kPictureTimeoutMs);
     RedirectGuard::prepare(request);
+    prepareTlsFor(request.url());
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
             m_network.get(request), [](QNetworkReply *r) { r->deleteLater(); });
     const RedirectGuard redirects(reply.get(), QStringLiteral("The background picture"),

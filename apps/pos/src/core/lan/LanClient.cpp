@@ -3,6 +3,7 @@
 #include "core/api/RedirectGuard.h"
 #include "core/api/ReplyLimits.h"
 #include "core/lan/LanHttpSignature.h"
+#include "TlsPreparation.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -113,6 +114,7 @@ QCoro::Task<LanReply> LanClient::request(QByteArray method, QString path, QByteA
             LanHttpSignature::signRequest(key, method, target, stamp, body).toLatin1());
     RedirectGuard::prepare(networkRequest);
 
+    prepareTlsFor(networkRequest.url());
     std::unique_ptr<QNetworkReply, LanReplyDeleter> reply(
             m_network.sendCustomRequest(networkRequest, method, body));
     QNetworkReply *raw = reply.get();

@@ -6,7 +6,8 @@
 // letsencrypt-roots.pem") to the operating system's trusted roots and makes
 // that the default TLS configuration of the process, so every HTTP client
 // created afterwards trusts them. Never fails: with the asset missing or
-// unreadable the platform's defaults stay.
+// unreadable the platform's defaults stay. The terminal runs it as its TLS
+// preparation (TlsPreparation.h), before its first encrypted connection.
 class CaBootstrap
 {
 public:

@@ -17,7 +17,7 @@ public:
     virtual ~StartupSteps() = default;
 
     virtual QCoro::Task<> initToolkit() = 0;
-    virtual void installCertificates() = 0; // CaBootstrap: never fatal
+    virtual void installCertificates() = 0; // CaBootstrap, at the first TLS use: never fatal
     virtual void disableFontDownloads() = 0;
     virtual void limitImageCache(int images, qint64 bytes) = 0;
     virtual void requestLandscape() = 0;

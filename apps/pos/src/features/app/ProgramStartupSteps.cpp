@@ -17,6 +17,7 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
+#include "TlsPreparation.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -51,7 +52,9 @@ QCoro::Task<> ProgramStartupSteps::initToolkit()
 
 void ProgramStartupSteps::installCertificates()
 {
-    CaBootstrap::install();
+    // The shipped roots join the system's just before the first encrypted
+    // connection: reading the system's store is not needed for the first screen.
+    setTlsPreparation([] { CaBootstrap::install(); });
 }
 
 // Fonts come only from the program's own resources; the toolkit never fetches

@@ -9,6 +9,7 @@
 #include "core/async/Detached.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
+#include "TlsPreparation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -418,6 +419,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::perform(QNetworkAccessManager &manage
         networkRequest.setRawHeader(name, value);
     RedirectGuard::prepare(networkRequest);
 
+    prepareTlsFor(networkRequest.url());
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
             request.hasBody
                     ? manager.sendCustomRequest(networkRequest, request.method, request.body)

@@ -7,6 +7,7 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
+#include "TlsPreparation.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -168,6 +169,7 @@ QCoro::Task<> UpdateInstallerService::fetch(const QUrl &url, const QString &targ
     request.setTransferTimeout(kReceiveTimeoutMs);
     RedirectGuard::prepare(request);
 
+    prepareTlsFor(request.url());
     std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network.get(request));
     QNetworkReply *raw = reply.get();
     const RedirectGuard redirects(raw, QStringLiteral("The update download"),

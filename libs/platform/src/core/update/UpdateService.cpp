@@ -2,6 +2,7 @@
 
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
+#include "TlsPreparation.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -52,6 +53,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check(QUrl url)
     request.setTransferTimeout(kTimeoutMs);
     RedirectGuard::prepare(request);
 
+    prepareTlsFor(request.url());
     std::unique_ptr<QNetworkReply> reply(m_network.get(request));
     const RedirectGuard redirects(reply.get(), QStringLiteral("The update check"),
                                   RedirectGuard::Follow::withinOrigin);

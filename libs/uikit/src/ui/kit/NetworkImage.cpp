@@ -3,6 +3,7 @@
 #include "core/api/ApiBase.h"
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
+#include "TlsPreparation.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -155,6 +156,7 @@ void NetworkImageLoader::start(const QString &url)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    prepareTlsFor(request.url());
     QNetworkReply *reply = m_network.get(request);
     m_pending[url].reply = reply;
     const RedirectGuard redirects(reply, QStringLiteral("A picture"),

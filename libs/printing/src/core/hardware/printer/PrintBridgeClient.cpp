@@ -5,6 +5,7 @@
 #include "core/api/ReplyLimits.h"
 #include "core/api/RedirectGuard.h"
 #include "core/storage/JsonMembers.h"
+#include "TlsPreparation.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,6 +50,7 @@ QCoro::Task<PrintBridgeClient::Answer> PrintBridgeClient::request(QByteArray met
     networkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
                              QByteArrayLiteral("application/json"));
     RedirectGuard::prepare(networkRequest);
+    prepareTlsFor(networkRequest.url());
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
             body.isNull() ? m_network.sendCustomRequest(networkRequest, method)
                           : m_network.sendCustomRequest(networkRequest, method, body));
