@@ -95,15 +95,22 @@ TEST_F(OrderHistoryTest, TheSummaryFollowsTheFilter)
     {
         HistoryFilter filter;
         HistorySummary summary;
+        QStringList firstPage; // newest first, two at most
     };
-    const Case cases[] = {{HistoryFilter::all, {5, 2, 1, 14.75}},
-                          {HistoryFilter::paid, {2, 2, 0, 14.75}},
-                          {HistoryFilter::voided, {1, 0, 1, 0}}};
+    const Case cases[] = {{HistoryFilter::all, {5, 2, 1, 14.75}, {"s1", "o1"}},
+                          {HistoryFilter::paid, {2, 2, 0, 14.75}, {"p2", "p1"}},
+                          {HistoryFilter::voided, {1, 0, 1, 0}, {"v1"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.filter));
         const Result<HistorySummary> read = waitOrThrow(readHistorySummary(*db, kDay, c.filter));
         ASSERT_TRUE(read);
         EXPECT_EQ(read.value(), c.summary);
+        // The summary and the first page read together agree with each read alone.
+        const Result<HistoryFirstPage> first =
+                waitOrThrow(readHistoryFirstPage(*db, kDay, c.filter, 2));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first.value().summary, c.summary);
+        EXPECT_EQ(ids(first.value().rows), c.firstPage);
     }
 }
 

@@ -36,8 +36,16 @@ HistoryDay HistoryDay::of(const QDate &date)
             SqlValue::secondsOf(date.addDays(1).startOfDay())};
 }
 
-QCoro::Task<Result<HistorySummary>> readHistorySummary(AppDatabase &db, QDate date,
-                                                       HistoryFilter filter)
+namespace {
+
+// The aggregate of the day under the filter, with its bound values.
+struct SummaryStatement
+{
+    QString sql;
+    QVariantList args;
+};
+
+SummaryStatement summaryStatement(const QDate &date, HistoryFilter filter)
 {
     const HistoryDay day = HistoryDay::of(date);
     QString sql = QStringLiteral("SELECT COUNT(*) AS orders, "
@@ -52,17 +60,43 @@ QCoro::Task<Result<HistorySummary>> readHistorySummary(AppDatabase &db, QDate da
         sql += QStringLiteral(" AND status = ?");
         args << (filter == HistoryFilter::paid ? paid : voided);
     }
+    return {sql, args};
+}
+
+HistorySummary summaryOf(const QList<SqlRow> &rows)
+{
+    HistorySummary summary;
+    if (!rows.isEmpty()) {
+        const SqlRow &row = rows.first();
+        summary.orders = row.value(QStringLiteral("orders")).toInt();
+        summary.paid = row.value(QStringLiteral("paid")).toInt();
+        summary.voided = row.value(QStringLiteral("voided")).toInt();
+        summary.revenue = row.value(QStringLiteral("revenue")).toDouble();
+    }
+    return summary;
+}
+
+Query pageQuery(const AppDatabase &db, const QDate &date, HistoryFilter filter,
+                const std::optional<HistoryCursor> &after, int limit)
+{
+    const Col openedAt = db.orders().col(QStringLiteral("opened_at"));
+    const Col id = db.orders().col(QStringLiteral("id"));
+    Expr where = historyWhere(db, date, filter);
+    if (after)
+        where = where
+                && (openedAt.lt(after->openedAt)
+                    || (openedAt.eq(after->openedAt) && id.lt(after->id)));
+    return Query{.where = where, .orderBy = {openedAt.desc(), id.desc()}, .limit = limit};
+}
+
+} // namespace
+
+QCoro::Task<Result<HistorySummary>> readHistorySummary(AppDatabase &db, QDate date,
+                                                       HistoryFilter filter)
+{
+    const SummaryStatement statement = summaryStatement(date, filter);
     try {
-        const QList<SqlRow> rows = co_await db.customSelect(sql, args);
-        HistorySummary summary;
-        if (!rows.isEmpty()) {
-            const SqlRow &row = rows.first();
-            summary.orders = row.value(QStringLiteral("orders")).toInt();
-            summary.paid = row.value(QStringLiteral("paid")).toInt();
-            summary.voided = row.value(QStringLiteral("voided")).toInt();
-            summary.revenue = row.value(QStringLiteral("revenue")).toDouble();
-        }
-        co_return summary;
+        co_return summaryOf(co_await db.customSelect(statement.sql, statement.args));
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "order history summary not read:" << error.what();
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
@@ -74,18 +108,29 @@ QCoro::Task<Result<QList<OrderEntity>>> readHistoryPage(AppDatabase &db, QDate d
                                                         std::optional<HistoryCursor> after,
                                                         int limit)
 {
-    const Col openedAt = db.orders().col(QStringLiteral("opened_at"));
-    const Col id = db.orders().col(QStringLiteral("id"));
-    Expr where = historyWhere(db, date, filter);
-    if (after)
-        where = where
-                && (openedAt.lt(after->openedAt)
-                    || (openedAt.eq(after->openedAt) && id.lt(after->id)));
     try {
-        co_return co_await db.orders().select(
-                Query{.where = where, .orderBy = {openedAt.desc(), id.desc()}, .limit = limit});
+        co_return co_await db.orders().select(pageQuery(db, date, filter, after, limit));
     } catch (const std::exception &error) {
         qCWarning(lcOrders) << "order history page not read:" << error.what();
+        co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
+    }
+}
+
+QCoro::Task<Result<HistoryFirstPage>> readHistoryFirstPage(AppDatabase &db, QDate date,
+                                                           HistoryFilter filter, int limit)
+{
+    const SummaryStatement statement = summaryStatement(date, filter);
+    const Query query = pageQuery(db, date, filter, std::nullopt, limit);
+    const OrdersTable orders = db.orders();
+    try {
+        co_return co_await db.run([statement, query, orders](Session &s) {
+            HistoryFirstPage read;
+            read.summary = summaryOf(s.select(statement.sql, statement.args));
+            read.rows = orders.select(s, query);
+            return read;
+        });
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "order history not read:" << error.what();
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
     }
 }
@@ -119,42 +164,43 @@ void OrderHistoryModel::restart()
     endResetModel();
     m_summary.reset();
     emit summaryChanged();
-    readSummary();
-    fetchMore({});
-}
-
-void OrderHistoryModel::readSummary()
-{
-    const quint64 generation = m_generation;
-    QCoro::connect(readHistorySummary(m_db, m_date, m_filter), this,
-                   [this, generation](const Result<HistorySummary> &read) {
-                       if (generation != m_generation || !read)
-                           return;
-                       m_summary = read.value();
-                       emit summaryChanged();
-                   });
+    if (m_date.isValid())
+        readFirstPage(kPageSize, false);
 }
 
 void OrderHistoryModel::reread()
 {
     ++m_generation;
+    readFirstPage(std::max(int(m_rows.size()), kPageSize), true);
+}
+
+void OrderHistoryModel::readFirstPage(int wanted, bool again)
+{
     m_fetching = true;
-    readSummary();
     const quint64 generation = m_generation;
-    const int wanted = std::max(int(m_rows.size()), kPageSize);
-    QCoro::connect(readHistoryPage(m_db, m_date, m_filter, std::nullopt, wanted), this,
-                   [this, generation, wanted](const Result<QList<OrderEntity>> &read) {
+    QCoro::connect(readHistoryFirstPage(m_db, m_date, m_filter, wanted), this,
+                   [this, generation, wanted, again](const Result<HistoryFirstPage> &read) {
                        if (generation != m_generation)
                            return;
                        m_fetching = false;
                        if (!read)
                            return;
-                       beginResetModel();
-                       m_rows = read.value();
-                       m_atEnd = m_rows.size() < wanted;
+                       m_summary = read.value().summary;
+                       emit summaryChanged();
+                       const QList<OrderEntity> &rows = read.value().rows;
+                       m_atEnd = rows.size() < wanted;
                        m_loaded = true;
-                       endResetModel();
-                       emit rowsReread();
+                       if (again) {
+                           beginResetModel();
+                           m_rows = rows;
+                           endResetModel();
+                           emit rowsReread();
+                       } else if (!rows.isEmpty()) {
+                           // After a restart the list is empty: the page is added to it.
+                           beginInsertRows({}, 0, int(rows.size()) - 1);
+                           m_rows = rows;
+                           endInsertRows();
+                       }
                        emit pageRead();
                    });
 }

@@ -56,6 +56,16 @@ QCoro::Task<Result<QList<OrderEntity>>> readHistoryPage(AppDatabase &db, QDate d
                                                         std::optional<HistoryCursor> after,
                                                         int limit);
 
+// The summary and the first `limit` orders of the day under the filter, read
+// in one job of the store: one hand-over to its worker and back, not two.
+struct HistoryFirstPage
+{
+    HistorySummary summary;
+    QList<OrderEntity> rows;
+};
+QCoro::Task<Result<HistoryFirstPage>> readHistoryFirstPage(AppDatabase &db, QDate date,
+                                                           HistoryFilter filter, int limit);
+
 // The day's orders as a list model filled page by page as the view scrolls
 // (canFetchMore / fetchMore), with the summary beside it. Every committed
 // write to the orders table reads the summary and the rows loaded so far
@@ -95,7 +105,8 @@ signals:
 private:
     void restart();
     void reread();
-    void readSummary();
+    // The summary and the first `wanted` rows in one read; `again` after a change.
+    void readFirstPage(int wanted, bool again);
 
     AppDatabase &m_db;
     QDate m_date;
