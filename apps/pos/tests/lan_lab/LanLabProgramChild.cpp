@@ -5,6 +5,7 @@
 // shows the terminals screen through the router.
 #include "LabTerminals.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/database/AppDatabase.h"
 #include "core/lan/LanClient.h"
@@ -138,7 +139,7 @@ TEST(LanLabChild, RunsTheProgramsServices)
     waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, tenant));
     if (asked(kSeedOrdersVariable))
         seedOpenOrders(tenant);
-    LanSyncServiceInterface &lan = lanSyncProvider();
+    LanSyncServiceInterface &lan = TerminalServices::current().lanSync();
     waitOrThrow(lan.start(device));
 
     // Its state, said whenever it changes.
