@@ -181,7 +181,7 @@ TEST(LanLabChild, RunsTheProgramsServices)
     QByteArray lastScreen;
     if (asked(kScreenVariable)) {
         std::vector<std::unique_ptr<FeatureModule>> modules;
-        modules.push_back(std::make_unique<TerminalsModule>());
+        modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync()));
         registry.install(std::move(modules));
         AppRouter &router = AppRouter::instance();
         router.setSessionSource([] {
