@@ -10,7 +10,6 @@
 #include "core/async/AsyncGate.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/auth.h"
 #include "i18n/keys/flow.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/Connectivity.h"
