@@ -94,7 +94,7 @@ int runTerminal(int argc, char **argv)
             .socket = TerminalServices::current().socketStatus(),
             .hardware = hardwareConfigProvider(),
             .routing = printRoutingProvider(),
-            .lan = lanSyncProvider(),
+            .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("bench"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
             .back = [] {}});

@@ -1,4 +1,6 @@
 #include "core/app/StandInServices.h"
+#include "core/sync/SyncService.h"
+#include "core/app/TerminalServices.h"
 #include "core/theme/AppTheme.h"
 #include "core/app/DesignScale.h"
 #include "features/dashboard/LauncherServices.h"
@@ -195,7 +197,8 @@ TEST_F(SignedInSessionTest, EachSignInStartsFreshSellingDataAndAnOlderPageKeepsI
     // A page of the first session, kept as the router keeps a page it shows.
     DeviceDisplay display;
     NoCatalogEditors editors;
-    auto page = std::make_unique<CatalogColumn>(*first, session, display, editors);
+    auto page = std::make_unique<CatalogColumn>(*first, session, display, editors,
+                                                TerminalServices::current().sync().categoryOrder());
     keepSellingData(*page, *first);
     page->show();
     const std::weak_ptr<SellingScreenData> firstData = first;

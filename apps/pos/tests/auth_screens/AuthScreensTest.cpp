@@ -10,7 +10,6 @@
 #include "core/async/AsyncGate.h"
 #include "core/auth/AuthService.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/auth.h"
 #include "i18n/keys/flow.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/Connectivity.h"
@@ -479,17 +478,17 @@ TEST_F(AuthScreensTest, ThePinPadFooterShowsTheSavedTerminalName)
     QCoro::waitFor(hardware.ready());
     LoginScreenDeps deps;
     deps.hardware = &hardware;
+    deps.deviceName = QStringLiteral("kassa-pc");
     auto login = makeLogin(deps);
     pump(50);
     auto *terminal = login->findChild<QLabel *>(QStringLiteral("terminalLabel"));
     ASSERT_NE(terminal, nullptr);
-    const QString device = deviceNameProvider();
     const QString prefix = t(tr::flowLoginTerminalPrefix) + QLatin1Char(' ');
 
     const QList<std::pair<QString, QString>> saves = {
             {QStringLiteral("Kassa A"), QStringLiteral("Kassa A")},
             {QStringLiteral("  Bar  "), QStringLiteral("Bar")},
-            {QString(), device.isEmpty() ? t(tr::authDefaultTerminalName) : device},
+            {QString(), QStringLiteral("kassa-pc")},
     };
     for (const auto &[saved, shown] : saves) {
         SCOPED_TRACE(saved.toStdString());

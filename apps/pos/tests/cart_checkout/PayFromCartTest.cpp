@@ -1,4 +1,5 @@
 #include "CheckoutFixture.h"
+#include "fixtures/OwnerServices.h"
 
 #include "fixtures/DialogOnScreen.h"
 
@@ -61,7 +62,8 @@ protected:
         CheckoutDeps d = deps();
         d.openPayment = [this, finishFailures](QWidget *context, PaidCartLoyalty loyalty,
                                                std::function<void(std::optional<bool>)> done) {
-            PaymentActions actions = paymentActionsOver(*orders, *send, *holder);
+            PaymentActions actions = paymentActionsOver(
+                    *orders, *send, *holder, paymentServicesOf(TerminalServices::current()));
             recordLoyaltyWithPayment(actions, *orders, std::move(loyalty));
             auto failuresLeft = std::make_shared<int>(finishFailures);
             actions.finalizePayment =

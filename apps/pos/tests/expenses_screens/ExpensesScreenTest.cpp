@@ -669,8 +669,9 @@ TEST(ExpensesRoute, TheReportsModuleBindsTheExpensesScreen)
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
     TerminalServices &services = TerminalServices::current();
-    modules.push_back(
-            std::make_unique<ReportsModule>(services.reportsService(), services.expensesService()));
+    modules.push_back(std::make_unique<ReportsModule>(
+            services.reportsService(), services.expensesService(),
+            [&services]() -> HardwareConfigService & { return services.hardwareConfig(); }));
     registry.install(std::move(modules));
     const std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/expenses")));
     ASSERT_NE(qobject_cast<PosExpensesScreen *>(page.get()), nullptr);

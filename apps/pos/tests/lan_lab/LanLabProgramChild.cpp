@@ -5,6 +5,7 @@
 // shows the terminals screen through the router.
 #include "LabTerminals.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/database/AppDatabase.h"
 #include "core/lan/LanClient.h"
@@ -138,7 +139,7 @@ TEST(LanLabChild, RunsTheProgramsServices)
     waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, tenant));
     if (asked(kSeedOrdersVariable))
         seedOpenOrders(tenant);
-    LanSyncServiceInterface &lan = lanSyncProvider();
+    LanSyncServiceInterface &lan = TerminalServices::current().lanSync();
     waitOrThrow(lan.start(device));
 
     // Its state, said whenever it changes.
@@ -180,7 +181,7 @@ TEST(LanLabChild, RunsTheProgramsServices)
     QByteArray lastScreen;
     if (asked(kScreenVariable)) {
         std::vector<std::unique_ptr<FeatureModule>> modules;
-        modules.push_back(std::make_unique<TerminalsModule>());
+        modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync()));
         registry.install(std::move(modules));
         AppRouter &router = AppRouter::instance();
         router.setSessionSource([] {

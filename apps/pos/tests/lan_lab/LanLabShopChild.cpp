@@ -3,6 +3,7 @@
 // the program runs it, signed in to the demo back end, selling when told and
 // syncing all the time, on the real ports and periods.
 #include "LabTerminals.h"
+#include "fixtures/OwnerServices.h"
 
 #include "LabForwarder.h"
 
@@ -181,7 +182,8 @@ void sellAtTheCounter(AuthService &auth, QString &orderId)
     std::optional<std::optional<bool>> paid;
     showPaymentModal(
             screen.get(), orders.first(), [&](std::optional<bool> outcome) { paid = outcome; },
-            livePaymentModalDeps(screen->data()));
+            livePaymentModalDeps(screen->data(), TerminalServices::current().orderService(),
+                                 paymentServicesOf(TerminalServices::current())));
     ASSERT_TRUE(demorun::waitShown(QStringLiteral("paymentMethod_CASH")));
     demorun::tap(demorun::shownWidget(QStringLiteral("paymentMethod_CASH")));
     demorun::tap(demorun::shownWidget(QStringLiteral("paymentComplete")));
@@ -261,7 +263,7 @@ TEST(LanLabChild, KeepsAShop)
     ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
     SyncService &sync = SyncService::instance();
     waitOrThrow(sync.syncNow()); // the menu and tables
-    LanSyncServiceInterface &lan = lanSyncProvider();
+    LanSyncServiceInterface &lan = TerminalServices::current().lanSync();
     waitOrThrow(lan.start(device));
 
     // Kitchen tickets to one printer here, receipts to another; waiter

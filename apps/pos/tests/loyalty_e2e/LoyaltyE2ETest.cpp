@@ -10,6 +10,7 @@
 // terminal's part runs in a second run of this program; the server is then
 // checked from here, independently of the terminal's own code.
 #include "core/api/ApiBase.h"
+#include "fixtures/OwnerServices.h"
 #include "core/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
@@ -230,12 +231,17 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     // The selling screen's customer picker, as the application installs it.
     CustomerSearchModal picker;
     StandInFrame frame;
+    TerminalServices &owner = TerminalServices::current();
     const PosScreenServices tillServices{.session = frame.session,
                                          .data = *frame.sellingData,
                                          .display = frame.display,
                                          .customerPicker = picker,
                                          .catalogEditors = frame.catalogEditors,
-                                         .notifications = StandInFrame::ownerNotifications()};
+                                         .notifications = StandInFrame::ownerNotifications(),
+                                         .salesChannels = owner.salesChannels(),
+                                         .categoryOrder = owner.sync().categoryOrder(),
+                                         .loyaltySettlement = owner.loyaltySettlement(),
+                                         .payment = paymentServicesOf(owner)};
     LoyaltyRepository &repository = TerminalServices::current().loyaltyRepository();
     CartNotifier &cart = frame.sellingData->cart();
 

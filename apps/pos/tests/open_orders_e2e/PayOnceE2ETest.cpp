@@ -1,4 +1,5 @@
 #include "core/auth/AuthService.h"
+#include "fixtures/OwnerServices.h"
 #include "core/database/AppDatabase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderService.h"
@@ -247,7 +248,8 @@ OrderDetailModal *openDetail()
 std::unique_ptr<OpenOrdersScreen> showBoard()
 {
     const std::shared_ptr<SellingScreenData> data = makeTestSellingData();
-    auto board = std::make_unique<OpenOrdersScreen>(liveOpenOrdersSources(*data));
+    auto board = std::make_unique<OpenOrdersScreen>(
+            liveOpenOrdersSources(*data, orderScreenServicesOf(TerminalServices::current())));
     keepSellingData(*board, *data);
     board->resize(1366, 768);
     board->show();

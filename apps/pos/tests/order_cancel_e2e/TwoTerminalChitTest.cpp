@@ -219,7 +219,7 @@ TEST(CancelChitTerminal, DeletesOrPrints)
                 plov = line;
         ASSERT_EQ(plov.status(), QStringLiteral("SENT"));
         const OrderCancellations::Outcome deleted =
-                waitOrThrow(OrderCancellations::instance().deleteLine(
+                waitOrThrow(TerminalServices::current().orderCancellations().deleteLine(
                         {order.id(), plov.id(), QStringLiteral("Stokda yoxdur"), auth}));
         ASSERT_EQ(deleted.kind, OrderCancellations::Outcome::Kind::deleted)
                 << deleted.message.toStdString();

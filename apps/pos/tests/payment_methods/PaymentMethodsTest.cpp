@@ -1,6 +1,7 @@
 // The payment methods a terminal offers: the catalogue, the stored choice and
 // the rules of toggle and setEnabled.
 #include "TaskWait.h"
+#include "core/app/TerminalServices.h"
 #include "TempHome.h"
 
 #include "core/payments/PaymentMethods.h"
@@ -172,7 +173,8 @@ TEST_F(PaymentMethodsTest, AChoiceMadeBeforeTheStoredOneWasReadStays)
 
 TEST_F(PaymentMethodsTest, TheProgramsServiceIsOneForTheRun)
 {
-    EXPECT_EQ(&PaymentMethodsService::instance(), &PaymentMethodsService::instance());
+    TerminalServices &owner = TerminalServices::current();
+    EXPECT_EQ(&owner.paymentMethods(), &owner.paymentMethods());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/app/TerminalServices.h"
+#include "fixtures/OwnerServices.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
@@ -237,7 +238,8 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     std::optional<std::optional<bool>> paid;
     showPaymentModal(
             pos.get(), sale, [&](std::optional<bool> outcome) { paid = outcome; },
-            livePaymentModalDeps(pos->data()));
+            livePaymentModalDeps(pos->data(), TerminalServices::current().orderService(),
+                                 paymentServicesOf(TerminalServices::current())));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentCompleteAndPrint")));

@@ -9,6 +9,7 @@
 // restaurant's zone) pointed at the back end this test started; the server's
 // own record of the two orders is then checked from here.
 #include "core/app/TerminalServices.h"
+#include "fixtures/OwnerServices.h"
 #include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
@@ -169,7 +170,11 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                         .display = assembly.display(),
                                         .customerPicker = customerPicker,
                                         .catalogEditors = catalogEditors,
-                                        .notifications = services.featureServices().notifications},
+                                        .notifications = services.featureServices().notifications,
+                                        .salesChannels = services.salesChannels(),
+                                        .categoryOrder = services.sync().categoryOrder(),
+                                        .loyaltySettlement = services.loyaltySettlement(),
+                                        .payment = paymentServicesOf(services)},
                                        pos));
     OrderEntity cash;
     OrderEntity card;

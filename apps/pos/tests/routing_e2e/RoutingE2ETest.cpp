@@ -136,6 +136,21 @@ std::unique_ptr<TerminalServices> servicesOverTheStoreFile()
     return std::make_unique<TerminalServices>(std::move(options));
 }
 
+// The program's device settings over `owner`'s services, with selling data of their own.
+std::unique_ptr<HardwareModule> hardwareModuleOf(TerminalServices &owner)
+{
+    return std::make_unique<HardwareModule>(HardwareModule::Services{
+            .sellingData = [data = makeTestSellingData()] { return data; },
+            .hardware = [&owner]() -> HardwareConfigService & { return owner.hardwareConfig(); },
+            .routing = [&owner]() -> PrintRoutingService & { return owner.printRouting(); },
+            .waiterDevice = [&owner]() -> WaiterPrinterDeviceService & {
+                return owner.waiterPrinterDevice();
+            },
+            .drawer = owner.cashDrawer(),
+            .nfc = owner.nfcService(),
+            .lan = owner.lanSync()});
+}
+
 // Signs in to the demo restaurant with `pin` and pulls its menu.
 void signInAndPull(const QString &pin)
 {
@@ -209,8 +224,7 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
     const auto services = servicesOverTheStoreFile();
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(
-            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; }));
+    modules.push_back(hardwareModuleOf(*services));
     registry.install(std::move(modules));
 
     // Receipts go to a printer of their own, so the kitchen's counts tickets alone.
@@ -315,8 +329,7 @@ TEST(RoutingTerminal, RoutingIsTheSameAfterARestart)
     const auto services = servicesOverTheStoreFile();
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(
-            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; }));
+    modules.push_back(hardwareModuleOf(*services));
     registry.install(std::move(modules));
     QFile targets(qEnvironmentVariable(kTargetsVariable));
     ASSERT_TRUE(targets.open(QIODevice::ReadOnly));

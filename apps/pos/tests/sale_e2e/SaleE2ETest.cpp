@@ -1,4 +1,5 @@
 #include "core/auth/AuthService.h"
+#include "fixtures/OwnerServices.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/sync/SyncService.h"
@@ -199,7 +200,8 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
     std::optional<std::optional<bool>> paid;
     showPaymentModal(
             screen.get(), sent, [&](std::optional<bool> outcome) { paid = outcome; },
-            livePaymentModalDeps(screen->data()));
+            livePaymentModalDeps(screen->data(), TerminalServices::current().orderService(),
+                                 paymentServicesOf(TerminalServices::current())));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentComplete")));

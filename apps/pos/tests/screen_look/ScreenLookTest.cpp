@@ -1,4 +1,5 @@
 #include "fixtures/ShownTexts.h"
+#include "fixtures/OwnerServices.h"
 #include "EventWait.h"
 #include "fixtures/FakeLanSync.h"
 #include "FakeBackend.h"
@@ -327,7 +328,7 @@ void fillSellingScreenData(CartNotifier &cart)
             QJsonObject{{"id", "bolt"}, {"name", "Bolt Food"}, {"requiresAddress", true}}};
     PreferenceStore::setValue(PreferenceKeys::kSalesChannelsCache,
                               QString::fromUtf8(QJsonDocument(channels).toJson()));
-    QCoro::waitFor(salesChannelsProvider().reload());
+    QCoro::waitFor(TerminalServices::current().salesChannels().reload());
 
     cart.clear();
     cart.addProduct(CartProduct{.id = QStringLiteral("soup"),
@@ -546,7 +547,7 @@ protected:
                 .socket = *statusRealtime,
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
-                .lan = lanSyncProvider(),
+                .lan = TerminalServices::current().lanSync(),
                 .version = QStringLiteral("2.8.0"),
                 .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; },
                 .checkPrinter = [](QString) -> QCoro::Task<std::optional<bool>> { co_return true; },
@@ -557,8 +558,9 @@ protected:
     QWidget *printCenter(int tab)
     {
         if (!reprint) {
-            reprint = std::make_unique<JournalReprint>(
-                    PrintJournal::instance(), PrintLedger::instance(), OrderService::instance());
+            reprint = std::make_unique<JournalReprint>(PrintJournal::instance(),
+                                                       TerminalServices::current().printLedger(),
+                                                       OrderService::instance());
             PrintJournal::instance().clear();
             PrintJournal::instance().record("x", QStringLiteral("Mətbəx bileti #12"), false,
                                             QStringLiteral("network:10.0.0.6"));
@@ -722,7 +724,9 @@ protected:
                 {"open_orders",
                  [this] {
                      fillOpenTables();
-                     OpenOrdersSources sources = liveOpenOrdersSources(*standIns.sellingData);
+                     OpenOrdersSources sources = liveOpenOrdersSources(
+                             *standIns.sellingData,
+                             orderScreenServicesOf(TerminalServices::current()));
                      sources.refresh = []() -> QCoro::Task<> { co_return; };
                      return new OpenOrdersScreen(sources);
                  },

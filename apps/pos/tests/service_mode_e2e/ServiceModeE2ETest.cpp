@@ -3,6 +3,7 @@
 // chooses the password, and the printer tab shows every destination ready,
 // on its card and in the drawing; a test print from a card reaches the printer.
 #include "FakeRawPrinter.h"
+#include "core/app/TerminalServices.h"
 #include "ProgramCupsd.h"
 #include "TaskWait.h"
 
@@ -61,7 +62,8 @@ TEST(ServiceModeEndToEnd, EveryConfiguredDestinationShowsReady)
     {
         FeatureRegistry registry;
         std::vector<std::unique_ptr<FeatureModule>> modules;
-        modules.push_back(std::make_unique<ServiceModeModule>());
+        modules.push_back(
+                std::make_unique<ServiceModeModule>(TerminalServices::current().lanSync()));
         registry.install(std::move(modules));
         std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/settings/service-mode")));
         auto *screen = qobject_cast<ServiceModeScreen *>(page.get());

@@ -108,7 +108,7 @@ protected:
     {
         hub = std::make_unique<GeneralSettingsScreen>(
                 GeneralSettingsSources{.auth = *auth,
-                                       .deleteLock = waiterDeleteLockProvider(),
+                                       .deleteLock = TerminalServices::current().waiterDeleteLock(),
                                        .autoAccept = *autoAccept,
                                        .settings = settingsProvider(),
                                        .rows = [this] { return rows; },
@@ -442,15 +442,15 @@ TEST_F(SettingsHubTest, TheSwitchesTakeEffectAtOnceAndARefusalPutsOneBack)
     EXPECT_TRUE(waiter->isChecked()) << "a refused change puts the switch back";
     EXPECT_TRUE(find<QWidget>(QStringLiteral("autoAcceptError"))->isVisible());
 
-    const bool lockBefore = waiterDeleteLockProvider().state();
+    const bool lockBefore = TerminalServices::current().waiterDeleteLock().state();
     click(QStringLiteral("deleteLockSwitch"));
-    EXPECT_EQ(waiterDeleteLockProvider().state(), !lockBefore);
+    EXPECT_EQ(TerminalServices::current().waiterDeleteLock().state(), !lockBefore);
     auto *bar = find<DataLabel>(QStringLiteral("settingsMessageBar"));
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->text().startsWith(lockBefore ? QStringLiteral("Qadağa SÖNDÜRÜLDÜ")
                                                   : QStringLiteral("Qadağa AÇILDI")));
     click(QStringLiteral("deleteLockSwitch"));
-    EXPECT_EQ(waiterDeleteLockProvider().state(), lockBefore);
+    EXPECT_EQ(TerminalServices::current().waiterDeleteLock().state(), lockBefore);
 }
 
 TEST_F(SettingsHubTest, TheWipeRunsOnlyOnYesAndItsFailureIsShown)

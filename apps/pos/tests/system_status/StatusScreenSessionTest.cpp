@@ -2,6 +2,7 @@
 // server row says so, the queue row counts the refused entries apart, and the
 // screen asks for a PIN while it is open.
 #include "fixtures/DialogOnScreen.h"
+#include "core/app/TerminalServices.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 
@@ -89,7 +90,7 @@ TEST_F(StatusScreenSessionTest, ARefusedSessionShowsOnTheServerRowAndAsksForAPin
             .socket = realtime,
             .hardware = hardwareConfigProvider(),
             .routing = printRoutingProvider(),
-            .lan = lanSyncProvider(),
+            .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; },
             .checkPrinter = [](QString) -> QCoro::Task<std::optional<bool>> { co_return true; },

@@ -3,6 +3,7 @@
 // and routing records, the printer checks against real listeners and device
 // nodes, and the screen itself ending every row with an answer.
 #include "fixtures/StoreFixture.h"
+#include "core/app/TerminalServices.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/FakeLanSync.h"
@@ -395,7 +396,7 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
                                 .socket = realtime,
                                 .hardware = hardwareConfigProvider(),
                                 .routing = printRoutingProvider(),
-                                .lan = lanSyncProvider(),
+                                .lan = TerminalServices::current().lanSync(),
                                 .version = QStringLiteral("1.0.0"),
                                 .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
                                     ++counts;
@@ -453,7 +454,7 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
             .socket = realtime,
             .hardware = hardwareConfigProvider(),
             .routing = printRoutingProvider(),
-            .lan = lanSyncProvider(),
+            .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
             .back = {}});
@@ -554,7 +555,7 @@ TEST_F(StatusScreenTest, ParkedEntriesAreListedAndOnlyAManagerMaySendThemAgain)
                 .socket = realtime,
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
-                .lan = lanSyncProvider(),
+                .lan = TerminalServices::current().lanSync(),
                 .version = QStringLiteral("1.0.0"),
                 .unsentCount = [&store] { return SystemStatus::unsentCount(store); },
                 .back = {},
@@ -643,7 +644,7 @@ TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
             .socket = realtime,
             .hardware = hardwareConfigProvider(),
             .routing = printRoutingProvider(),
-            .lan = lanSyncProvider(),
+            .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
             .back = {}});

@@ -2,6 +2,7 @@
 // shows, which row carries the master mark, and that it follows the network
 // (a role event at once, a dropped peer at the next tick). Renders are kept.
 #include "fixtures/FakeLanSync.h"
+#include "core/app/TerminalServices.h"
 
 #include "core/i18n/Translations.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -203,7 +204,7 @@ TEST_F(TerminalsScreenTest, BackLeavesAndTheRouteHasItsPageAndHubRow)
 
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<TerminalsModule>());
+    modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync()));
     registry.install(std::move(modules));
     EXPECT_TRUE(registry.hasPage(QStringLiteral("terminals")));
     const RouterSession manager{.signedIn = true, .stage = SignInStage::pin, .manager = true};

@@ -298,7 +298,7 @@ public:
         auto *hub = new GeneralSettingsScreen(
                 GeneralSettingsSources{
                         .auth = *auth,
-                        .deleteLock = waiterDeleteLockProvider(),
+                        .deleteLock = TerminalServices::current().waiterDeleteLock(),
                         .autoAccept = *autoAccept,
                         .settings = settingsProvider(),
                         .rows =

@@ -1,4 +1,5 @@
 #include "fixtures/TopBarFixture.h"
+#include "fixtures/OwnerServices.h"
 
 #include "core/app/StandInServices.h"
 #include "features/pos/PosScreen.h"
@@ -42,13 +43,18 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
 
     SignedOutSession signedOut;
     NoCatalogEditors catalogEditors;
+    TerminalServices &owner = TerminalServices::current();
     PosScreen screen(*auth,
                      {.session = signedOut,
                       .data = *selling,
                       .display = display,
                       .customerPicker = customerPicker,
                       .catalogEditors = catalogEditors,
-                      .notifications = holders()},
+                      .notifications = holders(),
+                      .salesChannels = owner.salesChannels(),
+                      .categoryOrder = owner.sync().categoryOrder(),
+                      .loyaltySettlement = owner.loyaltySettlement(),
+                      .payment = paymentServicesOf(owner)},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

@@ -148,7 +148,7 @@ TEST(DeviceName, TrimsCutsAndFallsBack)
     EXPECT_EQ(deviceNameFrom(std::nullopt, QStringLiteral(" host.local ")),
               QStringLiteral(" host.local "));
     EXPECT_EQ(deviceNameFrom(std::nullopt, std::nullopt), QStringLiteral("Terminal"));
-    EXPECT_FALSE(deviceNameProvider().isEmpty());
-    EXPECT_LE(deviceNameProvider().size(), 24);
+    EXPECT_FALSE(thisDeviceName().isEmpty());
+    EXPECT_LE(thisDeviceName().size(), 24);
 }
 } // namespace

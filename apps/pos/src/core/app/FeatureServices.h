@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/featureflags/FeatureFlags.h"
 #include "core/realtime/NotificationHolders.h"
 
 #include <QString>
@@ -31,6 +32,21 @@ class CatalogRepository;
 class DeliveryIntegrationService;
 class EkassaService;
 class ExpensesService;
+class CashDrawerService;
+class CategoryOrderSaver;
+class InventoryProviders;
+class LanSyncServiceInterface;
+class LoyaltySettlement;
+class OrderCancellations;
+class OrderService;
+class PashaBankPaymentService;
+class PaymentMethodsService;
+class PrintLedger;
+class PrintRoutingService;
+class SalesChannelsNotifier;
+class TableCreator;
+class WaiterDeleteLockNotifier;
+class WaiterPrinterDeviceService;
 class InventoryService;
 class RecipeService;
 class ReportsService;
@@ -74,6 +90,8 @@ struct FeatureServices
     // The fiscal receipts the integrations list.
     EkassaService &ekassa;
     InventoryService &inventory;
+    // The inventory screens' shared lists.
+    InventoryProviders &inventoryLists;
     // The splash is drawn to it; the root's size sets it.
     DesignScale &scale;
     RecipeService &recipes;
@@ -84,4 +102,24 @@ struct FeatureServices
     // What the top bar's bell, the notification panel, the launcher's stock
     // count and the status screen read.
     NotificationHolders notifications;
+    CashDrawerService &drawer;
+    // The duplicate-print guard.
+    PrintLedger &printLedger;
+    // This terminal on the restaurant's local network.
+    LanSyncServiceInterface &lan;
+    // Made when the first screen asks for them: their first use starts a read,
+    // a fetch or a refresh, or they are made with the sync service.
+    std::function<PrintRoutingService &()> printRouting;
+    std::function<WaiterPrinterDeviceService &()> waiterPrinterDevice;
+    std::function<PaymentMethodsService &()> paymentMethods;
+    std::function<SalesChannelsNotifier &()> activeSalesChannels;
+    std::function<PashaBankPaymentService &()> bankPayments;
+    std::function<OrderCancellations &()> cancellations;
+    std::function<LoyaltySettlement &()> loyaltySettlement;
+    std::function<CategoryOrderSaver &()> categoryOrder;
+    std::function<TableCreator &()> tableCreator;
+    std::function<WaiterDeleteLockNotifier &()> deleteLock;
+    std::function<OrderService &()> orders;
+    // The tenant's loyalty switches of the moment.
+    std::function<LoyaltyFlags()> loyaltyFlags;
 };

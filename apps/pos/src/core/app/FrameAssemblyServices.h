@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppDatabase;
+class CashDrawerService;
 class CartNotifier;
 class CartSend;
 class SessionInterface;
@@ -13,6 +14,7 @@ class LowStockNotifier;
 class PosSocketService;
 class PrintJobsClient;
 class SyncService;
+class WaiterPrinterDeviceService;
 
 // The program's services the frame, its start-up and the signed-in session use.
 struct FrameAssemblyServices
@@ -28,4 +30,7 @@ struct FrameAssemblyServices
     AppDatabase &database;
     // Makes the Send of a session's cart.
     std::function<std::unique_ptr<CartSend>(CartNotifier &)> cartSend;
+    // What the start-up sets up from the older printer keys and starts.
+    CashDrawerService &drawer;
+    std::function<WaiterPrinterDeviceService &()> waiterPrinterDevice;
 };

@@ -18,7 +18,7 @@ void TerminalPeripherals::configurePrinter(const PrinterConfig &config)
 
 void TerminalPeripherals::configureDrawer(const CashDrawerConfig &config)
 {
-    CashDrawerService::instance().configure(config);
+    m_drawer.configure(config);
 }
 
 QCoro::Task<> TerminalPeripherals::loadPrintJournal()
@@ -33,7 +33,7 @@ QCoro::Task<> TerminalPeripherals::loadPrintJournal()
 QCoro::Task<> TerminalPeripherals::startWaiterPrinterDevice()
 {
     try {
-        co_await WaiterPrinterDeviceService::instance().start();
+        co_await m_waiterDevice().start();
     } catch (const std::exception &e) {
         qCWarning(lcPeripherals) << "waiter printer terminal not started:" << e.what();
     }

@@ -560,7 +560,11 @@ FrameAssemblyServices TerminalServices::frameServices()
             .lowStock = lowStock(),
             .notifications = [this] { return static_cast<QObject *>(&notifications()); },
             .database = database(),
-            .cartSend = [this](CartNotifier &cart) { return makeCartSend(cart); }};
+            .cartSend = [this](CartNotifier &cart) { return makeCartSend(cart); },
+            .drawer = cashDrawer(),
+            .waiterPrinterDevice = [this]() -> WaiterPrinterDeviceService & {
+                return waiterPrinterDevice();
+            }};
 }
 
 FeatureServices TerminalServices::featureServices()
@@ -591,13 +595,31 @@ FeatureServices TerminalServices::featureServices()
             .delivery = deliveryIntegrations(),
             .ekassa = ekassa(),
             .inventory = inventory(),
+            .inventoryLists = inventoryLists(),
             .scale = designScale(),
             .recipes = recipes(),
             .catalog = catalogRepository(),
             .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); },
             .notifications = {.notifications = notifications(),
                               .lowStock = lowStock(),
-                              .socket = socketStatus()}};
+                              .socket = socketStatus()},
+            .drawer = cashDrawer(),
+            .printLedger = printLedger(),
+            .lan = lanSync(),
+            .printRouting = [this]() -> PrintRoutingService & { return printRouting(); },
+            .waiterPrinterDevice = [this]() -> WaiterPrinterDeviceService & {
+                return waiterPrinterDevice();
+            },
+            .paymentMethods = [this]() -> PaymentMethodsService & { return paymentMethods(); },
+            .activeSalesChannels = [this]() -> SalesChannelsNotifier & { return salesChannels(); },
+            .bankPayments = [this]() -> PashaBankPaymentService & { return pashaBankPayments(); },
+            .cancellations = [this]() -> OrderCancellations & { return orderCancellations(); },
+            .loyaltySettlement = [this]() -> LoyaltySettlement & { return loyaltySettlement(); },
+            .categoryOrder = [this]() -> CategoryOrderSaver & { return sync().categoryOrder(); },
+            .tableCreator = [this]() -> TableCreator & { return sync().tableCreator(); },
+            .deleteLock = [this]() -> WaiterDeleteLockNotifier & { return waiterDeleteLock(); },
+            .orders = [this]() -> OrderService & { return orderService(); },
+            .loyaltyFlags = [this] { return featureFlags().state().loyalty; }};
 }
 
 SessionInterface &TerminalServices::session()
@@ -760,56 +782,6 @@ InventoryProviders &TerminalServices::inventoryLists()
     });
 }
 
-std::shared_ptr<StockListHolder> stockListProvider()
-{
-    return TerminalServices::current().inventoryLists().stockList();
-}
-
-std::shared_ptr<StockListHolder> lowStockProvider()
-{
-    return TerminalServices::current().inventoryLists().lowStock();
-}
-
-std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider()
-{
-    return TerminalServices::current().inventoryLists().categories();
-}
-
-std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query)
-{
-    return TerminalServices::current().inventoryLists().movements(query);
-}
-
-std::shared_ptr<RecipesHolder> recipesProvider()
-{
-    return TerminalServices::current().inventoryLists().recipes();
-}
-
-void invalidateStockList()
-{
-    TerminalServices::current().inventoryLists().invalidateStockList();
-}
-
-void invalidateLowStock()
-{
-    TerminalServices::current().inventoryLists().invalidateLowStock();
-}
-
-void invalidateStockCategories()
-{
-    TerminalServices::current().inventoryLists().invalidateCategories();
-}
-
-void invalidateRecipes()
-{
-    TerminalServices::current().inventoryLists().invalidateRecipes();
-}
-
-void invalidateMovements()
-{
-    TerminalServices::current().inventoryLists().invalidateMovements();
-}
-
 void TerminalServices::finishPendingWork()
 {
     if (m_finished)
@@ -902,16 +874,6 @@ bool isManagerProvider()
     return authProvider().state().isManager();
 }
 
-bool canFreeTableProvider()
-{
-    return authProvider().state().canFreeTable();
-}
-
-WaiterDeleteLockNotifier &waiterDeleteLockProvider()
-{
-    return TerminalServices::current().waiterDeleteLock();
-}
-
 OrderService &OrderService::instance()
 {
     return TerminalServices::current().orderService();
@@ -952,29 +914,9 @@ ComboCategoryRepository &comboCategoryRepositoryProvider()
     return TerminalServices::current().comboCategoryRepository();
 }
 
-StaffRepository &StaffRepository::instance()
-{
-    return TerminalServices::current().staffRepository();
-}
-
-OrderCancellations &OrderCancellations::instance()
-{
-    return TerminalServices::current().orderCancellations();
-}
-
-LoyaltySettlement &LoyaltySettlement::instance()
-{
-    return TerminalServices::current().loyaltySettlement();
-}
-
 TableCreator &TableCreator::instance()
 {
     return SyncService::instance().tableCreator();
-}
-
-CategoryOrderSaver &CategoryOrderSaver::instance()
-{
-    return SyncService::instance().categoryOrder();
 }
 
 SyncService &SyncService::instance()
@@ -982,49 +924,19 @@ SyncService &SyncService::instance()
     return TerminalServices::current().sync();
 }
 
-CashDrawerService &CashDrawerService::instance()
-{
-    return TerminalServices::current().cashDrawer();
-}
-
-HardwareConfigService &HardwareConfigService::instance()
+HardwareConfigService &hardwareConfigProvider()
 {
     return TerminalServices::current().hardwareConfig();
 }
 
-HardwareConfigService &hardwareConfigProvider()
-{
-    return HardwareConfigService::instance();
-}
-
-PrintRoutingService &PrintRoutingService::instance()
-{
-    return TerminalServices::current().printRouting();
-}
-
 PrintRoutingService &printRoutingProvider()
 {
-    return PrintRoutingService::instance();
-}
-
-WaiterPrinterDeviceService &WaiterPrinterDeviceService::instance()
-{
-    return TerminalServices::current().waiterPrinterDevice();
+    return TerminalServices::current().printRouting();
 }
 
 LanSyncServiceInterface &TerminalServices::lanSync() const
 {
     return made(m_lanSync, "LanSyncService");
-}
-
-LanSyncServiceInterface &lanSyncProvider()
-{
-    return TerminalServices::current().lanSync();
-}
-
-PrintLedger &PrintLedger::instance()
-{
-    return TerminalServices::current().printLedger();
 }
 
 UsbCardReaderService &UsbCardReaderService::instance()
@@ -1040,19 +952,4 @@ NfcEnrollmentStore &NfcEnrollmentStore::instance()
 NfcService &NfcService::instance()
 {
     return TerminalServices::current().nfcService();
-}
-
-PaymentMethodsService &PaymentMethodsService::instance()
-{
-    return TerminalServices::current().paymentMethods();
-}
-
-SalesChannelsNotifier &salesChannelsProvider()
-{
-    return TerminalServices::current().salesChannels();
-}
-
-PashaBankPaymentService &PashaBankPaymentService::instance()
-{
-    return TerminalServices::current().pashaBankPayments();
 }

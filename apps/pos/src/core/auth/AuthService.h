@@ -119,4 +119,3 @@ private:
 AuthService &authProvider();
 std::optional<QString> tenantIdProvider();
 bool isManagerProvider();
-bool canFreeTableProvider();

@@ -38,8 +38,7 @@ QString deviceNameFrom(const std::optional<QString> &computer,
     return QStringLiteral("Terminal");
 }
 
-QString deviceNameProvider()
+QString thisDeviceName()
 {
-    static const QString name = deviceNameFrom(computerName(), networkHostName());
-    return name;
+    return deviceNameFrom(computerName(), networkHostName());
 }

@@ -11,5 +11,6 @@
 QString deviceNameFrom(const std::optional<QString> &computerName,
                        const std::optional<QString> &networkHostName);
 
-// Computed once, on first use, then kept.
-QString deviceNameProvider();
+// This computer's device name, as deviceNameFrom makes it from what the system
+// says now.
+QString thisDeviceName();

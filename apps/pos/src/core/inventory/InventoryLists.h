@@ -106,19 +106,3 @@ private:
     QHash<MovementsQuery, std::weak_ptr<MovementsHolder>> m_movements;
     std::weak_ptr<RecipesHolder> m_recipes;
 };
-
-// The terminal's lists (the owner's InventoryProviders).
-std::shared_ptr<StockListHolder> stockListProvider();
-std::shared_ptr<StockListHolder> lowStockProvider();
-std::shared_ptr<StockCategoriesHolder> stockCategoriesProvider();
-std::shared_ptr<MovementsHolder> movementsProvider(const MovementsQuery &query);
-// All the restaurant's recipes, in the server's order.
-std::shared_ptr<RecipesHolder> recipesProvider();
-
-// Reload a list when a screen holds it; nothing when none does (the next
-// screen reads it anew anyway).
-void invalidateStockList();
-void invalidateLowStock();
-void invalidateStockCategories();
-void invalidateRecipes();
-void invalidateMovements();

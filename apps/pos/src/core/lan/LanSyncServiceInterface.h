@@ -52,6 +52,3 @@ public:
         Q_UNUSED(onChange);
     }
 };
-
-// The program's local network (held by TerminalServices).
-LanSyncServiceInterface &lanSyncProvider();

@@ -64,8 +64,6 @@ public:
     static const QString kRedeemPath; // "/loyalty/redeem"
     static const QString kAwardPath;  // "/loyalty/award-for-order/"
 
-    static LoyaltySettlement &instance();
-
     LoyaltySettlement(AppDatabase &db, ApiClient &api, SyncService &sync, NetworkMonitor &network,
                       DiagnosticsLog &diagnostics, EventReporter &events);
     LoyaltySettlement(const LoyaltySettlement &) = delete;

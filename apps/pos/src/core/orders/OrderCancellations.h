@@ -44,8 +44,6 @@ class SyncService;
 class OrderCancellations
 {
 public:
-    static OrderCancellations &instance();
-
     OrderCancellations(AppDatabase &db, ApiClient &api, OrderService &orders, SyncService &sync,
                        HardwareConfigService &hardware, PrintRoutingService &routing,
                        RecentLocalPrints &recentPrints,

@@ -46,6 +46,3 @@ private:
     std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
     SerialGate m_writes;
 };
-
-// The program's one lock (held by TerminalServices, made at first use).
-WaiterDeleteLockNotifier &waiterDeleteLockProvider();

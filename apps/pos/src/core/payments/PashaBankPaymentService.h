@@ -17,7 +17,6 @@ class ApiClient;
 class PashaBankPaymentService
 {
 public:
-    static PashaBankPaymentService &instance();
     explicit PashaBankPaymentService(ApiClient &api);
 
     // The amount the bank is asked for, in whole minor units: amount × 100 in

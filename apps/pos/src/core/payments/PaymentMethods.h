@@ -28,7 +28,6 @@ struct PaymentMethodOption
 class PaymentMethodsService : public Observable
 {
 public:
-    static PaymentMethodsService &instance();
     explicit PaymentMethodsService(QObject *parent = nullptr);
 
     // The enabled codes, in the order they were enabled.

@@ -89,5 +89,3 @@ private:
     State m_state;
     CoalescingRun m_reload{[this] { return fetchOnce(); }};
 };
-
-SalesChannelsNotifier &salesChannelsProvider();

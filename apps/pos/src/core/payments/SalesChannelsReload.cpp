@@ -3,7 +3,7 @@
 #include "core/async/Detached.h"
 #include "core/payments/SalesChannelService.h"
 
-void reloadSalesChannels()
+void reloadSalesChannels(SalesChannelsNotifier &channels)
 {
-    startDetached(salesChannelsProvider().reload(), "sales channels reload");
+    startDetached(channels.reload(), "sales channels reload");
 }

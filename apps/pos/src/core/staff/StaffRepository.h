@@ -54,8 +54,6 @@ public:
         NfcEnrollmentStore *cards = nullptr;
     };
 
-    static StaffRepository &instance();
-
     // Reads only: every write is refused.
     explicit StaffRepository(ApiClient &api);
     StaffRepository(ApiClient &api, Neighbours neighbours);

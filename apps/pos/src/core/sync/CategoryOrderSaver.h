@@ -36,8 +36,6 @@ public:
     static const QString kPendingKey;
     static const QString kPath; // "/menu/categories/reorder"
 
-    static CategoryOrderSaver &instance();
-
     CategoryOrderSaver(AppDatabase &db, ApiClient &api, PendingServerWrites &pending);
     CategoryOrderSaver(const CategoryOrderSaver &) = delete;
     CategoryOrderSaver &operator=(const CategoryOrderSaver &) = delete;

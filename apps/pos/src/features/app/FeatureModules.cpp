@@ -14,6 +14,7 @@
 #include "features/modifiers/ModifiersModule.h"
 #include "features/reports/ReportsModule.h"
 #include "features/orders/OrdersModule.h"
+#include "features/payment/PaymentModalDeps.h"
 #include "features/pos/PosModule.h"
 #include "features/printcenter/PrintCenterModule.h"
 #include "features/receipt/ReceiptModule.h"
@@ -35,6 +36,12 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                                            PicturePicker &pictures)
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
+    // What a payment works with, asked for when a dialog's screen is built.
+    const std::function<PaymentServices()> payment = [methods = program.paymentMethods,
+                                                      &staff = program.staff,
+                                                      bank = program.bankPayments] {
+        return PaymentServices{.methods = methods(), .staff = staff, .bank = bank()};
+    };
     modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
     modules.push_back(
             std::make_unique<AuthModule>(AuthServices{.auth = program.auth,
@@ -47,12 +54,17 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                                       .connectivity = program.connectivity,
                                                       .hardware = program.hardware}));
     // The launcher and the cart share the selling screen's customer picker.
-    auto pos = std::make_unique<PosModule>(services.session, services.display, services.sellingData,
-                                           program.notifications, pictures);
+    auto pos = std::make_unique<PosModule>(
+            services.session, services.display, services.sellingData, program.notifications,
+            pictures,
+            PosModule::Services{.salesChannels = program.activeSalesChannels,
+                                .categoryOrder = program.categoryOrder,
+                                .loyaltySettlement = program.loyaltySettlement,
+                                .payment = payment});
     modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData,
                                                         program.notifications.lowStock));
     modules.push_back(std::move(pos));
-    modules.push_back(std::make_unique<SettingsModule>(program.autoAccept));
+    modules.push_back(std::make_unique<SettingsModule>(program.autoAccept, program.deleteLock));
     modules.push_back(
             std::make_unique<StaffModule>(StaffModule::Services{.staff = program.staffList,
                                                                 .repository = program.staff,
@@ -71,29 +83,53 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::make_unique<InventoryModule>(
             InventoryModule::Services{.lowStock = services.lowStock,
                                       .inventory = program.inventory,
+                                      .lists = program.inventoryLists,
                                       .recipes = program.recipes,
                                       .catalog = program.catalog,
                                       .sellingData = services.sellingData,
                                       .pictures = pictures}));
-    modules.push_back(std::make_unique<ReportsModule>(program.reports, program.expenses));
+    modules.push_back(
+            std::make_unique<ReportsModule>(program.reports, program.expenses, program.hardware));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
-    modules.push_back(std::make_unique<StatusModule>(program.notifications.socket));
+    modules.push_back(std::make_unique<StatusModule>(program.notifications.socket, program.lan));
     modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery,
                                                            program.ekassa));
     modules.push_back(std::make_unique<DisplayModule>(services.display));
-    modules.push_back(std::make_unique<SaleSetupModule>(program.salesChannels));
+    modules.push_back(std::make_unique<SaleSetupModule>(
+            SaleSetupModule::Services{.channels = program.salesChannels,
+                                      .active = program.activeSalesChannels,
+                                      .paymentMethods = program.paymentMethods}));
     modules.push_back(std::make_unique<RestaurantInfoModule>());
     modules.push_back(std::make_unique<ThemeSettingsModule>());
     modules.push_back(std::make_unique<AuditModule>(program.audit));
     modules.push_back(std::make_unique<SupportModule>(program.support));
-    auto hardware = std::make_unique<HardwareModule>(services.sellingData);
+    auto hardware = std::make_unique<HardwareModule>(
+            HardwareModule::Services{.sellingData = services.sellingData,
+                                     .hardware = program.hardware,
+                                     .routing = program.printRouting,
+                                     .waiterDevice = program.waiterPrinterDevice,
+                                     .drawer = program.drawer,
+                                     .nfc = program.nfc,
+                                     .lan = program.lan});
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
-    modules.push_back(std::make_unique<OrdersModule>(services.sellingData));
-    modules.push_back(std::make_unique<TerminalsModule>());
+    modules.push_back(std::make_unique<OrdersModule>(
+            services.sellingData,
+            [orders = program.orders, cancellations = program.cancellations,
+             hardware = program.hardware, routing = program.printRouting,
+             deleteLock = program.deleteLock, payment = payment, loyalty = program.loyaltyFlags] {
+                return OrderScreenServices{.orders = orders(),
+                                           .cancellations = cancellations(),
+                                           .hardware = hardware(),
+                                           .routing = routing(),
+                                           .deleteLock = deleteLock(),
+                                           .payment = payment(),
+                                           .loyalty = loyalty};
+            }));
+    modules.push_back(std::make_unique<TerminalsModule>(program.lan));
     modules.push_back(std::make_unique<ReceiptModule>());
-    modules.push_back(std::make_unique<ServiceModeModule>());
-    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst));
+    modules.push_back(std::make_unique<ServiceModeModule>(program.lan));
+    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst, program.printLedger));
     return modules;
 }

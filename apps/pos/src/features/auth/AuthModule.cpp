@@ -1,5 +1,6 @@
 #include "features/auth/AuthModule.h"
 
+#include "core/device/DeviceName.h"
 #include "core/i18n/LanguageCase.h"
 #include "core/auth/AuthService.h"
 #include "core/hardware/nfc/CardSignIn.h"
@@ -101,13 +102,16 @@ void AuthModule::install(FeatureRegistry &registry)
                      [&services, navigate](const RouteMatch &) -> QWidget * {
                          return new EmailSetupScreen(services.auth, services.backgrounds, navigate);
                      });
+    // The computer keeps its name while the program runs.
+    const QString deviceName = thisDeviceName();
     registry.addPage(QStringLiteral("login"),
-                     [&services, &sources, navigate](const RouteMatch &) -> QWidget * {
+                     [&services, &sources, navigate, deviceName](const RouteMatch &) -> QWidget * {
                          LoginScreenDeps deps;
                          deps.cards = &sources.cards();
                          deps.updates = &sources.updates();
                          deps.connectivity = &services.connectivity();
                          deps.hardware = &services.hardware();
+                         deps.deviceName = deviceName;
                          deps.openUrl = [](const QUrl &url) {
                              return QDesktopServices::openUrl(url);
                          };

@@ -8,7 +8,6 @@
 #include "core/auth/BackgroundPictures.h"
 #include "core/auth/AuthService.h"
 #include "core/connectivity/Connectivity.h"
-#include "core/device/DeviceName.h"
 #include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
@@ -490,8 +489,7 @@ QString LoginScreen::terminalName() const
             m_deps.hardware ? m_deps.hardware->state().terminalName.trimmed() : QString();
     if (!configured.isEmpty())
         return configured;
-    const QString device = deviceNameProvider();
-    return device.isEmpty() ? t(tr::authDefaultTerminalName) : device;
+    return m_deps.deviceName.isEmpty() ? t(tr::authDefaultTerminalName) : m_deps.deviceName;
 }
 
 void LoginScreen::refresh()

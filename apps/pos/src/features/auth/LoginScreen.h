@@ -31,6 +31,8 @@ struct LoginScreenDeps
     ConnectivityWatcher *connectivity = nullptr; // none: counted as online
     HardwareConfigService *hardware = nullptr;   // its terminal name; none: the device's name
     std::function<bool(const QUrl &)> openUrl;   // opens an address in the default browser
+    // Shown while the hardware settings name no terminal; empty: a default text.
+    QString deviceName;
     int attemptDelayMs = 150;
 };
 

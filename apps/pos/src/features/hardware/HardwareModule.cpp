@@ -23,21 +23,12 @@
 #include "i18n/keys/route.h"
 #include "i18n/keys/set.h"
 
-namespace {
-
-HardwareActionServices programHardwareServices()
-{
-    return {hardwareConfigProvider(), ThermalPrinterService::instance(),
-            CashDrawerService::instance(), PrintBridgeClient::instance()};
-}
-
-} // namespace
-
 QWidget *HardwareModule::hardwareScreen(bool embedded) const
 {
     return new HardwareSettingsScreen(HardwareSettingsDeps{
-            .services = programHardwareServices(),
-            .nfc = NfcService::instance(),
+            .services = {m_services.hardware(), ThermalPrinterService::instance(),
+                         m_services.drawer, PrintBridgeClient::instance()},
+            .nfc = m_services.nfc,
             .usbPrinters = [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
             .serialPorts = [] { return CashDrawerService::serialPorts(); },
             .go = [](const QString &location) { AppRouter::instance().go(location); },
@@ -46,14 +37,14 @@ QWidget *HardwareModule::hardwareScreen(bool embedded) const
 
 QWidget *HardwareModule::routingScreen(bool embedded) const
 {
-    return buildOverSellingData(m_sellingData, [this, embedded](SellingScreenData &data) {
+    return buildOverSellingData(m_services.sellingData, [this, embedded](SellingScreenData &data) {
         return new PrintRoutingSettingsScreen(PrintRoutingDeps{
-                .routing = printRoutingProvider(),
-                .hardware = hardwareConfigProvider(),
+                .routing = m_services.routing(),
+                .hardware = m_services.hardware(),
                 .saver = *m_saver,
                 .configSync = *m_configSync,
-                .waiterDevice = WaiterPrinterDeviceService::instance(),
-                .lan = lanSyncProvider(),
+                .waiterDevice = m_services.waiterDevice(),
+                .lan = m_services.lan,
                 .categories = data.categories(),
                 .bridge = PrintBridgeClient::instance(),
                 .printers =
@@ -70,10 +61,10 @@ QWidget *HardwareModule::routingScreen(bool embedded) const
 
 void HardwareModule::install(FeatureRegistry &registry)
 {
-    m_saver = &registry.keep<PrintSetupSaver>(AppSecureStorage::instance(), printRoutingProvider(),
-                                              hardwareConfigProvider());
+    m_saver = &registry.keep<PrintSetupSaver>(AppSecureStorage::instance(), m_services.routing(),
+                                              m_services.hardware());
     m_configSync = &registry.keep<PrintConfigSync>(ApiClient::instance(), SyncService::instance(),
-                                                   WaiterPrinterDeviceService::instance());
+                                                   m_services.waiterDevice());
     registry.addPage(QStringLiteral("hardware_settings"),
                      [this](const RouteMatch &) { return hardwareScreen(false); });
     registry.addPage(QStringLiteral("print_routing_settings"),

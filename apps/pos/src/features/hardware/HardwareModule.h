@@ -3,9 +3,17 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+#include <functional>
+
+class CashDrawerService;
+class HardwareConfigService;
+class LanSyncServiceInterface;
+class NfcService;
 class PrintConfigSync;
+class PrintRoutingService;
 class PrintSetupSaver;
 class QWidget;
+class WaiterPrinterDeviceService;
 
 // The terminal's device settings: the hardware screen ("/settings/hardware")
 // and the print routing screen ("/settings/print-routing"), each with its entry
@@ -14,9 +22,22 @@ class QWidget;
 class HardwareModule final : public FeatureModule
 {
 public:
-    // The routing screen's categories come from `sellingData`.
-    explicit HardwareModule(SellingDataSource sellingData)
-        : m_sellingData(std::move(sellingData))
+    // What the screens use; all of it outlives the module's pages.
+    struct Services
+    {
+        // The routing screen's categories.
+        SellingDataSource sellingData;
+        // Made at their first use, which starts their read or refresh.
+        std::function<HardwareConfigService &()> hardware;
+        std::function<PrintRoutingService &()> routing;
+        std::function<WaiterPrinterDeviceService &()> waiterDevice;
+        CashDrawerService &drawer;
+        NfcService &nfc;
+        LanSyncServiceInterface &lan;
+    };
+
+    explicit HardwareModule(Services services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("hardware"); }
@@ -26,7 +47,7 @@ public:
     QWidget *routingScreen(bool embedded) const;
 
 private:
-    SellingDataSource m_sellingData;
+    Services m_services;
     PrintSetupSaver *m_saver = nullptr;
     PrintConfigSync *m_configSync = nullptr;
 };

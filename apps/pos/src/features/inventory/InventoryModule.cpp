@@ -12,6 +12,7 @@
 #include "core/database/AppDatabase.h"
 #include "features/pos/catalog/CatalogEditorFrame.h"
 #include "features/pos/catalog/ProductEditDialog.h"
+#include "core/inventory/InventoryLists.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/RecipeService.h"
 #include "core/checkout/SellingScreenData.h"
@@ -47,14 +48,15 @@ InventorySources inventorySources(const InventoryModule::Services &services)
     LowStockInterface &lowStock = services.lowStock;
     CatalogRepository &catalog = services.catalog;
     PicturePicker &pictures = services.pictures;
+    InventoryProviders &lists = services.lists;
     return InventorySources{
             .service = services.inventory,
-            .stockList = [] { return stockListProvider(); },
-            .lowStock = [] { return lowStockProvider(); },
-            .categories = [] { return stockCategoriesProvider(); },
-            .invalidateStockList = [] { invalidateStockList(); },
-            .invalidateLowStock = [] { invalidateLowStock(); },
-            .invalidateCategories = [] { invalidateStockCategories(); },
+            .stockList = [&lists] { return lists.stockList(); },
+            .lowStock = [&lists] { return lists.lowStock(); },
+            .categories = [&lists] { return lists.categories(); },
+            .invalidateStockList = [&lists] { lists.invalidateStockList(); },
+            .invalidateLowStock = [&lists] { lists.invalidateLowStock(); },
+            .invalidateCategories = [&lists] { lists.invalidateCategories(); },
             .refreshWarnings =
                     [&lowStock] {
                         startDetached(lowStock.refreshFromServer(), "low-stock warnings refresh");
@@ -103,7 +105,7 @@ RecipeListSources recipeSources(const InventoryModule::Services &services, Selli
                        .listStock = [&inventory] { return inventory.listStock(); },
                        .newIdempotencyKey =
                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); }},
-            .recipes = [] { return recipesProvider(); },
+            .recipes = [&lists = services.lists] { return lists.recipes(); },
             .products = data.allProducts(),
             .back = inventorySources(services).back,
     };
@@ -144,8 +146,11 @@ void InventoryModule::install(FeatureRegistry &registry)
                                .isNew = true});
     registry.addPage(QStringLiteral("movement_history"), [services](const RouteMatch &) {
         return static_cast<QWidget *>(new MovementHistoryScreen(MovementHistorySources{
-                .movements = [](const MovementsQuery &query) { return movementsProvider(query); },
-                .reloadAll = [] { invalidateMovements(); },
+                .movements =
+                        [&lists = services.lists](const MovementsQuery &query) {
+                            return lists.movements(query);
+                        },
+                .reloadAll = [&lists = services.lists] { lists.invalidateMovements(); },
                 .now = [] { return QDateTime::currentDateTime(); },
                 .back = inventorySources(services).back,
         }));

@@ -4,6 +4,7 @@
 #include "features/module/FeatureModule.h"
 
 class CatalogRepository;
+class InventoryProviders;
 class InventoryService;
 class LowStockInterface;
 class PicturePicker;
@@ -20,6 +21,8 @@ public:
         // Refreshes the low-stock warnings after a stock change.
         LowStockInterface &lowStock;
         InventoryService &inventory;
+        // The lists the screens share while one of them holds it.
+        InventoryProviders &lists;
         // What the recipe editor writes through.
         RecipeService &recipes;
         // Deletes a menu product from the stock list's product editor.

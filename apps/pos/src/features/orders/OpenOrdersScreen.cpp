@@ -272,19 +272,20 @@ QWidget *stripChip(const StripChip &chip, std::function<void()> tapped, QWidget 
 
 } // namespace
 
-OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data)
+OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data,
+                                        const OrderScreenServices &services)
 {
     return OpenOrdersSources{
             .openOrders = &data.openOrders(),
             .occupiedTables = &data.occupiedTables(),
             .refresh = [] { return SyncService::instance().pullOpenOrdersThenMasterData(); },
             .openTable =
-                    [&data](QWidget *context, const OccupiedTable &table) {
-                        TableOrdersSheet::show(context, data, table.table.id());
+                    [&data, services](QWidget *context, const OccupiedTable &table) {
+                        TableOrdersSheet::show(context, data, table.table.id(), services);
                     },
             .openOrder =
-                    [&data](QWidget *context, const QString &orderId) {
-                        OrderDetailModal::show(context, data, orderId);
+                    [&data, services](QWidget *context, const QString &orderId) {
+                        OrderDetailModal::show(context, data, orderId, services);
                     },
             .leave = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/orders/OccupiedTable.h"
+#include "features/orders/OrderScreenServices.h"
 
 #include <QCoroTask>
 
@@ -33,8 +34,10 @@ struct OpenOrdersSources
     std::function<QDateTime()> now;
 };
 
-// The program's lists, pulls, sheet, detail and router.
-OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data);
+// The program's lists, pulls and router, with the sheet and the detail over
+// `services`.
+OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data,
+                                        const OrderScreenServices &services);
 
 // The open-tables board: three figures over the occupied tables, the strip of
 // open orders that are not dine-in, and the occupied tables by floor, each

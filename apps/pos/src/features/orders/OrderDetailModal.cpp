@@ -9,6 +9,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
+#include "core/orders/WaiterDeleteLockNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orderprinting/KitchenSend.h"
 #include "core/orders/Money.h"
@@ -167,8 +168,10 @@ void askRefundReason(QWidget *context, double paid,
 
 } // namespace
 
-OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
+OrderDetailSources liveOrderDetailSources(SellingScreenData &data,
+                                          const OrderScreenServices &services)
 {
+    OrderService &orders = services.orders;
     return OrderDetailSources{
             .read =
                     [](QString orderId) {
@@ -182,42 +185,42 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
             .online = [] { return connectionStatusProvider().state() == ConnectionStatus::online; },
             .pullOpenOrders = [] { return SyncService::instance().pullOpenOrders(); },
             .advance =
-                    [](QString orderId, OrderStatus status) {
-                        return OrderService::instance().updateStatus(orderId, status);
+                    [&orders](QString orderId, OrderStatus status) {
+                        return orders.updateStatus(orderId, status);
                     },
             .changeType =
-                    [](QString orderId, OrderType type) {
-                        return OrderService::instance().updateOrderType(orderId, type);
+                    [&orders](QString orderId, OrderType type) {
+                        return orders.updateOrderType(orderId, type);
                     },
             .changeToDineInAt =
-                    [](QString orderId, QString tableId) {
-                        return OrderService::instance().changeToDineInAtTable(orderId, tableId);
+                    [&orders](QString orderId, QString tableId) {
+                        return orders.changeToDineInAtTable(orderId, tableId);
                     },
             .reprintReceipt =
-                    [](QString orderId) {
-                        return reprintHistoryReceipt(OrderService::instance(),
-                                                     HardwareConfigService::instance(),
-                                                     PrintRoutingService::instance(),
-                                                     settingsProvider().state(), orderId);
+                    [services](QString orderId) {
+                        return reprintHistoryReceipt(services.orders, services.hardware,
+                                                     services.routing, settingsProvider().state(),
+                                                     orderId);
                     },
             .reprintKot =
-                    [kitchen = &data.cartSend().kitchen()](QString orderId) {
-                        return reprintHistoryKot(*kitchen, HardwareConfigService::instance(),
-                                                 PrintRoutingService::instance(),
+                    [kitchen = &data.cartSend().kitchen(), services](QString orderId) {
+                        return reprintHistoryKot(*kitchen, services.hardware, services.routing,
                                                  settingsProvider().state(), orderId);
                     },
             // Called once per confirmed refund: one idempotency key per refund action.
             .refund =
-                    [](QString orderId, QStringList paymentIds, QString reason) {
-                        return OrderService::instance().refundOrderPayments(
+                    [&orders](QString orderId, QStringList paymentIds, QString reason) {
+                        return orders.refundOrderPayments(
                                 orderId, paymentIds, reason,
                                 QUuid::createUuid().toString(QUuid::WithoutBraces));
                     },
             .pay =
-                    [&data](QWidget *context, OrderEntity order,
-                            std::function<void(std::optional<bool>)> done) {
+                    [&data, services](QWidget *context, OrderEntity order,
+                                      std::function<void(std::optional<bool>)> done) {
                         showPaymentModal(context, order, std::move(done),
-                                         liveStoredOrderPaymentDeps(data, order));
+                                         liveStoredOrderPaymentDeps(data, order, services.orders,
+                                                                    services.payment,
+                                                                    services.loyalty()));
                     },
             .pickTable =
                     [&data](QWidget *context,
@@ -227,8 +230,10 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
             .pickType = pickSalesType,
             .askRefund = askRefundReason,
             .guard =
-                    [](QWidget *context, std::function<void(bool)> answer) {
-                        ensureOrderDeleteAllowed(context, std::move(answer));
+                    [&lock = services.deleteLock](QWidget *context,
+                                                  std::function<void(bool)> answer) {
+                        ensureOrderDeleteAllowed(context, lock.state(), authProvider().state(),
+                                                 std::move(answer));
                     },
             .askDeleteReason =
                     [](QWidget *context, QString productName,
@@ -240,14 +245,15 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data)
                         VoidOrderModal::show(context, std::move(done));
                     },
             .deleteLine =
-                    [](OrderCancellations::Request request, std::function<void()> chitPrinted) {
-                        return OrderCancellations::instance().deleteLine(std::move(request),
-                                                                         std::move(chitPrinted));
+                    [&cancellations = services.cancellations](OrderCancellations::Request request,
+                                                              std::function<void()> chitPrinted) {
+                        return cancellations.deleteLine(std::move(request), std::move(chitPrinted));
                     },
             .voidOrder =
-                    [](QString orderId, QString reason, AuthState auth, bool online) {
-                        return OrderCancellations::instance().voidOrder(
-                                orderId, reason, auth, online, OrdersStyle::kServerCheckMs);
+                    [&cancellations = services.cancellations](QString orderId, QString reason,
+                                                              AuthState auth, bool online) {
+                        return cancellations.voidOrder(orderId, reason, auth, online,
+                                                       OrdersStyle::kServerCheckMs);
                     },
             .attach =
                     [&data](const QString &label, const OrderEntity &order) {
@@ -280,9 +286,10 @@ OrderDetailModal::OrderDetailModal(AppDialog &dialog, QString orderId, OrderDeta
     reload();
 }
 
-void OrderDetailModal::show(QWidget *context, SellingScreenData &data, const QString &orderId)
+void OrderDetailModal::show(QWidget *context, SellingScreenData &data, const QString &orderId,
+                            const OrderScreenServices &services)
 {
-    keepSellingData(*show(context, orderId, liveOrderDetailSources(data)), data);
+    keepSellingData(*show(context, orderId, liveOrderDetailSources(data, services)), data);
 }
 
 AppDialog *OrderDetailModal::show(QWidget *context, const QString &orderId,

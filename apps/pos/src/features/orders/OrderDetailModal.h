@@ -6,6 +6,7 @@
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/result/Result.h"
+#include "features/orders/OrderScreenServices.h"
 #include "features/orders/RedrawnContent.h"
 
 #include <QCoroTask>
@@ -78,7 +79,8 @@ struct OrderDetailSources
     std::function<QDateTime()> now;
 };
 
-OrderDetailSources liveOrderDetailSources(SellingScreenData &data);
+OrderDetailSources liveOrderDetailSources(SellingScreenData &data,
+                                          const OrderScreenServices &services);
 
 // One stored order in full: header with the type change, the lines in kitchen
 // batches, deleted lines (here and on the server), the figures, payments and
@@ -95,8 +97,9 @@ public:
                      QWidget *parent = nullptr);
 
     // Opens the detail of the stored order over the window of `context`, over
-    // the program's services; its table picker lists the tables of `data`.
-    static void show(QWidget *context, SellingScreenData &data, const QString &orderId);
+    // `services`; its table picker lists the tables of `data`.
+    static void show(QWidget *context, SellingScreenData &data, const QString &orderId,
+                     const OrderScreenServices &services);
     // The same over the sources given.
     static AppDialog *show(QWidget *context, const QString &orderId, OrderDetailSources sources);
 

@@ -163,14 +163,15 @@ DataLabel *figure(QWidget *parent, const QColor &colour, int size)
 
 } // namespace
 
-OrderHistorySources liveOrderHistorySources(SellingScreenData &data)
+OrderHistorySources liveOrderHistorySources(SellingScreenData &data,
+                                            const OrderScreenServices &services)
 {
     return OrderHistorySources{
             .db = &AppDatabase::instance(),
             .tables = nullptr,
             .openDetail =
-                    [&data](QWidget *context, QString orderId) {
-                        OrderDetailModal::show(context, data, orderId);
+                    [&data, services](QWidget *context, QString orderId) {
+                        OrderDetailModal::show(context, data, orderId, services);
                     },
             .back = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/orders/OrderHistory.h"
+#include "features/orders/OrderScreenServices.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -26,7 +27,8 @@ struct OrderHistorySources
     std::function<QDateTime()> now;
 };
 
-OrderHistorySources liveOrderHistorySources(SellingScreenData &data);
+OrderHistorySources liveOrderHistorySources(SellingScreenData &data,
+                                            const OrderScreenServices &services);
 
 // The orders of one day on this terminal's store, newest first: a day button
 // (365 days back at most), the filter chips, the summary of the listed orders

@@ -7,13 +7,13 @@
 void OrdersModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("open_orders"), [this](const RouteMatch &) -> QWidget * {
-        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
-            return new OpenOrdersScreen(liveOpenOrdersSources(data));
+        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
+            return new OpenOrdersScreen(liveOpenOrdersSources(data, m_services()));
         });
     });
     registry.addPage(QStringLiteral("order_history"), [this](const RouteMatch &) -> QWidget * {
-        return buildOverSellingData(m_sellingData, [](SellingScreenData &data) {
-            return new OrderHistoryScreen(liveOrderHistorySources(data));
+        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
+            return new OrderHistoryScreen(liveOrderHistorySources(data, m_services()));
         });
     });
 }

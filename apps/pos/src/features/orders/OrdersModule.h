@@ -2,15 +2,21 @@
 
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
+#include "features/orders/OrderScreenServices.h"
+
+#include <functional>
 
 // The open-tables board at "/orders/open", with its table sheet and the order
 // detail it opens.
 class OrdersModule final : public FeatureModule
 {
 public:
-    // The board, the sheets and the history read `sellingData`.
-    explicit OrdersModule(SellingDataSource sellingData)
+    // The board, the sheets and the history read `sellingData` and work with
+    // what `services` hands out when a page is built (some of it is made at
+    // its first use).
+    OrdersModule(SellingDataSource sellingData, std::function<OrderScreenServices()> services)
         : m_sellingData(std::move(sellingData))
+        , m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("orders"); }
@@ -18,4 +24,5 @@ public:
 
 private:
     SellingDataSource m_sellingData;
+    std::function<OrderScreenServices()> m_services;
 };

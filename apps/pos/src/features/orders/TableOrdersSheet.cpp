@@ -79,7 +79,8 @@ void confirmFreeTable(QWidget *context, const OccupiedTable &table, std::functio
 
 } // namespace
 
-TableSheetSources liveTableSheetSources(SellingScreenData &data)
+TableSheetSources liveTableSheetSources(SellingScreenData &data,
+                                        const OrderScreenServices &services)
 {
     return TableSheetSources{
             .occupiedTables = &data.occupiedTables(),
@@ -87,9 +88,8 @@ TableSheetSources liveTableSheetSources(SellingScreenData &data)
             .auth = [] { return authProvider().state(); },
             .lines = [](QString orderId) { return AppDatabase::instance().getOrderItems(orderId); },
             .reprintAll =
-                    [](QList<QString> ids) {
-                        return reprintReceipts(OrderService::instance(),
-                                               HardwareConfigService::instance(),
+                    [services](QList<QString> ids) {
+                        return reprintReceipts(services.orders, services.hardware,
                                                settingsProvider().state(), ids);
                     },
             .freeTable =
@@ -98,12 +98,12 @@ TableSheetSources liveTableSheetSources(SellingScreenData &data)
                                                SyncService::instance(), ids);
                     },
             .transfer =
-                    [](QString orderId, QString tableId) {
-                        return OrderService::instance().transferOrderToTable(orderId, tableId);
+                    [&orders = services.orders](QString orderId, QString tableId) {
+                        return orders.transferOrderToTable(orderId, tableId);
                     },
             .openOrder =
-                    [&data](QWidget *context, const QString &orderId) {
-                        OrderDetailModal::show(context, data, orderId);
+                    [&data, services](QWidget *context, const QString &orderId) {
+                        OrderDetailModal::show(context, data, orderId, services);
                     },
             .confirmFree = confirmFreeTable,
             .pickTable =
@@ -513,9 +513,10 @@ void TableOrdersSheet::startMove(const OccupiedTable &table, const RestaurantTab
                    });
 }
 
-void TableOrdersSheet::show(QWidget *context, SellingScreenData &data, const QString &tableId)
+void TableOrdersSheet::show(QWidget *context, SellingScreenData &data, const QString &tableId,
+                            const OrderScreenServices &services)
 {
-    keepSellingData(*show(context, tableId, liveTableSheetSources(data)), data);
+    keepSellingData(*show(context, tableId, liveTableSheetSources(data, services)), data);
 }
 
 AppDialog *TableOrdersSheet::show(QWidget *context, const QString &tableId,

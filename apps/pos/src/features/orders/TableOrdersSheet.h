@@ -5,6 +5,7 @@
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrderActions.h"
 #include "core/result/Result.h"
+#include "features/orders/OrderScreenServices.h"
 #include "features/orders/RedrawnContent.h"
 
 #include <QCoroTask>
@@ -48,7 +49,8 @@ struct TableSheetSources
             pickTable;
 };
 
-TableSheetSources liveTableSheetSources(SellingScreenData &data);
+TableSheetSources liveTableSheetSources(SellingScreenData &data,
+                                        const OrderScreenServices &services);
 
 // The orders of one table with their lines, and what is done to the whole
 // table: take payment (in the detail of its first unpaid order), print every
@@ -64,8 +66,9 @@ public:
                      QWidget *parent = nullptr);
 
     // Opens the sheet for the table of `data` over the window of `context`, over
-    // the program's services.
-    static void show(QWidget *context, SellingScreenData &data, const QString &tableId);
+    // `services`.
+    static void show(QWidget *context, SellingScreenData &data, const QString &tableId,
+                     const OrderScreenServices &services);
     // The same over the sources given.
     static AppDialog *show(QWidget *context, const QString &tableId, TableSheetSources sources);
 

@@ -361,16 +361,7 @@ private:
 
 PashaBankDialogDeps withDefaults(PashaBankDialogDeps deps)
 {
-    if (!deps.initiate)
-        deps.initiate = [](QString orderId, QString orderNumber, QString tenantId, double amount) {
-            return PashaBankPaymentService::instance().initiate(
-                    std::move(orderId), std::move(orderNumber), std::move(tenantId), amount);
-        };
-    if (!deps.pollStatus)
-        deps.pollStatus = [](QString tenantId, QString transactionId) {
-            return PashaBankPaymentService::instance().pollStatus(std::move(tenantId),
-                                                                  std::move(transactionId));
-        };
+    Q_ASSERT(deps.initiate && deps.pollStatus);
     if (!deps.makeTimers)
         deps.makeTimers = [] { return std::make_unique<QtWaitTimers>(); };
     if (!deps.openUrl)
@@ -379,6 +370,19 @@ PashaBankDialogDeps withDefaults(PashaBankDialogDeps deps)
 }
 
 } // namespace
+
+PashaBankDialogDeps pashaBankDialogDepsOver(PashaBankPaymentService &bank)
+{
+    PashaBankDialogDeps deps;
+    deps.initiate = [&bank](QString orderId, QString orderNumber, QString tenantId, double amount) {
+        return bank.initiate(std::move(orderId), std::move(orderNumber), std::move(tenantId),
+                             amount);
+    };
+    deps.pollStatus = [&bank](QString tenantId, QString transactionId) {
+        return bank.pollStatus(std::move(tenantId), std::move(transactionId));
+    };
+    return deps;
+}
 
 void showPashaBankPaymentDialog(QWidget *context, QString orderId, QString orderNumber,
                                 QString tenantId, double amount,

@@ -27,10 +27,10 @@ public:
     virtual void stop() = 0;
 };
 
-// What the dialog works with; each member left empty takes the program's own.
+// What the dialog works with; each member left empty takes the program's own,
+// except `initiate` and `pollStatus`, which are required.
 struct PashaBankDialogDeps
 {
-    // Default: PashaBankPaymentService::instance().
     std::function<QCoro::Task<std::optional<PashaBankInitResult>>(
             QString orderId, QString orderNumber, QString tenantId, double amount)>
             initiate;
@@ -51,6 +51,10 @@ void showPashaBankPaymentDialog(QWidget *context, QString orderId, QString order
                                 QString tenantId, double amount,
                                 std::function<void(std::optional<PashaBankResult>)> done,
                                 PashaBankDialogDeps deps = {});
+
+class PashaBankPaymentService;
+// The dialog's start and status questions over `bank`, which outlives the dialog.
+PashaBankDialogDeps pashaBankDialogDepsOver(PashaBankPaymentService &bank);
 
 namespace PashaBankDialog {
 inline constexpr std::chrono::milliseconds kPollEvery{2000};

@@ -19,9 +19,11 @@ namespace {
 class LivePaymentInputs : public PaymentInputsSource
 {
 public:
-    explicit LivePaymentInputs(std::shared_ptr<SellingScreenData> keep, CartNotifier &cart)
+    LivePaymentInputs(std::shared_ptr<SellingScreenData> keep, CartNotifier &cart,
+                      PaymentMethodsService &methods)
         : m_keep(std::move(keep))
         , m_cart(cart)
+        , m_methods(methods)
     {
         const auto notify = [this] { emit changed(); };
         connect(&authProvider(), &AuthService::changed, this, notify);
@@ -29,7 +31,7 @@ public:
         connect(&settingsProvider(), &SettingsService::changed, this, notify);
         connect(&translationsProvider(), &TranslationsProvider::changed, this, notify);
         connect(&connectionStatusProvider(), &ConnectionStatusNotifier::changed, this, notify);
-        connect(&PaymentMethodsService::instance(), &Observable::changed, this, notify);
+        connect(&m_methods, &Observable::changed, this, notify);
     }
 
     PaymentInputs current() const override
@@ -39,7 +41,7 @@ public:
         inputs.cart = m_cart.state();
         inputs.settings = settingsProvider().state();
         inputs.connection = connectionStatusProvider().state();
-        for (const PaymentMethodOption &method : PaymentMethodsService::instance().visible())
+        for (const PaymentMethodOption &method : m_methods.visible())
             inputs.methods << method.code;
         return inputs;
     }
@@ -50,12 +52,13 @@ public:
 private:
     std::shared_ptr<SellingScreenData> m_keep;
     CartNotifier &m_cart;
+    PaymentMethodsService &m_methods;
 };
 
 } // namespace
 
 PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart,
-                                  std::shared_ptr<const void> keep)
+                                  const PaymentServices &services, std::shared_ptr<const void> keep)
 {
     // The order service outlives every payment; the cart and its Send live as
     // long as `keep` or as their owner says.
@@ -89,22 +92,25 @@ PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartN
         return orders.getOrderById(std::move(orderId));
     };
     actions.clearCart = [&cart, keep] { cart.clear(); };
-    actions.onlineBank = [](QWidget *context, QString orderId, QString orderNumber,
-                            QString tenantId, double amount,
-                            std::function<void(std::optional<PashaBankResult>)> done) {
-        showPashaBankPaymentDialog(context, std::move(orderId), std::move(orderNumber),
-                                   std::move(tenantId), amount, std::move(done));
-    };
-    actions.staff = [] { return StaffRepository::instance().list(); };
+    actions.onlineBank =
+            [&bank = services.bank](QWidget *context, QString orderId, QString orderNumber,
+                                    QString tenantId, double amount,
+                                    std::function<void(std::optional<PashaBankResult>)> done) {
+                showPashaBankPaymentDialog(context, std::move(orderId), std::move(orderNumber),
+                                           std::move(tenantId), amount, std::move(done),
+                                           pashaBankDialogDepsOver(bank));
+            };
+    actions.staff = [&staff = services.staff] { return staff.list(); };
     return actions;
 }
 
-PaymentModalDeps livePaymentModalDeps(SellingScreenData &data)
+PaymentModalDeps livePaymentModalDeps(SellingScreenData &data, OrderService &orders,
+                                      const PaymentServices &services)
 {
     // Shared data (a session's) stays with the payment however late it ends.
     std::shared_ptr<SellingScreenData> keep = data.weak_from_this().lock();
-    return {std::make_shared<LivePaymentInputs>(keep, data.cart()),
-            paymentActionsOver(OrderService::instance(), data.cartSend(), data.cart(), keep)};
+    return {std::make_shared<LivePaymentInputs>(keep, data.cart(), services.methods),
+            paymentActionsOver(orders, data.cartSend(), data.cart(), services, keep)};
 }
 
 void recordLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
@@ -124,10 +130,11 @@ void awardLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
                              PaidCartLoyalty{order.customerId().value_or(QString()), 0, loyalty});
 }
 
-PaymentModalDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const OrderEntity &order)
+PaymentModalDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const OrderEntity &order,
+                                            OrderService &orders, const PaymentServices &services,
+                                            LoyaltyFlags loyalty)
 {
-    PaymentModalDeps deps = livePaymentModalDeps(data);
-    awardLoyaltyWithPayment(deps.actions, OrderService::instance(), order,
-                            featureFlagsProvider().state().loyalty);
+    PaymentModalDeps deps = livePaymentModalDeps(data, orders, services);
+    awardLoyaltyWithPayment(deps.actions, orders, order, loyalty);
     return deps;
 }

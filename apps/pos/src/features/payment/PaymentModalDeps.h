@@ -22,6 +22,8 @@
 #include <optional>
 
 class CartNotifier;
+class PashaBankPaymentService;
+class PaymentMethodsService;
 class SellingScreenData;
 class CartSend;
 class OrderService;
@@ -86,6 +88,18 @@ struct PaymentActions
     std::function<QCoro::Task<QList<StaffMember>>()> staff;
 };
 
+// The program's services a payment works with besides the order service; all
+// of them outlive every payment.
+struct PaymentServices
+{
+    // The payment methods this terminal offers.
+    PaymentMethodsService &methods;
+    // The tip recipients.
+    StaffRepository &staff;
+    // The online bank payment.
+    PashaBankPaymentService &bank;
+};
+
 struct PaymentModalDeps
 {
     std::shared_ptr<PaymentInputsSource> inputs;
@@ -93,15 +107,17 @@ struct PaymentModalDeps
 };
 
 // The program's own: the sign-in, the cart of `data` and its Send, settings,
-// connection status and payment methods, and the order service, online bank
-// dialog and staff list.
-PaymentModalDeps livePaymentModalDeps(SellingScreenData &data);
+// connection status, the payment methods of `services`, and `orders`, the
+// online bank dialog and staff list of `services`.
+PaymentModalDeps livePaymentModalDeps(SellingScreenData &data, OrderService &orders,
+                                      const PaymentServices &services);
 
-// The payment work over these services, with the program's online bank dialog
-// and staff list. `keep` (none: the caller's services outlive every payment)
-// holds `kitchen` and `cart` for as long as the actions live, since a payment
-// may run on after its dialog.
+// The payment work over these services, with the online bank dialog and staff
+// list of `services`. `keep` (none: the caller's services outlive every
+// payment) holds `kitchen` and `cart` for as long as the actions live, since a
+// payment may run on after its dialog.
 PaymentActions paymentActionsOver(OrderService &orders, CartSend &kitchen, CartNotifier &cart,
+                                  const PaymentServices &services,
                                   std::shared_ptr<const void> keep = {});
 
 // Makes the payment action of `actions` record, with the payment that pays
@@ -117,6 +133,7 @@ void awardLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
                              const OrderEntity &order, LoyaltyFlags loyalty);
 
 // The program's own for paying the stored order `order`: as
-// livePaymentModalDeps, with the award of its customer (the tenant's
-// loyalty switches of the moment).
-PaymentModalDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const OrderEntity &order);
+// livePaymentModalDeps, with the award of its customer as `loyalty` says.
+PaymentModalDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const OrderEntity &order,
+                                            OrderService &orders, const PaymentServices &services,
+                                            LoyaltyFlags loyalty);

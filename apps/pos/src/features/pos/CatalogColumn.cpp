@@ -24,24 +24,25 @@ CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
 namespace {
 
 QWidget *makeView(CatalogView view, SellingScreenData &data, CatalogEditors &editors,
-                  QWidget *parent)
+                  CategoryOrderSaver &categoryOrder, QWidget *parent)
 {
     switch (view) {
     case CatalogView::combos: return new ComboCatalogGrid(data, editors, parent);
     case CatalogView::products: return new ProductGrid(data, editors, parent);
     case CatalogView::categories: break;
     }
-    return new CategoryCardGrid(data, editors, parent);
+    return new CategoryCardGrid(data, editors, categoryOrder, parent);
 }
 
 } // namespace
 
 CatalogColumn::CatalogColumn(SellingScreenData &data, SessionInterface &session,
                              const DisplayInterface &display, CatalogEditors &editors,
-                             QWidget *parent)
+                             CategoryOrderSaver &categoryOrder, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_editors(editors)
+    , m_categoryOrder(categoryOrder)
 {
     setObjectName(QStringLiteral("CatalogColumn"));
     m_layout = new QVBoxLayout(this);
@@ -89,7 +90,7 @@ void CatalogColumn::refresh()
     if (m_viewWidget && view == m_view)
         return;
     m_view = view;
-    QWidget *next = makeView(view, m_data, m_editors, this);
+    QWidget *next = makeView(view, m_data, m_editors, m_categoryOrder, this);
     if (m_viewWidget) {
         // The layout hands back the old view's item; it is ours to delete.
         delete m_layout->replaceWidget(m_viewWidget, next);

@@ -7,6 +7,7 @@
 
 class CatalogEditors;
 class CatalogToolbar;
+class CategoryOrderSaver;
 class DisplayInterface;
 class SessionInterface;
 class CategorySelector;
@@ -33,10 +34,11 @@ class CatalogColumn : public QWidget
     Q_OBJECT
 public:
     // The toolbar's edit switch follows `session`; the chips' icons `display`;
-    // edit mode opens `editors`.
+    // edit mode opens `editors`; the home grid stores a new order of the
+    // categories through `categoryOrder`.
     CatalogColumn(SellingScreenData &data, SessionInterface &session,
                   const DisplayInterface &display, CatalogEditors &editors,
-                  QWidget *parent = nullptr);
+                  CategoryOrderSaver &categoryOrder, QWidget *parent = nullptr);
 
     CatalogView view() const { return m_view; }
     QWidget *viewWidget() const { return m_viewWidget; }
@@ -49,6 +51,7 @@ private:
 
     SellingScreenData &m_data;
     CatalogEditors &m_editors;
+    CategoryOrderSaver &m_categoryOrder;
     QVBoxLayout *m_layout = nullptr;
     CatalogToolbar *m_toolbar = nullptr;
     SearchBar *m_searchBar = nullptr;

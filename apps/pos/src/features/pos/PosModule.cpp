@@ -9,12 +9,13 @@
 
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
                      SellingDataSource sellingData, NotificationHolders notifications,
-                     PicturePicker &pictures)
+                     PicturePicker &pictures, Services services)
     : m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
     , m_notifications(notifications)
     , m_pictures(pictures)
+    , m_services(std::move(services))
     , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
                        m_sellingData, pictures)
 {
@@ -27,14 +28,19 @@ void PosModule::install(FeatureRegistry &registry)
             PosScreenDeps deps;
             deps.go = [](const QString &location) { AppRouter::instance().go(location); };
             deps.push = [](const QString &location) { AppRouter::instance().push(location); };
-            return new PosScreen(AuthService::instance(),
-                                 PosScreenServices{.session = m_session,
-                                                   .data = data,
-                                                   .display = m_display,
-                                                   .customerPicker = m_customerPicker,
-                                                   .catalogEditors = m_catalogEditors,
-                                                   .notifications = m_notifications},
-                                 std::move(deps));
+            return new PosScreen(
+                    AuthService::instance(),
+                    PosScreenServices{.session = m_session,
+                                      .data = data,
+                                      .display = m_display,
+                                      .customerPicker = m_customerPicker,
+                                      .catalogEditors = m_catalogEditors,
+                                      .notifications = m_notifications,
+                                      .salesChannels = m_services.salesChannels(),
+                                      .categoryOrder = m_services.categoryOrder(),
+                                      .loyaltySettlement = m_services.loyaltySettlement(),
+                                      .payment = m_services.payment()},
+                    std::move(deps));
         });
     });
     registry.addPage(QStringLiteral("combos"), [this](const RouteMatch &) -> QWidget * {

@@ -4,9 +4,15 @@
 #include "core/checkout/SellingScreenData.h"
 #include "core/realtime/NotificationHolders.h"
 #include "features/module/FeatureModule.h"
+#include "features/payment/PaymentModalDeps.h"
 #include "features/pos/catalog/LiveCatalogEditors.h"
 
+#include <functional>
+
+class CategoryOrderSaver;
 class DisplayInterface;
+class LoyaltySettlement;
+class SalesChannelsNotifier;
 class PicturePicker;
 class SessionInterface;
 
@@ -16,13 +22,24 @@ class SessionInterface;
 class PosModule final : public FeatureModule
 {
 public:
+    // The program's services the selling screen uses, asked for when a screen
+    // is built (their first use starts a fetch, or they come with the sync
+    // service); they outlive the module.
+    struct Services
+    {
+        std::function<SalesChannelsNotifier &()> salesChannels;
+        std::function<CategoryOrderSaver &()> categoryOrder;
+        std::function<LoyaltySettlement &()> loyaltySettlement;
+        std::function<PaymentServices()> payment;
+    };
+
     // The selling screen's catalog follows `session`, its icons `display`; it
     // and the catalog editors are built over the data `sellingData` hands out;
     // its top bar shows `notifications`; the editors pick pictures with
     // `pictures`, which outlives the module.
     PosModule(SessionInterface &session, const DisplayInterface &display,
               SellingDataSource sellingData, NotificationHolders notifications,
-              PicturePicker &pictures);
+              PicturePicker &pictures, Services services);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -36,6 +53,7 @@ private:
     SellingDataSource m_sellingData;
     NotificationHolders m_notifications;
     PicturePicker &m_pictures;
+    Services m_services;
     // Declared after the data source and picker it is built over.
     LiveCatalogEditors m_catalogEditors;
 };

@@ -52,10 +52,10 @@ QColor tierColor(const QString &tier)
 
 } // namespace
 
-void startSellingScreenRefreshes()
+void startSellingScreenRefreshes(SalesChannelsNotifier &channels)
 {
     startDetached(featureFlagsProvider().refresh(), "feature flags refresh");
-    reloadSalesChannels();
+    reloadSalesChannels(channels);
 }
 
 SnackBar customerCardSnack(const CustomerEntity &customer, bool loyaltyOn,
@@ -80,6 +80,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     , m_auth(auth)
     , m_deps(std::move(deps))
     , m_data(services.data)
+    , m_salesChannels(services.salesChannels)
 {
     setObjectName(QStringLiteral("PosScreen"));
     setAutoFillBackground(true);
@@ -94,16 +95,19 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_topBar = new TopNavBar(m_auth, services.data, services.display, services.notifications,
+                             services.salesChannels,
                              TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
     column->addWidget(m_topBar);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_cart = new CartPanel(m_deps.cartActions ? *m_deps.cartActions
-                                              : liveCartPanelActions(services.data),
+    m_cart = new CartPanel(m_deps.cartActions
+                                   ? *m_deps.cartActions
+                                   : liveCartPanelActions(services.data, services.loyaltySettlement,
+                                                          services.payment),
                            services.data, services.customerPicker, this);
     m_catalog = new CatalogColumn(services.data, services.session, services.display,
-                                  services.catalogEditors, this);
+                                  services.catalogEditors, services.categoryOrder, this);
     body->addWidget(m_cart);
     body->addWidget(m_catalog, 1);
     column->addLayout(body, 1);
@@ -143,7 +147,7 @@ void PosScreen::afterFirstFrame()
     if (m_deps.afterFirstFrame)
         m_deps.afterFirstFrame();
     else
-        startSellingScreenRefreshes();
+        startSellingScreenRefreshes(m_salesChannels);
 }
 
 void PosScreen::onHardwareChanged()

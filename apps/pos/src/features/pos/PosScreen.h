@@ -3,6 +3,7 @@
 #include "core/database/tables/Customers.h"
 #include "core/hardware/nfc/NfcMatch.h"
 #include "core/realtime/NotificationHolders.h"
+#include "features/payment/PaymentModalDeps.h"
 #include "features/pos/cart/CartPanel.h"
 #include "ui/kit/TopToast.h"
 
@@ -17,6 +18,9 @@
 class AuthService;
 class CatalogColumn;
 class CatalogEditors;
+class CategoryOrderSaver;
+class LoyaltySettlement;
+class SalesChannelsNotifier;
 class CustomerPickerInterface;
 class DisplayInterface;
 class SessionInterface;
@@ -61,11 +65,19 @@ struct PosScreenServices
     CatalogEditors &catalogEditors;
     // What the top bar's bell counts and its panel shows.
     NotificationHolders notifications;
+    // The active sales channels the top bar's chips show.
+    SalesChannelsNotifier &salesChannels;
+    // Stores the home grid's new order of the categories.
+    CategoryOrderSaver &categoryOrder;
+    // Settles the loyalty calls of a paid cart.
+    LoyaltySettlement &loyaltySettlement;
+    // What the cart's payment dialog works with.
+    PaymentServices payment;
 };
 
 // The default first-frame work: the feature switches are refreshed from the
-// server without waiting, and the sales channels are reloaded.
-void startSellingScreenRefreshes();
+// server without waiting, and `channels` are reloaded.
+void startSellingScreenRefreshes(SalesChannelsNotifier &channels);
 
 // The toast of a customer's card: the name, and with the loyalty programme on
 // and points above 0 also the tier and the points (rounded to whole points)
@@ -118,6 +130,7 @@ private:
     AuthService &m_auth;
     PosScreenDeps m_deps;
     SellingScreenData &m_data;
+    SalesChannelsNotifier &m_salesChannels;
     LeftSidebar *m_sidebar = nullptr;
     TopNavBar *m_topBar = nullptr;
     CartPanel *m_cart = nullptr;

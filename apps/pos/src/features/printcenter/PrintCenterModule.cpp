@@ -19,15 +19,16 @@
 #include "i18n/keys/pc.h"
 #include "i18n/keys/sys.h"
 
-PrintCenterModule::PrintCenterModule(const HardwareModule &hardware)
+PrintCenterModule::PrintCenterModule(const HardwareModule &hardware, PrintLedger &ledger)
     : m_hardware(hardware)
+    , m_ledger(ledger)
 {
 }
 
 void PrintCenterModule::install(FeatureRegistry &registry)
 {
-    JournalReprint &reprint = registry.keep<JournalReprint>(
-            PrintJournal::instance(), PrintLedger::instance(), OrderService::instance());
+    JournalReprint &reprint = registry.keep<JournalReprint>(PrintJournal::instance(), m_ledger,
+                                                            OrderService::instance());
     registry.addPage(
             QStringLiteral("print_center"), [this, &reprint](const RouteMatch &match) -> QWidget * {
                 return new PrintCenterScreen(

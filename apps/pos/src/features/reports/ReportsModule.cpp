@@ -24,53 +24,56 @@
 void ReportsModule::install(FeatureRegistry &registry)
 {
     ReportsService &reports = m_reports;
-    registry.addPage(QStringLiteral("reports"), [&reports](const RouteMatch &) {
-        return static_cast<QWidget *>(new ReportsScreen(ReportsSources{
-                .service = reports,
-                .settings = settingsProvider(),
-                .now = [] { return QDateTime::currentDateTime(); },
-                .seesProfit =
-                        [] {
-                            const AuthState &state = AuthService::instance().state();
-                            return state.isSignedIn() && state.seesProfit();
-                        },
-                .back =
-                        [] {
-                            AppRouter &router = AppRouter::instance();
-                            if (router.canPop())
-                                router.pop();
-                            else
-                                router.go(QStringLiteral("/dashboard"));
-                        },
-                .print =
-                        ReportPrintSources{
-                                .thermalTarget =
-                                        [] {
-                                            const HardwareConfig &config =
-                                                    HardwareConfigService::instance().state();
-                                            QString target = config.reportsPrinterTarget.trimmed();
-                                            if (target.isEmpty())
-                                                target = config.bridgeTarget().value_or(QString());
-                                            return std::pair<QString, int>{target,
-                                                                           config.paperWidth};
-                                        },
-                                .send =
-                                        [](QString targets, QJsonArray content, int paperWidth) {
-                                            return PrintDispatch::send(std::move(targets),
-                                                                       std::move(content),
-                                                                       paperWidth);
-                                        },
-                                .open =
-                                        [](const QString &path) {
-                                            return QDesktopServices::openUrl(
-                                                    QUrl::fromLocalFile(path));
-                                        },
-                                .folder =
-                                        [] {
-                                            return QStandardPaths::writableLocation(
-                                                    QStandardPaths::DocumentsLocation);
-                                        }}}));
-    });
+    registry.addPage(
+            QStringLiteral("reports"), [&reports, hardware = m_hardware](const RouteMatch &) {
+                return static_cast<QWidget *>(new ReportsScreen(ReportsSources{
+                        .service = reports,
+                        .settings = settingsProvider(),
+                        .now = [] { return QDateTime::currentDateTime(); },
+                        .seesProfit =
+                                [] {
+                                    const AuthState &state = AuthService::instance().state();
+                                    return state.isSignedIn() && state.seesProfit();
+                                },
+                        .back =
+                                [] {
+                                    AppRouter &router = AppRouter::instance();
+                                    if (router.canPop())
+                                        router.pop();
+                                    else
+                                        router.go(QStringLiteral("/dashboard"));
+                                },
+                        .print =
+                                ReportPrintSources{
+                                        .thermalTarget =
+                                                [&hardware = hardware()] {
+                                                    const HardwareConfig &config = hardware.state();
+                                                    QString target =
+                                                            config.reportsPrinterTarget.trimmed();
+                                                    if (target.isEmpty())
+                                                        target = config.bridgeTarget().value_or(
+                                                                QString());
+                                                    return std::pair<QString, int>{
+                                                            target, config.paperWidth};
+                                                },
+                                        .send =
+                                                [](QString targets, QJsonArray content,
+                                                   int paperWidth) {
+                                                    return PrintDispatch::send(std::move(targets),
+                                                                               std::move(content),
+                                                                               paperWidth);
+                                                },
+                                        .open =
+                                                [](const QString &path) {
+                                                    return QDesktopServices::openUrl(
+                                                            QUrl::fromLocalFile(path));
+                                                },
+                                        .folder =
+                                                [] {
+                                                    return QStandardPaths::writableLocation(
+                                                            QStandardPaths::DocumentsLocation);
+                                                }}}));
+            });
 
     ExpensesService &expenses = m_expenses;
     registry.addPage(QStringLiteral("expenses"), [&expenses](const RouteMatch &) {

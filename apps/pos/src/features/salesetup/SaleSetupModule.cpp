@@ -22,10 +22,12 @@ void backToHub()
 
 void SaleSetupModule::install(FeatureRegistry &registry)
 {
-    SalesChannelService &channels = m_channels;
-    registry.addPage(QStringLiteral("sales_channels_settings"), [&channels](const RouteMatch &) {
+    const Services services = m_services;
+    registry.addPage(QStringLiteral("sales_channels_settings"), [services](const RouteMatch &) {
         return static_cast<QWidget *>(new SalesChannelsScreen(SalesChannelsSources{
-                .service = channels, .refreshChips = reloadSalesChannels, .back = backToHub}));
+                .service = services.channels,
+                .refreshChips = [active = services.active] { reloadSalesChannels(active()); },
+                .back = backToHub}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("sales_channels_settings"),
                                .sectionId = QStringLiteral("restaurant"),
@@ -35,9 +37,9 @@ void SaleSetupModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("delivery_dining"),
                                .isNew = true});
 
-    registry.addPage(QStringLiteral("payment_methods_settings"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new PaymentMethodsSettingsScreen(PaymentMethodsSources{
-                .service = PaymentMethodsService::instance(), .back = backToHub}));
+    registry.addPage(QStringLiteral("payment_methods_settings"), [services](const RouteMatch &) {
+        return static_cast<QWidget *>(new PaymentMethodsSettingsScreen(
+                PaymentMethodsSources{.service = services.paymentMethods(), .back = backToHub}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("payment_methods_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),

@@ -16,17 +16,18 @@ void ServiceModeModule::install(FeatureRegistry &registry)
 {
     ServiceModePassword &password =
             registry.keep<ServiceModePassword>(AppSecureStorage::instance());
-    registry.addPage(QStringLiteral("service_mode"), [&password](const RouteMatch &) -> QWidget * {
-        return new ServiceModeScreen(ServiceModeDeps{
-                .password = password,
-                .log = DiagnosticsLog::instance(),
-                .lan = lanSyncProvider(),
-                .hardware = hardwareConfigProvider(),
-                .routing = printRoutingProvider(),
-                .version = AppVersion::current(),
-                // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
-    });
+    registry.addPage(
+            QStringLiteral("service_mode"), [this, &password](const RouteMatch &) -> QWidget * {
+                return new ServiceModeScreen(ServiceModeDeps{
+                        .password = password,
+                        .log = DiagnosticsLog::instance(),
+                        .lan = m_lan,
+                        .hardware = hardwareConfigProvider(),
+                        .routing = printRoutingProvider(),
+                        .version = AppVersion::current(),
+                        // Back to the hub it was opened from; opened directly, to the hub.
+                        .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
+            });
     registry.addSettingsEntry({.routeName = QStringLiteral("service_mode"),
                                .sectionId = QStringLiteral("system"),
                                .rank = 1,

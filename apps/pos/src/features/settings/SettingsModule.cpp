@@ -116,10 +116,11 @@ void SettingsModule::install(FeatureRegistry &registry)
     EndOfDayHour &endOfDay = registry.keep<EndOfDayHour>(ApiClient::instance());
     registry.addPage(
             QStringLiteral("settings"),
-            [&registry, &endOfDay, autoAccept = m_autoAccept](const RouteMatch &) -> QWidget * {
+            [&registry, &endOfDay, autoAccept = m_autoAccept,
+             deleteLock = m_deleteLock](const RouteMatch &) -> QWidget * {
                 return new GeneralSettingsScreen(GeneralSettingsSources{
                         .auth = authProvider(),
-                        .deleteLock = waiterDeleteLockProvider(),
+                        .deleteLock = deleteLock(),
                         .autoAccept = autoAccept(),
                         .settings = settingsProvider(),
                         .rows =

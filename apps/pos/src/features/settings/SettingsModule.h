@@ -10,6 +10,7 @@
 
 class AutoAcceptNotifier;
 class EndOfDayHour;
+class WaiterDeleteLockNotifier;
 
 // The hub's rows for `session`: every registered settings page it may open
 // and, for owners and administrators, the end-of-day dialog, last of the
@@ -22,9 +23,12 @@ class SettingsModule final : public FeatureModule
 {
 public:
     // The general settings show the auto-accept switches `autoAccept` gives
-    // (made, and their load started, when the screen first opens).
-    explicit SettingsModule(std::function<AutoAcceptNotifier &()> autoAccept)
+    // (made, and their load started, when the screen first opens) and the
+    // waiters' delete lock `deleteLock` gives.
+    SettingsModule(std::function<AutoAcceptNotifier &()> autoAccept,
+                   std::function<WaiterDeleteLockNotifier &()> deleteLock)
         : m_autoAccept(std::move(autoAccept))
+        , m_deleteLock(std::move(deleteLock))
     {
     }
     QString name() const override { return QStringLiteral("settings"); }
@@ -32,4 +36,5 @@ public:
 
 private:
     std::function<AutoAcceptNotifier &()> m_autoAccept;
+    std::function<WaiterDeleteLockNotifier &()> m_deleteLock;
 };

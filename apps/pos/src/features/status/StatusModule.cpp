@@ -22,7 +22,7 @@ void StatusModule::install(FeatureRegistry &registry)
                 .socket = m_socket,
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
-                .lan = lanSyncProvider(),
+                .lan = m_lan,
                 .version = AppVersion::current(),
                 .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
                 .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); },

@@ -8,9 +8,9 @@
 
 void TerminalsModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("terminals"), [](const RouteMatch &) -> QWidget * {
+    registry.addPage(QStringLiteral("terminals"), [this](const RouteMatch &) -> QWidget * {
         return new TerminalsScreen(TerminalsSources{
-                .lan = lanSyncProvider(),
+                .lan = m_lan,
                 // Back to the hub it was opened from; opened directly, to the hub.
                 .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
     });

@@ -1,8 +1,7 @@
 #include "ui/orders/OrderDeleteGuard.h"
 
-#include "core/auth/AuthService.h"
+#include "core/auth/AuthState.h"
 #include "core/orders/OrderDeleteGuard.h"
-#include "core/orders/WaiterDeleteLockNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
@@ -86,10 +85,4 @@ void ensureOrderDeleteAllowed(QWidget *context, bool lockOn, const AuthState &au
         return;
     }
     showOrderDeleteRefusal(context, [answer = std::move(answer)] { answer(false); });
-}
-
-void ensureOrderDeleteAllowed(QWidget *context, std::function<void(bool)> answer)
-{
-    ensureOrderDeleteAllowed(context, waiterDeleteLockProvider().state(), authProvider().state(),
-                             std::move(answer));
 }

@@ -23,7 +23,6 @@ AppDialog *showOrderDeleteRefusal(QWidget *context, std::function<void()> closed
 // Asks the guard before an order line is deleted or an order voided. Allowed:
 // `answer(true)` at once. Refused: the refusal dialog is shown and
 // `answer(false)` runs once it has been closed (never when `context` went
-// away first). The first form reads the program's lock and signed-in staff.
-void ensureOrderDeleteAllowed(QWidget *context, std::function<void(bool)> answer);
+// away first).
 void ensureOrderDeleteAllowed(QWidget *context, bool lockOn, const AuthState &auth,
                               std::function<void(bool)> answer);

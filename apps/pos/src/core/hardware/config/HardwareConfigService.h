@@ -28,8 +28,6 @@ public:
                           PrintLayoutHolder &printLayout, CashDrawerService &drawer,
                           QObject *parent = nullptr);
 
-    static HardwareConfigService &instance();
-
     const HardwareConfig &state() const { return m_state; }
 
     // Completes once the first load has ended, successfully or not.

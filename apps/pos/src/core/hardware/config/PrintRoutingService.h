@@ -20,8 +20,6 @@ public:
     // Starts the load.
     explicit PrintRoutingService(AppSecureStorage &storage, QObject *parent = nullptr);
 
-    static PrintRoutingService &instance();
-
     const PrintRoutingConfig &state() const { return m_state; }
 
     // Completes once the first load has ended, successfully or not.

@@ -17,8 +17,6 @@
 class CashDrawerService
 {
 public:
-    static CashDrawerService &instance();
-
     void configure(const CashDrawerConfig &config);
     std::optional<CashDrawerConfig> config() const;
 

@@ -23,7 +23,6 @@ class PrintLedger
 public:
     static constexpr qint64 kKeepSeconds = 86400;
 
-    static PrintLedger &instance();
     explicit PrintLedger(AppDatabase &database);
 
     static QString keyFor(const QString &scope, const QString &itemKey);

@@ -26,8 +26,6 @@ class WaiterPrinterDeviceService : public QObject
 {
     Q_OBJECT
 public:
-    static WaiterPrinterDeviceService &instance();
-
     struct Options
     {
         std::unique_ptr<SyncTicker> ticker; // none: a refresh every 60 s

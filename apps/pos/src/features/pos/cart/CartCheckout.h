@@ -17,6 +17,7 @@ class SellingScreenData;
 class CartSend;
 class HardwareConfigService;
 class LoyaltySettlement;
+struct PaymentServices;
 class OrderService;
 
 // The delivery details Send asks for when a delivery cart has no address: it
@@ -63,7 +64,9 @@ struct CheckoutDeps
 };
 
 // The program's services and the cart of `data` with its Send, with the
-// delivery-details step of the panel's actions.
+// delivery-details step of the panel's actions, the loyalty settlement
+// `loyalty` and the payment dialog's `payment`.
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
-                              SellingScreenData &data);
+                              SellingScreenData &data, LoyaltySettlement &loyalty,
+                              const PaymentServices &payment);
 CartPanelActions cartPanelActions(CheckoutDeps deps);

@@ -258,7 +258,8 @@ std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier 
 }
 
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
-                              SellingScreenData &data)
+                              SellingScreenData &data, LoyaltySettlement &loyalty,
+                              const PaymentServices &payment)
 {
     CheckoutDeps deps;
     deps.auth = [] { return authProvider().state(); };
@@ -268,17 +269,17 @@ CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetai
     deps.send = &data.cartSend();
     deps.orders = &OrderService::instance();
     deps.hardware = &hardwareConfigProvider();
-    deps.loyaltySettlement = &LoyaltySettlement::instance();
+    deps.loyaltySettlement = &loyalty;
     deps.pickTable = [&data](QWidget *context,
                              std::function<void(std::optional<RestaurantTableEntity>)> done) {
         showTableSelectorModal(context, data, std::move(done));
     };
     deps.deliveryDetails = std::move(deliveryDetails);
-    deps.openPayment = [&data](QWidget *context, PaidCartLoyalty loyalty,
-                               std::function<void(std::optional<bool>)> done) {
-        PaymentModalDeps payment = livePaymentModalDeps(data);
-        recordLoyaltyWithPayment(payment.actions, OrderService::instance(), std::move(loyalty));
-        showPaymentModal(context, std::nullopt, std::move(done), std::move(payment));
+    deps.openPayment = [&data, payment](QWidget *context, PaidCartLoyalty loyalty,
+                                        std::function<void(std::optional<bool>)> done) {
+        PaymentModalDeps paying = livePaymentModalDeps(data, OrderService::instance(), payment);
+        recordLoyaltyWithPayment(paying.actions, OrderService::instance(), std::move(loyalty));
+        showPaymentModal(context, std::nullopt, std::move(done), std::move(paying));
     };
     deps.keep = data.weak_from_this().lock();
     return deps;
@@ -299,21 +300,28 @@ CartPanelActions cartPanelActions(CheckoutDeps deps)
     return actions;
 }
 
-CartPanelActions liveCartPanelActions(SellingScreenData &data)
+CartPanelActions liveCartPanelActions(SellingScreenData &data, LoyaltySettlement &loyalty,
+                                      const PaymentServices &payment)
 {
     // The services are reached at the press, not when the panel is built; the
     // delivery-details step is the actions' own.
     const std::shared_ptr<DeliveryDetailsStep> delivery =
             makeDeliveryDetailsScreenStep(data.cart());
     CartPanelActions actions;
-    actions.send = [delivery, &data](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery, data)).send(panel, std::move(finished));
+    actions.send = [delivery, &data, &loyalty, payment](QWidget *panel,
+                                                        std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data, loyalty, payment))
+                .send(panel, std::move(finished));
     };
-    actions.pay = [delivery, &data](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery, data)).pay(panel, std::move(finished));
+    actions.pay = [delivery, &data, &loyalty, payment](QWidget *panel,
+                                                       std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data, loyalty, payment))
+                .pay(panel, std::move(finished));
     };
-    actions.printBill = [delivery, &data](QWidget *panel, std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery, data)).printBill(panel, std::move(finished));
+    actions.printBill = [delivery, &data, &loyalty, payment](QWidget *panel,
+                                                             std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data, loyalty, payment))
+                .printBill(panel, std::move(finished));
     };
     return actions;
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class LoyaltySettlement;
+struct PaymentServices;
 class SellingScreenData;
 
 // What the cart panel's Send, Payment and print-bill buttons do. Each gets
@@ -19,5 +21,8 @@ struct CartPanelActions
 };
 
 // The program's own actions over the order service, the payment dialog and
-// the printers; the table picker lists the tables of `data`.
-CartPanelActions liveCartPanelActions(SellingScreenData &data);
+// the printers; the table picker lists the tables of `data`; a paid cart's
+// loyalty calls are settled through `loyalty`; the payment dialog works with
+// `payment`. Both outlive the actions.
+CartPanelActions liveCartPanelActions(SellingScreenData &data, LoyaltySettlement &loyalty,
+                                      const PaymentServices &payment);

@@ -25,8 +25,8 @@ namespace {
 } // namespace
 
 CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
-                                   QWidget *parent)
-    : CategoryCardGrid(data, editors, Services{}, parent)
+                                   CategoryOrderSaver &orderSaver, QWidget *parent)
+    : CategoryCardGrid(data, editors, Services{.orderSaver = &orderSaver}, parent)
 {
 }
 
@@ -39,8 +39,7 @@ CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &edit
     , m_view(new CategoryGridView(this))
     , m_combos(std::make_unique<ComboCategoriesFeed>(AppDatabase::instance()))
 {
-    if (!m_services.orderSaver)
-        m_services.orderSaver = &CategoryOrderSaver::instance();
+    Q_ASSERT(m_services.orderSaver);
     if (!m_services.isCatalogEditor)
         m_services.isCatalogEditor = [] { return authProvider().state().isCatalogEditor(); };
 

@@ -23,16 +23,20 @@ class CategoryCardGrid : public QWidget
 {
     Q_OBJECT
 public:
-    // What the grid works with; the program's own services when not given.
+    // What the grid works with.
     struct Services
     {
+        // Stores a new order of the categories; required.
         CategoryOrderSaver *orderSaver = nullptr;
-        // Whether the signed-in staff member may edit the catalog.
+        // Whether the signed-in staff member may edit the catalog; none: the
+        // program's sign-in says.
         std::function<bool()> isCatalogEditor;
     };
 
-    // A tap in edit mode opens the category's editor from `editors`.
-    CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
+    // A tap in edit mode opens the category's editor from `editors`; a new
+    // order is stored through `orderSaver`, which outlives the grid.
+    CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
+                     CategoryOrderSaver &orderSaver, QWidget *parent = nullptr);
     CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors, Services services,
                      QWidget *parent = nullptr);
     ~CategoryCardGrid() override;

@@ -7,9 +7,11 @@
 
 #include <QHBoxLayout>
 
-SalesChannelChips::SalesChannelChips(CartNotifier &cart, QWidget *parent)
+SalesChannelChips::SalesChannelChips(CartNotifier &cart, SalesChannelsNotifier &channels,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_cart(cart)
+    , m_active(channels)
 {
     setObjectName(QStringLiteral("salesChannelChips"));
     m_row = new QHBoxLayout(this);
@@ -17,14 +19,14 @@ SalesChannelChips::SalesChannelChips(CartNotifier &cart, QWidget *parent)
     m_row->setSpacing(6);
     // Nothing to show until a list with channels arrives.
     hide();
-    connect(&salesChannelsProvider(), &Observable::changed, this, &SalesChannelChips::onChannels);
+    connect(&m_active, &Observable::changed, this, &SalesChannelChips::onChannels);
     connect(&m_cart, &CartNotifier::changed, this, &SalesChannelChips::refreshSelection);
     onChannels();
 }
 
 void SalesChannelChips::onChannels()
 {
-    const SalesChannelsNotifier::State &state = salesChannelsProvider().state();
+    const SalesChannelsNotifier::State &state = m_active.state();
     const QList<SalesChannel> channels = state.hasData() ? state.value : QList<SalesChannel>{};
     if (channels == m_channels && m_chips.size() == channels.size())
         return;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CartNotifier;
+class SalesChannelsNotifier;
 class OrderTypeChip;
 class QHBoxLayout;
 
@@ -18,8 +19,9 @@ class SalesChannelChips : public QWidget
 {
     Q_OBJECT
 public:
-    // The channel of `cart`.
-    explicit SalesChannelChips(CartNotifier &cart, QWidget *parent = nullptr);
+    // The channel of `cart`, one of those `channels` holds (which outlives the chips).
+    SalesChannelChips(CartNotifier &cart, SalesChannelsNotifier &channels,
+                      QWidget *parent = nullptr);
 
     // The chips on show, in the list's order; each is named "channel-<id>".
     QList<OrderTypeChip *> chips() const { return m_chips; }
@@ -31,6 +33,7 @@ private:
     void applyChannel(const SalesChannel &channel);
 
     CartNotifier &m_cart;
+    SalesChannelsNotifier &m_active;
     QHBoxLayout *m_row = nullptr;
     QList<SalesChannel> m_channels;
     QList<OrderTypeChip *> m_chips;

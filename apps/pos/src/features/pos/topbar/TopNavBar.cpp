@@ -38,10 +38,12 @@
 #include <chrono>
 
 TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
-                     NotificationHolders holders, TopNavBarDeps deps, QWidget *parent)
+                     NotificationHolders holders, SalesChannelsNotifier &channels,
+                     TopNavBarDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_data(data)
+    , m_activeChannels(channels)
     , m_display(display)
     , m_deps(std::move(deps))
     , m_holders(holders)
@@ -126,7 +128,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
     m_orderTypes = new OrderTypeSelector(m_data, chips);
-    m_channels = new SalesChannelChips(m_data.cart(), chips);
+    m_channels = new SalesChannelChips(m_data.cart(), m_activeChannels, chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);
     m_chips = new ChipStrip(chips, this);

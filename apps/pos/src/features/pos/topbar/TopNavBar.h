@@ -23,6 +23,7 @@ class ProfileChip;
 class QHBoxLayout;
 class QLabel;
 class SalesChannelChips;
+class SalesChannelsNotifier;
 class SyncTicker;
 class UpdateButton;
 class SellingScreenData;
@@ -53,9 +54,11 @@ class TopNavBar : public QWidget
     Q_OBJECT
 public:
     // The cart's table is one of `data`'s; the icons follow `display`'s icon
-    // scale; the bell counts, and its panel shows, what `holders` hold.
+    // scale; the bell counts, and its panel shows, what `holders` hold; the
+    // channel chips show the channels `channels` holds.
     TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
-              NotificationHolders holders, TopNavBarDeps deps, QWidget *parent = nullptr);
+              NotificationHolders holders, SalesChannelsNotifier &channels, TopNavBarDeps deps,
+              QWidget *parent = nullptr);
     ~TopNavBar() override;
 
     // "HH:mm" on the 24-hour clock.
@@ -100,6 +103,7 @@ private:
 
     AuthService &m_auth;
     SellingScreenData &m_data;
+    SalesChannelsNotifier &m_activeChannels;
     const DisplayInterface &m_display;
     TopNavBarDeps m_deps;
     NotificationHolders m_holders;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/loyalty/PaidCartLoyalty.h"
+#include "features/payment/PaymentModalDeps.h"
+
+#include <functional>
+
+class HardwareConfigService;
+class OrderCancellations;
+class OrderService;
+class PrintRoutingService;
+class WaiterDeleteLockNotifier;
+
+// The program's services the open-tables board, the order history, the table
+// sheet and the order detail work with; all of them outlive those screens and
+// whatever they start.
+struct OrderScreenServices
+{
+    OrderService &orders;
+    // Deletes lines and voids orders with their chits.
+    OrderCancellations &cancellations;
+    // Where the reprints go.
+    HardwareConfigService &hardware;
+    PrintRoutingService &routing;
+    // Whether waiters may delete; the deletion guard reads it.
+    WaiterDeleteLockNotifier &deleteLock;
+    // What paying a stored order works with.
+    PaymentServices payment;
+    // The tenant's loyalty switches of the moment (a payment's points award).
+    std::function<LoyaltyFlags()> loyalty;
+};
