@@ -1,5 +1,6 @@
 #include "features/pos/cart/CartFigures.h"
 #include "features/pos/cart/CartLineRow.h"
+#include "features/pos/cart/CartPanelStyle.h"
 #include "features/pos/cart/CartPanel.h"
 #include "features/pos/cart/CartTotals.h"
 #include "ui/kit/ClampedText.h"
@@ -290,6 +291,14 @@ TEST_F(CartPanelTest, TheEmptyCartIconRedrawsOnlyItsSquareAFewTimesASecond)
             << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width()
             << "x" << recorder.painted.boundingRect().height();
     EXPECT_EQ(icon->glyphsDrawn(), glyphs) << "the glyph is drawn again at each frame";
+    // Each step of the two beats is drawn once; a frame seen again is copied.
+    const int pictures = icon->picturesDrawn();
+    EXPECT_GE(pictures, 2);
+    EXPECT_LE(pictures,
+              (CartPanelStyle::kPulseMs + CartPanelStyle::kHaloMs) / icon->frameInterval());
+    icon->repaint();
+    icon->repaint();
+    EXPECT_EQ(icon->picturesDrawn(), pictures) << "a frame seen again was drawn anew";
 
     // A minimised window, like a hidden guide, stops it.
     window.hide();
