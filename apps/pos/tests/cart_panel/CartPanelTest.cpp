@@ -290,6 +290,14 @@ TEST_F(CartPanelTest, TheEmptyCartIconRedrawsOnlyItsSquareAFewTimesASecond)
             << "painted beyond the icon: " << recorder.painted.boundingRect().x() << ","
             << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width()
             << "x" << recorder.painted.boundingRect().height();
+    EXPECT_EQ(recorder.paints.value(panel), 0) << "the panel beneath the icon was redrawn";
+    // The ground it paints is the panel's: its corners, beyond the halo, match
+    // the panel beside it.
+    const QImage picture = window.grab().toImage();
+    const QPoint corner = icon->mapTo(&window, QPoint(0, 0));
+    EXPECT_EQ(picture.pixel(corner), picture.pixel(corner - QPoint(1, 0)));
+    EXPECT_EQ(picture.pixel(corner + QPoint(icon->width() - 1, icon->height() - 1)),
+              picture.pixel(corner + QPoint(icon->width(), icon->height() - 1)));
     EXPECT_EQ(icon->glyphsDrawn(), glyphs) << "the glyph is drawn again at each frame";
     // Each step of the two beats is drawn once; a frame seen again is copied.
     const int pictures = icon->picturesDrawn();

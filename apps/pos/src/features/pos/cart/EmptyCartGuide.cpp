@@ -30,6 +30,9 @@ AnimatedBrandIcon::AnimatedBrandIcon(QWidget *parent)
 {
     setObjectName(QStringLiteral("cartBrandIcon"));
     setFixedSize(kBrandIconSize, kBrandIconSize);
+    // It paints the panel's ground beneath its pictures: a frame then redraws
+    // its own square alone, not the panel and the stack under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void AnimatedBrandIcon::showEvent(QShowEvent *event)
@@ -165,6 +168,7 @@ void AnimatedBrandIcon::paintEvent(QPaintEvent *)
     followLook();
     // Copies, not drawings: both pictures cover the icon's square unscaled.
     QPainter painter(this);
+    painter.fillRect(rect(), panelGround());
     painter.drawPixmap(0, 0, ringAt(m_frame % kHaloFrames));
     painter.drawPixmap(0, 0, discAt(m_frame % kPulseFrames));
 }

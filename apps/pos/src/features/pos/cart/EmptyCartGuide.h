@@ -14,7 +14,8 @@ class SellingScreenData;
 // The empty cart's receipt icon, breathing slowly. The selling screen sits on
 // an empty cart for hours, so the breath costs next to nothing: a timer of a
 // few frames a second that runs only while the icon is shown (a minimised
-// window hides it too), each frame redrawing only the icon's own square. Both
+// window hides it too), each frame redrawing only the icon's own square (it
+// paints the cart panel's ground itself, so nothing beneath it is redrawn). Both
 // beats are whole numbers of frames, and each of their pictures (the spreading
 // ring, the breathing disc with its glyph) is drawn once and then only copied:
 // an antialiased disc of this size is filled by the toolkit's worker threads,
