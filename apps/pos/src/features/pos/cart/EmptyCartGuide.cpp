@@ -53,8 +53,7 @@ namespace {
 constexpr int kPulseFrames = kPulseMs / AnimatedBrandIcon::kFrameMs;
 constexpr int kHaloFrames = kHaloMs / AnimatedBrandIcon::kFrameMs;
 static_assert(kPulseFrames * AnimatedBrandIcon::kFrameMs == kPulseMs
-                      && kHaloFrames * AnimatedBrandIcon::kFrameMs == kHaloMs,
-              "each beat lasts a whole number of frames");
+              && kHaloFrames * AnimatedBrandIcon::kFrameMs == kHaloMs);
 } // namespace
 
 void AnimatedBrandIcon::timerEvent(QTimerEvent *event)
