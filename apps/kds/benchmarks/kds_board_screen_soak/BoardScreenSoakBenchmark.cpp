@@ -11,7 +11,8 @@
 // board takes grows with its cards and is not given back when they go, so the
 // growth from there to the end tells a leak from a larger board.
 // A first argument gives another count of events (a quick look; the memory
-// figure wants at least 1,000).
+// figure wants at least 1,000). The frame's p99 and median end as BENCH| rows
+// for scripts/bench.
 #include "core/app/KdsServices.h"
 #include "core/auth/AuthService.h"
 #include "core/board/KdsController.h"
@@ -220,6 +221,18 @@ int main(int argc, char **argv)
                 percentile(nanos, 50), percentile(nanos, 99), percentile(nanos, 100));
     std::printf("  processor time per event: median %.3f ms, p99 %.3f ms, largest %.3f ms\n",
                 percentile(cpuNanos, 50), percentile(cpuNanos, 99), percentile(cpuNanos, 100));
+    // The rows scripts/bench gathers ("BENCH|name|unit|project|bare|ratio|note|
+    // project min|bare min"): the frame's wall time beside the processor time
+    // of the same events, whose difference is the wait for a core.
+    for (const int share : {99, 50}) {
+        const double wall = percentile(nanos, share);
+        const double cpu = percentile(cpuNanos, share);
+        std::printf("BENCH|kitchen board frame %s, %d events|ms|%.3f|%.3f|%.2f|bare: the "
+                    "processor time of the same events; largest %.1f ms||\n",
+                    share == 99 ? "p99" : "median", eventCount, wall, cpu, cpu > 0 ? wall / cpu : 0,
+                    percentile(nanos, 100));
+    }
+    std::fflush(stdout);
     app.removeEventFilter(&counter);
     board.stop();
     return 0;

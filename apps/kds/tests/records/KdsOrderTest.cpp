@@ -262,6 +262,38 @@ TEST(KdsOrderRecord, CopyWithChangesOnlyWhatItIsGiven)
     EXPECT_TRUE(emptied.items.isEmpty());
 }
 
+// An opening time is the instant it names: with a zone, an offset or none (local
+// time), and the time waited is the same against a clock in UTC or local time.
+TEST(KdsOrderRecord, AnOpeningTimeIsItsInstantWhateverItsZone)
+{
+    const QDateTime tenAgoLocal = kNow.addSecs(-600).toLocalTime();
+    const struct
+    {
+        QString openedAt;
+    } cases[] = {
+            {QStringLiteral("2026-03-04T11:50:00Z")},
+            {QStringLiteral("2026-03-04T11:50:00.000Z")},
+            {QStringLiteral("2026-03-04T15:50:00+04:00")},
+            {tenAgoLocal.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.openedAt.toStdString());
+        const std::optional<QDateTime> opened = KdsOrder::parseDate(c.openedAt);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->toMSecsSinceEpoch(), kNow.addSecs(-600).toMSecsSinceEpoch());
+        KdsOrder order;
+        order.status = OrderStatus::preparing;
+        order.openedAt = *opened;
+        EXPECT_EQ(order.elapsed(kNow), std::chrono::minutes(10));
+        EXPECT_EQ(order.elapsed(kNow.toLocalTime()), std::chrono::minutes(10));
+        EXPECT_EQ(order.urgency(kNow.toLocalTime()), UrgencyLevel::critical);
+    }
+    // The board's own clock tells the same instant as the local one.
+    const QDateTime local = QDateTime::currentDateTime();
+    const QDateTime board = systemClock()();
+    EXPECT_LT(std::abs(local.msecsTo(board)), 60000);
+}
+
 TEST(KdsKitchenRecord, NeedsATextIdAndNamesAKitchenWithoutNameWithADash)
 {
     EXPECT_EQ(Kitchen::fromJson(json(R"({"id":"bar"})")).name, "—");

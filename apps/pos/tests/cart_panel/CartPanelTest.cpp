@@ -1,5 +1,6 @@
 #include "features/pos/cart/CartFigures.h"
 #include "features/pos/cart/CartLineRow.h"
+#include "features/pos/cart/CartPanelStyle.h"
 #include "features/pos/cart/CartPanel.h"
 #include "features/pos/cart/CartTotals.h"
 #include "ui/kit/ClampedText.h"
@@ -289,7 +290,23 @@ TEST_F(CartPanelTest, TheEmptyCartIconRedrawsOnlyItsSquareAFewTimesASecond)
             << "painted beyond the icon: " << recorder.painted.boundingRect().x() << ","
             << recorder.painted.boundingRect().y() << " " << recorder.painted.boundingRect().width()
             << "x" << recorder.painted.boundingRect().height();
+    EXPECT_EQ(recorder.paints.value(panel), 0) << "the panel beneath the icon was redrawn";
+    // The ground it paints is the panel's: its corners, beyond the halo, match
+    // the panel beside it.
+    const QImage picture = window.grab().toImage();
+    const QPoint corner = icon->mapTo(&window, QPoint(0, 0));
+    EXPECT_EQ(picture.pixel(corner), picture.pixel(corner - QPoint(1, 0)));
+    EXPECT_EQ(picture.pixel(corner + QPoint(icon->width() - 1, icon->height() - 1)),
+              picture.pixel(corner + QPoint(icon->width(), icon->height() - 1)));
     EXPECT_EQ(icon->glyphsDrawn(), glyphs) << "the glyph is drawn again at each frame";
+    // Each step of the two beats is drawn once; a frame seen again is copied.
+    const int pictures = icon->picturesDrawn();
+    EXPECT_GE(pictures, 2);
+    EXPECT_LE(pictures,
+              (CartPanelStyle::kPulseMs + CartPanelStyle::kHaloMs) / icon->frameInterval());
+    icon->repaint();
+    icon->repaint();
+    EXPECT_EQ(icon->picturesDrawn(), pictures) << "a frame seen again was drawn anew";
 
     // A minimised window, like a hidden guide, stops it.
     window.hide();

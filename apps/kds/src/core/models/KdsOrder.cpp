@@ -82,7 +82,11 @@ QStringList modifiersOf(const QJsonValue &value)
 
 Clock systemClock()
 {
-    return [] { return QDateTime::currentDateTime(); };
+    // In UTC: a board works out every card's waiting time several times a
+    // second, and a difference against a local time asks the C library for
+    // the zone (a look at /etc/localtime) at each one. What shows a time of
+    // day turns it into local time itself.
+    return [] { return QDateTime::currentDateTimeUtc(); };
 }
 
 KdsOrderItem KdsOrderItem::fromJson(const QJsonObject &json)
@@ -120,7 +124,9 @@ std::optional<QDateTime> KdsOrder::parseDate(const QJsonValue &value)
         parsed = QDateTime::fromString(text, Qt::ISODate);
     if (!parsed.isValid())
         return std::nullopt;
-    return parsed;
+    // The same instant, kept in UTC: a time without a zone is read as local
+    // once here rather than at every difference the board works out.
+    return parsed.toUTC();
 }
 
 KdsOrder KdsOrder::fromJson(const QJsonObject &json, const QDateTime &now)

@@ -2,6 +2,7 @@
 
 #include "CartActionStrip.h"
 #include "CartLineRow.h"
+#include "CartPanelStyle.h"
 #include "CartTotals.h"
 #include "EmptyCartGuide.h"
 #include "LoyaltyBanner.h"
@@ -71,6 +72,6 @@ void CartPanel::refresh()
 void CartPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), AppTheme::surface());
+    painter.fillRect(rect(), CartPanelStyle::panelGround());
     painter.fillRect(QRect(width() - 1, 0, 1, height()), AppTheme::borderColor());
 }

@@ -28,6 +28,13 @@ inline constexpr int kPulseMs = 1800;
 inline constexpr int kHaloMs = 2600;
 inline constexpr int kBrandIconSize = 88;
 
+// The panel's ground, under everything it holds (the breathing icon paints it
+// itself, so a frame repaints nothing beneath it).
+inline QColor panelGround()
+{
+    return AppTheme::surface();
+}
+
 inline constexpr int kActionHeight = 64;
 inline constexpr int kPrintBillHeight = 44;
 

@@ -30,6 +30,9 @@ AnimatedBrandIcon::AnimatedBrandIcon(QWidget *parent)
 {
     setObjectName(QStringLiteral("cartBrandIcon"));
     setFixedSize(kBrandIconSize, kBrandIconSize);
+    // It paints the panel's ground beneath its pictures: a frame then redraws
+    // its own square alone, not the panel and the stack under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void AnimatedBrandIcon::showEvent(QShowEvent *event)
@@ -45,15 +48,23 @@ void AnimatedBrandIcon::hideEvent(QHideEvent *event)
     m_frames.stop();
 }
 
+namespace {
+// Each beat in whole frames, so its pictures repeat.
+constexpr int kPulseFrames = kPulseMs / AnimatedBrandIcon::kFrameMs;
+constexpr int kHaloFrames = kHaloMs / AnimatedBrandIcon::kFrameMs;
+static_assert(kPulseFrames * AnimatedBrandIcon::kFrameMs == kPulseMs
+              && kHaloFrames * AnimatedBrandIcon::kFrameMs == kHaloMs);
+} // namespace
+
 void AnimatedBrandIcon::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_frames.timerId()) {
         QWidget::timerEvent(event);
         return;
     }
-    // Both beats repeat; keeping the time within their common period keeps it
+    // Both beats repeat; keeping the count within their common period keeps it
     // small however long the cart stays empty.
-    m_elapsedMs = (m_elapsedMs + kFrameMs) % (qint64(kPulseMs) * kHaloMs);
+    m_frame = (m_frame + 1) % (kPulseFrames * kHaloFrames);
     update();
 }
 
@@ -74,26 +85,68 @@ const QPixmap &AnimatedBrandIcon::glyph(int side)
     return m_glyph;
 }
 
-void AnimatedBrandIcon::paintEvent(QPaintEvent *)
+void AnimatedBrandIcon::followLook()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal pulse = static_cast<qreal>(m_elapsedMs % kPulseMs) / kPulseMs;
-    const qreal halo = static_cast<qreal>(m_elapsedMs % kHaloMs) / kHaloMs;
-    // A breath in and out per beat, and a ring that spreads and fades.
-    const qreal breath = 0.5 - 0.5 * std::cos(pulse * 2 * M_PI);
+    const QString key = QStringLiteral("%1x%2@%3:%4:%5")
+                                .arg(width())
+                                .arg(height())
+                                .arg(devicePixelRatioF())
+                                .arg(AppTheme::accent().rgba())
+                                .arg(static_cast<int>(AppTheme::iconStyle()));
+    if (key == m_lookKey)
+        return;
+    m_lookKey = key;
+    m_rings.assign(kHaloFrames, QPixmap());
+    m_discs.assign(kPulseFrames, QPixmap());
+}
+
+QPixmap AnimatedBrandIcon::blankPicture() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+const QPixmap &AnimatedBrandIcon::ringAt(int step)
+{
+    QPixmap &picture = m_rings[step];
+    if (!picture.isNull())
+        return picture;
+    // A ring that spreads and fades over its beat.
+    const qreal halo = static_cast<qreal>(step) / kHaloFrames;
     const QPointF centre = QRectF(rect()).center();
     const qreal radius = width() * 0.34;
-
+    picture = blankPicture();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
     QColor ring = AppTheme::accent();
     ring.setAlphaF(0.25 * (1.0 - halo));
     painter.setPen(Qt::NoPen);
     painter.setBrush(ring);
     const qreal spread = radius + halo * (width() / 2.0 - radius);
     painter.drawEllipse(centre, spread, spread);
+    ++m_picturesDrawn;
+    return picture;
+}
 
+const QPixmap &AnimatedBrandIcon::discAt(int step)
+{
+    QPixmap &picture = m_discs[step];
+    if (!picture.isNull())
+        return picture;
+    // A breath in and out per beat.
+    const qreal pulse = static_cast<qreal>(step) / kPulseFrames;
+    const qreal breath = 0.5 - 0.5 * std::cos(pulse * 2 * M_PI);
+    const QPointF centre = QRectF(rect()).center();
+    const qreal radius = width() * 0.34;
+    picture = blankPicture();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
     QColor disc = AppTheme::accent();
     disc.setAlphaF(0.14 + 0.06 * breath);
+    painter.setPen(Qt::NoPen);
     painter.setBrush(disc);
     const qreal r = radius * (1.0 + 0.05 * breath);
     painter.drawEllipse(centre, r, r);
@@ -102,9 +155,21 @@ void AnimatedBrandIcon::paintEvent(QPaintEvent *)
     const qreal largest = radius * 1.05 * 1.1;
     const qreal side = r * 1.1;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPixmap &picture = glyph(qCeil(largest));
-    painter.drawPixmap(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), picture,
-                       QRectF(picture.rect()));
+    const QPixmap &symbol = glyph(qCeil(largest));
+    painter.drawPixmap(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), symbol,
+                       QRectF(symbol.rect()));
+    ++m_picturesDrawn;
+    return picture;
+}
+
+void AnimatedBrandIcon::paintEvent(QPaintEvent *)
+{
+    followLook();
+    // Copies, not drawings: both pictures cover the icon's square unscaled.
+    QPainter painter(this);
+    painter.fillRect(rect(), panelGround());
+    painter.drawPixmap(0, 0, ringAt(m_frame % kHaloFrames));
+    painter.drawPixmap(0, 0, discAt(m_frame % kPulseFrames));
 }
 
 EmptyCartStep::EmptyCartStep(int number, const QString &icon, bool tappable, QWidget *trailing,

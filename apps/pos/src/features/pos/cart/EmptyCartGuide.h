@@ -6,22 +6,27 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QLabel;
 class SellingScreenData;
 
 // The empty cart's receipt icon, breathing slowly. The selling screen sits on
 // an empty cart for hours, so the breath costs next to nothing: a timer of a
 // few frames a second that runs only while the icon is shown (a minimised
-// window hides it too), each frame redrawing only the icon's own square, with
-// the glyph drawn once and kept.
+// window hides it too), each frame redrawing only the icon's own square (it
+// paints the cart panel's ground itself, so nothing beneath it is redrawn). Both
+// beats are whole numbers of frames, and each of their pictures (the spreading
+// ring, the breathing disc with its glyph) is drawn once and then only copied:
+// an antialiased disc of this size is filled by the toolkit's worker threads,
+// whose waking cost more than the drawing itself.
 class AnimatedBrandIcon : public QWidget
 {
     Q_OBJECT
 public:
-    // Under seven frames a second: the breath changes the disc by a pixel
-    // or two and the halo spreads about a pixel a frame, so neither looks
-    // stepped, and each frame costs the widget machinery a millisecond.
-    static constexpr int kFrameMs = 150;
+    // Five frames a second: the breath changes the disc by a pixel or two and
+    // the halo spreads about a pixel a frame, so neither looks stepped.
+    static constexpr int kFrameMs = 200;
 
     explicit AnimatedBrandIcon(QWidget *parent = nullptr);
 
@@ -30,6 +35,8 @@ public:
     int frameInterval() const { return kFrameMs; }
     // How many times the glyph was drawn (once per look, not per frame).
     int glyphsDrawn() const { return m_glyphsDrawn; }
+    // How many pictures of the beats were drawn (once per step and look).
+    int picturesDrawn() const { return m_picturesDrawn; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -39,12 +46,21 @@ protected:
 
 private:
     const QPixmap &glyph(int side);
+    const QPixmap &ringAt(int step);
+    const QPixmap &discAt(int step);
+    // Forgets the pictures when the look (colour, icon style, pixel ratio) changed.
+    void followLook();
+    QPixmap blankPicture() const;
 
     QBasicTimer m_frames;
-    qint64 m_elapsedMs = 0;
+    int m_frame = 0;
     QPixmap m_glyph;
     QString m_glyphKey;
+    QString m_lookKey;
+    std::vector<QPixmap> m_rings;
+    std::vector<QPixmap> m_discs;
     int m_glyphsDrawn = 0;
+    int m_picturesDrawn = 0;
 };
 
 // One numbered step of the guide: a number badge, an icon and a text. Only
