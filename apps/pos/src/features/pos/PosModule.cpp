@@ -5,18 +5,15 @@
 #include "features/customers/CustomerSearchModal.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/catalog/CombosListScreen.h"
 
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
                      SellingDataSource sellingData, NotificationHolders notifications,
-                     PicturePicker &pictures)
+                     CatalogEditors &catalogEditors)
     : m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
     , m_notifications(notifications)
-    , m_pictures(pictures)
-    , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
-                       m_sellingData, pictures)
+    , m_catalogEditors(catalogEditors)
 {
 }
 
@@ -35,11 +32,6 @@ void PosModule::install(FeatureRegistry &registry)
                                                    .catalogEditors = m_catalogEditors,
                                                    .notifications = m_notifications},
                                  std::move(deps));
-        });
-    });
-    registry.addPage(QStringLiteral("combos"), [this](const RouteMatch &) -> QWidget * {
-        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
-            return new CombosListScreen(liveCombosListSources(data, m_pictures));
         });
     });
 }
