@@ -8,7 +8,7 @@
 #include "features/app/FrameAssembly.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "features/module/FeatureRegistry.h"
-#include "features/pos/catalog/PicturePicker.h"
+#include "features/catalog/PicturePicker.h"
 #include "ui/startup/GuardedApplication.h"
 
 #include <QCoroTask>

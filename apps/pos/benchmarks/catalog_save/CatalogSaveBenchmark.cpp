@@ -21,9 +21,9 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
-#include "features/pos/catalog/CatalogEditorFrame.h"
-#include "features/pos/catalog/PicturePicker.h"
-#include "features/pos/catalog/ProductEditDialog.h"
+#include "features/catalog/CatalogEditorFrame.h"
+#include "features/catalog/PicturePicker.h"
+#include "features/catalog/ProductEditDialog.h"
 #include "ui/kit/AppDialog.h"
 
 #include <QApplication>

@@ -20,9 +20,9 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/PendingServerWrites.h"
-#include "features/pos/catalog/ComboChecklist.h"
-#include "features/pos/catalog/ComboEditScreen.h"
-#include "features/pos/catalog/PicturePicker.h"
+#include "features/catalog/ComboChecklist.h"
+#include "features/catalog/ComboEditScreen.h"
+#include "features/catalog/PicturePicker.h"
 #include "ui/kit/AppDialog.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "core/checkout/SellingScreenData.h"
 #include "core/settings/DisplayServices.h"
 #include "features/pos/CatalogColumn.h"
-#include "features/pos/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "core/auth/SessionInterface.h"
 #include "core/sync/SyncServiceInterface.h"
 #include "core/realtime/RealtimeInterfaces.h"

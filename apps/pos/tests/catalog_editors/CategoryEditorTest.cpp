@@ -6,8 +6,8 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
-#include "features/pos/catalog/CatalogEditorParts.h"
-#include "features/pos/catalog/CategoryEditDialog.h"
+#include "features/catalog/CatalogEditorParts.h"
+#include "features/catalog/CategoryEditDialog.h"
 #include "i18n/keys/cat.h"
 #include "ui/kit/BusyButton.h"
 

@@ -11,8 +11,8 @@
 #include "core/catalog/CatalogRepository.h"
 #include "core/database/AppDatabase.h"
 #include "core/storage/AppSecureStorage.h"
-#include "features/pos/catalog/CatalogEditorFrame.h"
-#include "features/pos/catalog/PicturePicker.h"
+#include "features/catalog/CatalogEditorFrame.h"
+#include "features/catalog/PicturePicker.h"
 #include "ui/kit/AppDialog.h"
 
 #include <QDeadlineTimer>

@@ -4,8 +4,8 @@
 #include "EditorFixture.h"
 
 #include "core/i18n/TranslationsProvider.h"
-#include "features/pos/catalog/CatalogEditorParts.h"
-#include "features/pos/catalog/ProductEditDialog.h"
+#include "features/catalog/CatalogEditorParts.h"
+#include "features/catalog/ProductEditDialog.h"
 #include "i18n/keys/cat.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"

@@ -3,10 +3,10 @@
 #include "core/database/AppDatabase.h"
 #include "core/router/AppRouter.h"
 #include "core/sync/SyncService.h"
-#include "features/pos/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "features/pos/catalog/CategoryGridView.h"
-#include "features/pos/catalog/PicturePicker.h"
-#include "features/pos/catalog/ProductEditDialog.h"
+#include "features/catalog/PicturePicker.h"
+#include "features/catalog/ProductEditDialog.h"
 #include "ui/kit/AppDialog.h"
 
 #include "ChildTempFolder.h"

@@ -1,9 +1,9 @@
 #include "GridFixture.h"
 
 #include "core/catalog/CatalogFeeds.h"
-#include "features/pos/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "features/pos/catalog/ComboCatalogGrid.h"
-#include "features/pos/catalog/ComboListModel.h"
+#include "features/catalog/ComboListModel.h"
 
 #include "i18n/keys/catalog.h"
 #include "i18n/keys/combo.h"

@@ -1,6 +1,6 @@
 #include "GridFixture.h"
 
-#include "features/pos/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "features/pos/catalog/ComboCatalogGrid.h"
 #include "features/pos/catalog/ProductGrid.h"
 

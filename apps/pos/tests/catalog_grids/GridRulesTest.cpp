@@ -1,4 +1,4 @@
-#include "features/pos/catalog/CatalogGridRules.h"
+#include "features/catalog/CatalogGridRules.h"
 
 #include <gtest/gtest.h>
 

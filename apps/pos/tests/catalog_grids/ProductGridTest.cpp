@@ -1,7 +1,7 @@
 #include "GridFixture.h"
 
-#include "features/pos/catalog/CatalogEditors.h"
-#include "features/pos/catalog/CatalogGridRules.h"
+#include "features/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogGridRules.h"
 #include "features/pos/catalog/ProductAdd.h"
 #include "features/pos/catalog/ProductCardDelegate.h"
 #include "features/pos/catalog/ProductGrid.h"

@@ -7,7 +7,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/auth/SessionInterface.h"
-#include "features/pos/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "features/pos/catalog/CatalogToolbar.h"
 #include "features/pos/catalog/SearchBar.h"
 #include "ui/kit/AppDialog.h"

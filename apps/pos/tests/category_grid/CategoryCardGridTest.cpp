@@ -1,4 +1,4 @@
-#include "features/pos/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
 #include "features/pos/catalog/CategoryGridView.h"
 

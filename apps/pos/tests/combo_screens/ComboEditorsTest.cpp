@@ -4,7 +4,7 @@
 #include "ComboScreensFixture.h"
 
 #include "core/i18n/TranslationsProvider.h"
-#include "features/pos/catalog/ComboChecklist.h"
+#include "features/catalog/ComboChecklist.h"
 #include "i18n/keys/cat.h"
 
 #include <QAbstractButton>

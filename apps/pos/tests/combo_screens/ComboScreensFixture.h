@@ -18,10 +18,10 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/PendingServerWrites.h"
-#include "features/pos/catalog/ComboCategoryEditDialog.h"
-#include "features/pos/catalog/ComboEditScreen.h"
-#include "features/pos/catalog/CombosListScreen.h"
-#include "features/pos/catalog/PicturePicker.h"
+#include "features/catalog/ComboCategoryEditDialog.h"
+#include "features/catalog/ComboEditScreen.h"
+#include "features/catalog/CombosListScreen.h"
+#include "features/catalog/PicturePicker.h"
 #include "ui/kit/AppDialog.h"
 
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 #include "ComboScreensFixture.h"
 
 #include "core/i18n/TranslationsProvider.h"
-#include "features/pos/catalog/ComboListModel.h"
+#include "features/catalog/ComboListModel.h"
 #include "i18n/keys/cat.h"
 #include "ui/kit/TopToast.h"
 

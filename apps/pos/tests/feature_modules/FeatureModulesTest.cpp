@@ -249,7 +249,7 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
     registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
                                     frame.pictures));
     for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
-                              "open_orders", "terminals", "recipes"})
+                              "combos", "open_orders", "terminals", "recipes"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
     // The settings screens are reached from the hub: each has its row there.
     QStringList offered;

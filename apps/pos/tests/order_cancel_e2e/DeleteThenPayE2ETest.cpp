@@ -10,7 +10,7 @@
 #include "features/app/FrameAssembly.h"
 #include "features/app/VelmoraApp.h"
 #include "features/module/FeatureRegistry.h"
-#include "features/pos/catalog/PicturePicker.h"
+#include "features/catalog/PicturePicker.h"
 #include "features/orders/OrderDetailModal.h"
 #include "features/orders/OrderHistoryRows.h"
 #include "features/orders/OrderHistoryScreen.h"

@@ -24,7 +24,7 @@
 #include "features/dashboard/DashboardScreen.h"
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
-#include "features/pos/catalog/PicturePicker.h"
+#include "features/catalog/PicturePicker.h"
 #include "features/payment/PaymentModal.h"
 #include "features/pos/PosScreen.h"
 #include "features/reports/ReportPrintDialog.h"
@@ -161,7 +161,8 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     CustomerSearchModal customerPicker;
     const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
     LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
-                                      [selling] { return selling; }, pictures);
+                                      [selling] { return selling; },
+                                      ownerCatalogEditorServices(pictures));
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(
             demorun::showSellingScreen(auth,

@@ -64,13 +64,13 @@
 #include "core/checkout/SellingScreenData.h"
 #include "core/database/AppDatabase.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/catalog/AddChoiceModal.h"
-#include "features/pos/catalog/CategoryEditDialog.h"
-#include "features/pos/catalog/ComboCategoryEditDialog.h"
-#include "features/pos/catalog/ComboEditScreen.h"
-#include "features/pos/catalog/ComboListModel.h"
-#include "features/pos/catalog/CombosListScreen.h"
-#include "features/pos/catalog/ProductEditDialog.h"
+#include "features/catalog/AddChoiceModal.h"
+#include "features/catalog/CategoryEditDialog.h"
+#include "features/catalog/ComboCategoryEditDialog.h"
+#include "features/catalog/ComboEditScreen.h"
+#include "features/catalog/ComboListModel.h"
+#include "features/catalog/CombosListScreen.h"
+#include "features/catalog/ProductEditDialog.h"
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/topbar/TopNavBar.h"
 #include "features/printcenter/PrintCenterScreen.h"
@@ -852,7 +852,11 @@ protected:
                  },
                  [this](QWidget &w) {
                      CategoryEditDialog::show(
-                             &w, liveCatalogEditorSources(*standIns.sellingData, standIns.pictures),
+                             &w,
+                             liveCatalogEditorSources(
+                                     *standIns.sellingData,
+                                     TerminalServices::current().catalogRepository(),
+                                     standIns.pictures),
                              CategoryEntity(CategoryEntity::Data{
                                      .id = QStringLiteral("cat_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -868,7 +872,11 @@ protected:
                  },
                  [this](QWidget &w) {
                      ProductEditDialog::show(
-                             &w, liveCatalogEditorSources(*standIns.sellingData, standIns.pictures),
+                             &w,
+                             liveCatalogEditorSources(
+                                     *standIns.sellingData,
+                                     TerminalServices::current().catalogRepository(),
+                                     standIns.pictures),
                              ProductEntity(ProductEntity::Data{
                                      .id = QStringLiteral("prd_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -908,7 +916,8 @@ protected:
                  [this] {
                      fillCombos();
                      auto *screen = new CombosListScreen(
-                             liveCombosListSources(*standIns.sellingData, standIns.pictures));
+                             liveCombosListSources(*standIns.sellingData, standIns.editorServices(),
+                                                   AppRouter::instance()));
                      (void)QTest::qWaitFor([screen] { return screen->model()->rowCount() == 3; },
                                            5000);
                      return static_cast<QWidget *>(screen);
@@ -920,7 +929,7 @@ protected:
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
                  [this](QWidget &w) {
-                     ComboEditScreen::show(&w, *standIns.sellingData, standIns.pictures,
+                     ComboEditScreen::show(&w, *standIns.sellingData, standIns.editorServices(),
                                            lookCombo(QStringLiteral("look-k2")), std::nullopt);
                  }},
                 {"combo_category_editor",
@@ -929,7 +938,7 @@ protected:
                  },
                  [this](QWidget &w) {
                      ComboCategoryEditDialog::show(
-                             &w, *standIns.sellingData, standIns.pictures,
+                             &w, *standIns.sellingData, standIns.editorServices(),
                              ComboCategoryEntity(ComboCategoryEntity::Data{
                                      .id = QStringLiteral("look-g1"),
                                      .tenantId = QStringLiteral("t1"),

@@ -3,7 +3,7 @@
 
 #include "core/app/StandInServices.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 
 #include <QDir>
 #include <QMenu>

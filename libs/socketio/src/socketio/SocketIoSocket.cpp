@@ -1,4 +1,4 @@
-#include "SocketIoClient.h"
+#include "SocketIoSocket.h"
 
 #include "ClientPrivate.h"
 

@@ -29,6 +29,8 @@ class BackgroundPictures;
 class BotSettingsClient;
 class DesignScale;
 class CatalogRepository;
+class ComboCategoryRepository;
+class ComboRepository;
 class DeliveryIntegrationService;
 class EkassaService;
 class ExpensesService;
@@ -96,6 +98,10 @@ struct FeatureServices
     DesignScale &scale;
     RecipeService &recipes;
     CatalogRepository &catalog;
+    // The combos and their categories, kept here first; made when the first
+    // editor asks for them, since the combo store starts the sync queue.
+    std::function<ComboRepository &()> combos;
+    std::function<ComboCategoryRepository &()> comboCategories;
     // The tenant's auto-accept switches: their first use starts their load,
     // so they are made when the first screen asks for them.
     std::function<AutoAcceptNotifier &()> autoAccept;

@@ -599,6 +599,10 @@ FeatureServices TerminalServices::featureServices()
             .scale = designScale(),
             .recipes = recipes(),
             .catalog = catalogRepository(),
+            .combos = [this]() -> ComboRepository & { return comboRepository(); },
+            .comboCategories = [this]() -> ComboCategoryRepository & {
+                return comboCategoryRepository();
+            },
             .autoAccept = [this]() -> AutoAcceptNotifier & { return autoAccept(); },
             .notifications = {.notifications = notifications(),
                               .lowStock = lowStock(),
@@ -897,21 +901,6 @@ AppRouter &AppRouter::instance()
 SettingsService &settingsProvider()
 {
     return TerminalServices::current().settings();
-}
-
-CatalogRepository &catalogRepositoryProvider()
-{
-    return TerminalServices::current().catalogRepository();
-}
-
-ComboRepository &comboRepositoryProvider()
-{
-    return TerminalServices::current().comboRepository();
-}
-
-ComboCategoryRepository &comboCategoryRepositoryProvider()
-{
-    return TerminalServices::current().comboCategoryRepository();
 }
 
 TableCreator &TableCreator::instance()

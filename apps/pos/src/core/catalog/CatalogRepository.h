@@ -113,5 +113,3 @@ private:
     ApiClient &m_api;
     Neighbours m_neighbours;
 };
-
-CatalogRepository &catalogRepositoryProvider();

@@ -54,5 +54,3 @@ private:
     AppDatabase &m_db;
     Neighbours m_neighbours;
 };
-
-ComboCategoryRepository &comboCategoryRepositoryProvider();

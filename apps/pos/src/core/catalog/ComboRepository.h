@@ -92,5 +92,3 @@ private:
     Neighbours m_neighbours;
     SerialGate m_gate;
 };
-
-ComboRepository &comboRepositoryProvider();

@@ -1,3 +1,5 @@
+#include "core/orders/OrderLinePurge.h"
+
 #include "core/database/AppDatabase.h"
 #include "core/orders/OrderMoney.h"
 #include "core/sync/OrderPayloads.h"

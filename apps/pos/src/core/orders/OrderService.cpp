@@ -8,6 +8,7 @@
 #include "core/orders/OrderMoney.h"
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
+#include "core/orders/OrderLinePurge.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 #include "i18n/keys/orders.h"

@@ -3,6 +3,7 @@
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderServiceSupport.h"
+#include "core/orders/OrderLinePurge.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 

@@ -5,6 +5,7 @@
 
 #include "features/audit/AuditModule.h"
 #include "features/auth/AuthModule.h"
+#include "features/catalog/CatalogModule.h"
 #include "features/dashboard/DashboardModule.h"
 #include "features/display/DisplayModule.h"
 #include "features/hardware/HardwareModule.h"
@@ -53,14 +54,22 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                                       .updates = program.updates,
                                                       .connectivity = program.connectivity,
                                                       .hardware = program.hardware}));
+    // The selling screen's edit mode opens the catalog's editors.
+    auto catalog = std::make_unique<CatalogModule>(
+            CatalogEditorServices{.catalog = program.catalog,
+                                  .combos = program.combos,
+                                  .comboCategories = program.comboCategories,
+                                  .pictures = pictures},
+            services.sellingData, program.router);
     // The launcher and the cart share the selling screen's customer picker.
     auto pos = std::make_unique<PosModule>(
             services.session, services.display, services.sellingData, program.notifications,
-            pictures,
+            catalog->editors(),
             PosModule::Services{.salesChannels = program.activeSalesChannels,
                                 .categoryOrder = program.categoryOrder,
                                 .loyaltySettlement = program.loyaltySettlement,
                                 .payment = payment});
+    modules.push_back(std::move(catalog));
     modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData,
                                                         program.notifications.lowStock));
     modules.push_back(std::move(pos));

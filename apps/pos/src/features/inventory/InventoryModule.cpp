@@ -10,8 +10,8 @@
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/database/AppDatabase.h"
-#include "features/pos/catalog/CatalogEditorFrame.h"
-#include "features/pos/catalog/ProductEditDialog.h"
+#include "features/catalog/CatalogEditorFrame.h"
+#include "features/catalog/ProductEditDialog.h"
 #include "core/inventory/InventoryLists.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/RecipeService.h"
@@ -65,12 +65,12 @@ InventorySources inventorySources(const InventoryModule::Services &services)
             .now = [] { return QDateTime::currentDateTime(); },
             // Back to the page it was opened from; opened directly, to the settings.
             .editProduct =
-                    [sellingData = services.sellingData,
+                    [sellingData = services.sellingData, &catalog,
                      &pictures](QWidget *context, const QString &productId,
                                 std::function<void(InventorySources::Edited)> done) {
                         QCoro::connect(
                                 localProduct(productId), context,
-                                [context, done, sellingData,
+                                [context, done, sellingData, &catalog,
                                  &pictures](std::optional<ProductEntity> product) {
                                     if (!product) {
                                         done(InventorySources::Edited::notLocal);
@@ -78,7 +78,8 @@ InventorySources inventorySources(const InventoryModule::Services &services)
                                     }
                                     buildOverSellingData(sellingData, [&](SellingScreenData &data) {
                                         return ProductEditDialog::show(
-                                                context, liveCatalogEditorSources(data, pictures),
+                                                context,
+                                                liveCatalogEditorSources(data, catalog, pictures),
                                                 product, [done](std::optional<bool> saved) {
                                                     done(saved.value_or(false)
                                                                  ? InventorySources::Edited::changed

@@ -25,7 +25,8 @@ public:
         InventoryProviders &lists;
         // What the recipe editor writes through.
         RecipeService &recipes;
-        // Deletes a menu product from the stock list's product editor.
+        // What the stock list's product editor saves and deletes a menu
+        // product through.
         CatalogRepository &catalog;
         // The recipes' products and the product editor's categories.
         SellingDataSource sellingData;

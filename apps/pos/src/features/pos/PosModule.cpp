@@ -5,19 +5,16 @@
 #include "features/customers/CustomerSearchModal.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
-#include "features/pos/catalog/CombosListScreen.h"
 
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
                      SellingDataSource sellingData, NotificationHolders notifications,
-                     PicturePicker &pictures, Services services)
+                     CatalogEditors &catalogEditors, Services services)
     : m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
     , m_notifications(notifications)
-    , m_pictures(pictures)
+    , m_catalogEditors(catalogEditors)
     , m_services(std::move(services))
-    , m_catalogEditors([](const QString &location) { AppRouter::instance().push(location); },
-                       m_sellingData, pictures)
 {
 }
 
@@ -41,11 +38,6 @@ void PosModule::install(FeatureRegistry &registry)
                                       .loyaltySettlement = m_services.loyaltySettlement(),
                                       .payment = m_services.payment()},
                     std::move(deps));
-        });
-    });
-    registry.addPage(QStringLiteral("combos"), [this](const RouteMatch &) -> QWidget * {
-        return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
-            return new CombosListScreen(liveCombosListSources(data, m_pictures));
         });
     });
 }

@@ -5,20 +5,18 @@
 #include "core/realtime/NotificationHolders.h"
 #include "features/module/FeatureModule.h"
 #include "features/payment/PaymentModalDeps.h"
-#include "features/pos/catalog/LiveCatalogEditors.h"
 
 #include <functional>
 
+class CatalogEditors;
 class CategoryOrderSaver;
 class DisplayInterface;
 class LoyaltySettlement;
 class SalesChannelsNotifier;
-class PicturePicker;
 class SessionInterface;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
-// cart share until the customer screens exist, and the catalog editors its
-// edit mode opens.
+// cart share until the customer screens exist.
 class PosModule final : public FeatureModule
 {
 public:
@@ -34,12 +32,12 @@ public:
     };
 
     // The selling screen's catalog follows `session`, its icons `display`; it
-    // and the catalog editors are built over the data `sellingData` hands out;
-    // its top bar shows `notifications`; the editors pick pictures with
-    // `pictures`, which outlives the module.
+    // is built over the data `sellingData` hands out; its top bar shows
+    // `notifications`; its edit mode opens `catalogEditors`, which outlive the
+    // module.
     PosModule(SessionInterface &session, const DisplayInterface &display,
               SellingDataSource sellingData, NotificationHolders notifications,
-              PicturePicker &pictures, Services services);
+              CatalogEditors &catalogEditors, Services services);
     QString name() const override { return QStringLiteral("pos"); }
     void install(FeatureRegistry &registry) override;
 
@@ -52,8 +50,6 @@ private:
     const DisplayInterface &m_display;
     SellingDataSource m_sellingData;
     NotificationHolders m_notifications;
-    PicturePicker &m_pictures;
+    CatalogEditors &m_catalogEditors;
     Services m_services;
-    // Declared after the data source and picker it is built over.
-    LiveCatalogEditors m_catalogEditors;
 };

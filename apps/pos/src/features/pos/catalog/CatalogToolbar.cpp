@@ -1,6 +1,6 @@
 #include "CatalogToolbar.h"
 
-#include "CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "CatalogSearchField.h"
 #include "CatalogStyle.h"
 #include "FilterSheet.h"

@@ -1,6 +1,6 @@
 #include "CategoryCardGrid.h"
 
-#include "CatalogEditors.h"
+#include "features/catalog/CatalogEditors.h"
 #include "CategoryCardLook.h"
 #include "CategoryGridView.h"
 

@@ -1,7 +1,7 @@
 #include "ComboCardDelegate.h"
 
-#include "CatalogGridRules.h"
-#include "ComboListModel.h"
+#include "features/catalog/CatalogGridRules.h"
+#include "features/catalog/ComboListModel.h"
 
 #include "i18n/keys/catalog.h"
 #include "i18n/keys/combo.h"

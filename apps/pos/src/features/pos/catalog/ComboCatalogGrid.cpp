@@ -1,11 +1,11 @@
 #include "ComboCatalogGrid.h"
 
-#include "CatalogEditors.h"
-#include "CatalogGridRules.h"
+#include "features/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogGridRules.h"
 #include "CatalogListView.h"
 #include "CellTaps.h"
 #include "ComboCardDelegate.h"
-#include "ComboListModel.h"
+#include "features/catalog/ComboListModel.h"
 
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"

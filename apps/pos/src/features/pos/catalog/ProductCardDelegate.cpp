@@ -1,6 +1,6 @@
 #include "ProductCardDelegate.h"
 
-#include "CatalogGridRules.h"
+#include "features/catalog/CatalogGridRules.h"
 #include "ProductAdd.h"
 #include "ProductListModel.h"
 

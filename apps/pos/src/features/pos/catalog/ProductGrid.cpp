@@ -1,7 +1,7 @@
 #include "ProductGrid.h"
 
-#include "CatalogEditors.h"
-#include "CatalogGridRules.h"
+#include "features/catalog/CatalogEditors.h"
+#include "features/catalog/CatalogGridRules.h"
 #include "CatalogListView.h"
 #include "CellTaps.h"
 #include "ProductAdd.h"

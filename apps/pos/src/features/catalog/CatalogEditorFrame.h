@@ -32,8 +32,10 @@ struct CatalogEditorSources
     CategoriesFeed &categories;
 };
 
-// The program's own, with the categories of `data`, picking pictures with `picker`.
-CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data, PicturePicker &picker);
+// The program's own, with the categories of `data`, writing through
+// `repository` and picking pictures with `picker`.
+CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data,
+                                              CatalogRepository &repository, PicturePicker &picker);
 
 // What the category and product editors share: the header with its badge
 // and close button, the scrolling fields, the error box, the delete, cancel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogEditorServices.h"
 #include "CatalogEditorFrame.h"
 
 #include "core/database/tables/ComboCategories.h"
@@ -28,9 +29,10 @@ struct ComboCategoryEditorSources
     std::function<std::optional<QString>()> tenantId;
 };
 
-// The program's own, with the categories of `data`, picking pictures with `picker`.
+// The program's own, with the categories of `data`, writing through and
+// picking pictures with `services`.
 ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data,
-                                                          PicturePicker &picker);
+                                                          const CatalogEditorServices &services);
 
 // Creates, changes or deletes a combo category; it lives on this terminal
 // only, so every write is local and works offline. A delete is refused while
@@ -49,7 +51,8 @@ public:
                            std::optional<ComboCategoryEntity> category,
                            std::function<void(std::optional<bool>)> done = {});
     // Over the program's own sources, keeping `data` while it is open.
-    static AppDialog *show(QWidget *context, SellingScreenData &data, PicturePicker &picker,
+    static AppDialog *show(QWidget *context, SellingScreenData &data,
+                           const CatalogEditorServices &services,
                            std::optional<ComboCategoryEntity> category,
                            std::function<void(std::optional<bool>)> done = {});
 

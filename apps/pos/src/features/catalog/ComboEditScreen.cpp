@@ -96,15 +96,16 @@ private:
 
 } // namespace
 
-ComboEditorSources liveComboEditorSources(SellingScreenData &data, PicturePicker &picker)
+ComboEditorSources liveComboEditorSources(SellingScreenData &data,
+                                          const CatalogEditorServices &services)
 {
-    return {liveCatalogEditorSources(data, picker),
-            comboRepositoryProvider(),
+    return {liveCatalogEditorSources(data, services.catalog, services.pictures),
+            services.combos(),
             data.activeComboCategories(),
             data.allProducts(),
             [] { return tenantIdProvider(); },
-            [&data, &picker](QWidget *context) {
-                ComboCategoryEditDialog::show(context, data, picker, std::nullopt);
+            [&data, services](QWidget *context) {
+                ComboCategoryEditDialog::show(context, data, services, std::nullopt);
             }};
 }
 
@@ -424,12 +425,13 @@ AppDialog *ComboEditScreen::show(QWidget *context, ComboEditorSources sources,
             AppDialog::Placement::fullWindow);
 }
 
-AppDialog *ComboEditScreen::show(QWidget *context, SellingScreenData &data, PicturePicker &picker,
+AppDialog *ComboEditScreen::show(QWidget *context, SellingScreenData &data,
+                                 const CatalogEditorServices &services,
                                  std::optional<ComboEntity> combo,
                                  std::optional<QString> preselectedCategory,
                                  std::function<void(std::optional<bool>)> done)
 {
-    AppDialog *dialog = show(context, liveComboEditorSources(data, picker), std::move(combo),
+    AppDialog *dialog = show(context, liveComboEditorSources(data, services), std::move(combo),
                              std::move(preselectedCategory), std::move(done));
     keepSellingData(*dialog, data);
     return dialog;

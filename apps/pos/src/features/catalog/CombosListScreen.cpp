@@ -73,20 +73,21 @@ void drawIcon(QPainter &p, const QString &name, const QRectF &area, int size, co
 
 } // namespace
 
-CombosListSources liveCombosListSources(SellingScreenData &data, PicturePicker &picker)
+CombosListSources liveCombosListSources(SellingScreenData &data,
+                                        const CatalogEditorServices &services, AppRouter &router)
 {
     return {data.allComboCategories(),
             data.allCombos(),
             data.allProducts(),
-            [&data, &picker](QWidget *context, std::optional<ComboEntity> combo,
-                             std::optional<QString> category) {
-                ComboEditScreen::show(context, data, picker, std::move(combo), std::move(category));
+            [&data, services](QWidget *context, std::optional<ComboEntity> combo,
+                              std::optional<QString> category) {
+                ComboEditScreen::show(context, data, services, std::move(combo),
+                                      std::move(category));
             },
-            [&data, &picker](QWidget *context, std::optional<ComboCategoryEntity> category) {
-                ComboCategoryEditDialog::show(context, data, picker, std::move(category));
+            [&data, services](QWidget *context, std::optional<ComboCategoryEntity> category) {
+                ComboCategoryEditDialog::show(context, data, services, std::move(category));
             },
-            [] {
-                AppRouter &router = AppRouter::instance();
+            [&router] {
                 if (router.canPop())
                     router.pop();
                 else

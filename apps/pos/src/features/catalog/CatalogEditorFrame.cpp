@@ -36,9 +36,10 @@ constexpr int kBadgeSide = 40;
 
 } // namespace
 
-CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data, PicturePicker &picker)
+CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data,
+                                              CatalogRepository &repository, PicturePicker &picker)
 {
-    return {catalogRepositoryProvider(), picker, data.categories()};
+    return {repository, picker, data.categories()};
 }
 
 CatalogEditorFrame::CatalogEditorFrame(AppDialog &dialog, CatalogEditorSources sources, bool isNew,

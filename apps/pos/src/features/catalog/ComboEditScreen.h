@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogEditorServices.h"
 #include "CatalogEditorFrame.h"
 
 #include "core/catalog/ComboEditorInput.h"
@@ -42,9 +43,10 @@ struct ComboEditorSources
     std::function<void(QWidget *context)> newCategory;
 };
 
-// The program's own, with the categories and products of `data`, picking
-// pictures with `picker`.
-ComboEditorSources liveComboEditorSources(SellingScreenData &data, PicturePicker &picker);
+// The program's own, with the categories and products of `data`, writing
+// through and picking pictures with `services`.
+ComboEditorSources liveComboEditorSources(SellingScreenData &data,
+                                          const CatalogEditorServices &services);
 
 // The full-window page on which a manager makes, changes or deletes a combo:
 // its group, picture, name, price, description and active flag on the left,
@@ -65,8 +67,8 @@ public:
                            std::optional<QString> preselectedCategory,
                            std::function<void(std::optional<bool>)> done = {});
     // Over the program's own sources, keeping `data` while it is open.
-    static AppDialog *show(QWidget *context, SellingScreenData &data, PicturePicker &picker,
-                           std::optional<ComboEntity> combo,
+    static AppDialog *show(QWidget *context, SellingScreenData &data,
+                           const CatalogEditorServices &services, std::optional<ComboEntity> combo,
                            std::optional<QString> preselectedCategory,
                            std::function<void(std::optional<bool>)> done = {});
 

@@ -11,9 +11,9 @@ class QWidget;
 
 // The catalog editors the selling screen opens in edit mode: the add-new
 // choice, the product, category and combo category dialogs and the combo
-// editor. The selling screen's module owns the real ones (LiveCatalogEditors)
-// and hands them to the catalog's toolbar and grids through their
-// constructors.
+// editor. The catalog module owns the real ones (LiveCatalogEditors); the
+// selling screen's module hands them to the catalog's toolbar and grids
+// through their constructors.
 class CatalogEditors
 {
 public:

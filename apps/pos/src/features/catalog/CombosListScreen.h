@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogEditorServices.h"
 #include "core/database/tables/ComboCategories.h"
 #include "core/database/tables/Combos.h"
 
@@ -12,13 +13,13 @@
 #include <optional>
 
 class SellingScreenData;
+class AppRouter;
 class ComboCategoriesFeed;
 class ComboListModel;
 class CombosFeed;
 class DataLabel;
 class NetworkImageFades;
 class NetworkImageLoader;
-class PicturePicker;
 class ProductsFeed;
 class QHBoxLayout;
 class QLabel;
@@ -42,8 +43,10 @@ struct CombosListSources
     std::function<void()> back;
 };
 
-// The program's own, over `data`; its editors pick pictures with `picker`.
-CombosListSources liveCombosListSources(SellingScreenData &data, PicturePicker &picker);
+// The program's own, over `data`; its editors write through and pick pictures
+// with `services`, and its way back goes through `router`.
+CombosListSources liveCombosListSources(SellingScreenData &data,
+                                        const CatalogEditorServices &services, AppRouter &router);
 
 // A pill of the combos list's group strip: an icon and a label in its colour,
 // filled when selected, faded with a no-entry sign when inactive. A press

@@ -9,10 +9,11 @@
 #include <QPointer>
 
 LiveCatalogEditors::LiveCatalogEditors(std::function<void(const QString &)> push,
-                                       SellingDataSource sellingData, PicturePicker &picker)
+                                       SellingDataSource sellingData,
+                                       CatalogEditorServices services)
     : m_push(std::move(push))
     , m_sellingData(std::move(sellingData))
-    , m_picker(picker)
+    , m_services(std::move(services))
 {
 }
 
@@ -36,16 +37,18 @@ void LiveCatalogEditors::addNew(QWidget *context)
 void LiveCatalogEditors::editProduct(QWidget *context, std::optional<ProductEntity> product)
 {
     buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
-        return ProductEditDialog::show(context, liveCatalogEditorSources(data, m_picker),
-                                       std::move(product));
+        return ProductEditDialog::show(
+                context, liveCatalogEditorSources(data, m_services.catalog, m_services.pictures),
+                std::move(product));
     });
 }
 
 void LiveCatalogEditors::editCategory(QWidget *context, std::optional<CategoryEntity> category)
 {
     buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
-        return CategoryEditDialog::show(context, liveCatalogEditorSources(data, m_picker),
-                                        std::move(category));
+        return CategoryEditDialog::show(
+                context, liveCatalogEditorSources(data, m_services.catalog, m_services.pictures),
+                std::move(category));
     });
 }
 
@@ -53,11 +56,11 @@ void LiveCatalogEditors::editComboCategory(QWidget *context,
                                            std::optional<ComboCategoryEntity> comboCategory)
 {
     const std::shared_ptr<SellingScreenData> data = m_sellingData();
-    ComboCategoryEditDialog::show(context, *data, m_picker, std::move(comboCategory));
+    ComboCategoryEditDialog::show(context, *data, m_services, std::move(comboCategory));
 }
 
 void LiveCatalogEditors::editCombo(QWidget *context, ComboEntity combo)
 {
     const std::shared_ptr<SellingScreenData> data = m_sellingData();
-    ComboEditScreen::show(context, *data, m_picker, std::move(combo), std::nullopt);
+    ComboEditScreen::show(context, *data, m_services, std::move(combo), std::nullopt);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "CatalogEditorServices.h"
 #include "CatalogEditors.h"
 #include "core/checkout/SellingScreenData.h"
 
 #include <QString>
 
 #include <functional>
-
-class PicturePicker;
 
 // The catalog editors the selling screen opens: the add choice, the product,
 // category and combo category dialogs and the combo editor; a new combo is
@@ -16,10 +15,10 @@ class LiveCatalogEditors final : public CatalogEditors
 {
 public:
     // `push` opens a route over the current screen; each editor is built over
-    // the data `sellingData` hands out when it opens and picks pictures with
-    // `picker`, which outlives it.
+    // the data `sellingData` hands out when it opens and writes through and
+    // picks pictures with `services`, which outlive it.
     LiveCatalogEditors(std::function<void(const QString &)> push, SellingDataSource sellingData,
-                       PicturePicker &picker);
+                       CatalogEditorServices services);
 
     void addNew(QWidget *context) override;
     void editProduct(QWidget *context, std::optional<ProductEntity> product) override;
@@ -31,5 +30,5 @@ public:
 private:
     std::function<void(const QString &)> m_push;
     SellingDataSource m_sellingData;
-    PicturePicker &m_picker;
+    CatalogEditorServices m_services;
 };

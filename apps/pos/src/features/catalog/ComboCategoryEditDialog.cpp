@@ -47,10 +47,10 @@ qint64 typedSortOrder(const QString &text)
 } // namespace
 
 ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data,
-                                                          PicturePicker &picker)
+                                                          const CatalogEditorServices &services)
 {
-    return {liveCatalogEditorSources(data, picker), comboCategoryRepositoryProvider(),
-            [] { return tenantIdProvider(); }};
+    return {liveCatalogEditorSources(data, services.catalog, services.pictures),
+            services.comboCategories(), [] { return tenantIdProvider(); }};
 }
 
 const QStringList &ComboCategoryEditDialog::swatchColors()
@@ -152,11 +152,11 @@ AppDialog *ComboCategoryEditDialog::show(QWidget *context, ComboCategoryEditorSo
 }
 
 AppDialog *ComboCategoryEditDialog::show(QWidget *context, SellingScreenData &data,
-                                         PicturePicker &picker,
+                                         const CatalogEditorServices &services,
                                          std::optional<ComboCategoryEntity> category,
                                          std::function<void(std::optional<bool>)> done)
 {
-    AppDialog *dialog = show(context, liveComboCategoryEditorSources(data, picker),
+    AppDialog *dialog = show(context, liveComboCategoryEditorSources(data, services),
                              std::move(category), std::move(done));
     keepSellingData(*dialog, data);
     return dialog;

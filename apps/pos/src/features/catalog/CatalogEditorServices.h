@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class CatalogRepository;
+class ComboCategoryRepository;
+class ComboRepository;
+class PicturePicker;
+
+// What the catalog editors write through and pick pictures with. The catalog
+// module makes it from the program's services; tests from their own.
+struct CatalogEditorServices
+{
+    // Products and categories, written on the server first.
+    CatalogRepository &catalog;
+    // Made at first use: the combo store comes with the sync queue it
+    // mirrors its writes through.
+    std::function<ComboRepository &()> combos;
+    std::function<ComboCategoryRepository &()> comboCategories;
+    PicturePicker &pictures;
+};
