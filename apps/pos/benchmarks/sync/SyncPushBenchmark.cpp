@@ -95,14 +95,14 @@ double pushPendingThroughSyncService()
     std::unique_ptr<DemoBackendProcess> demo;
     QString token;
     startDemo(demo, token);
-    AppSecureStorage &storage = AppSecureStorage::instance();
+    AppSecureStorage &storage = TerminalServices::current().secureStorage();
     QCoro::waitFor(storage.write(SecureStoreKeys::kAccessToken, token));
     QCoro::waitFor(storage.write(SecureStoreKeys::kDeviceId, QStringLiteral("pos-bench")));
-    ApiClient api(demo->baseUrl());
+    ApiClient api(demo->baseUrl(), TerminalServices::current().secureStorage());
     AlwaysOnline network;
-    EventReporter events(api);
+    EventReporter events(api, TerminalServices::current().secureStorage());
     StaffCredentialsCache staff(api, storage);
-    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
+    DiagnosticsLog diagnostics{TerminalServices::current().secureStorage()};
     QTemporaryDir dir;
     AppDatabase db(dir.filePath("velmora.sqlite"));
     const QDateTime processedAt = QDateTime::currentDateTime();

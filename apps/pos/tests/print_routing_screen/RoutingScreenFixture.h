@@ -28,6 +28,7 @@
 #include "core/lan/LanPeer.h"
 #include "core/app/StandInServices.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QApplication>
 
@@ -119,7 +120,7 @@ public:
         return screen;
     }
 
-    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    AppSecureStorage storage{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;

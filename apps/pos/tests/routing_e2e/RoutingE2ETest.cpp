@@ -41,6 +41,7 @@
 #include <QTest>
 
 #include "fixtures/TestSellingData.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,8 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
     modules.push_back(
-            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; }));
+            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; },
+                                             programSecureStorage(), programThermalPrinter()));
     registry.install(std::move(modules));
 
     // Receipts go to a printer of their own, so the kitchen's counts tickets alone.
@@ -316,7 +318,8 @@ TEST(RoutingTerminal, RoutingIsTheSameAfterARestart)
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
     modules.push_back(
-            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; }));
+            std::make_unique<HardwareModule>([data = makeTestSellingData()] { return data; },
+                                             programSecureStorage(), programThermalPrinter()));
     registry.install(std::move(modules));
     QFile targets(qEnvironmentVariable(kTargetsVariable));
     ASSERT_TRUE(targets.open(QIODevice::ReadOnly));

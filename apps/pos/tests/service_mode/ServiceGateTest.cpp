@@ -14,6 +14,7 @@
 #include "core/support/DiagnosticsLog.h"
 #include "features/servicemode/ServiceModeScreen.h"
 #include "features/servicemode/ServicePanel.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -64,7 +65,7 @@ protected:
     }
 
     RecordingSecureStore *store = nullptr;
-    AppSecureStorage storage;
+    AppSecureStorage storage = terminalStoreOver(nullptr);
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 };
 

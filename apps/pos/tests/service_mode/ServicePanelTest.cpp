@@ -22,6 +22,7 @@
 #include "features/servicemode/ServiceSystemTab.h"
 #include "features/servicemode/TopologyPainter.h"
 #include "ui/kit/PullToReload.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QImage>
@@ -122,7 +123,7 @@ protected:
                                 .back = [] {}};
     }
 
-    AppSecureStorage storage;
+    AppSecureStorage storage = terminalStoreOver(nullptr);
     DiagnosticsLog log{storage};
     FakeLanSync lan;
 };

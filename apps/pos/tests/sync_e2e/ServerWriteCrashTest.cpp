@@ -13,6 +13,7 @@
 #include "core/staff/StaffRepository.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ struct Terminal
         waitOrThrow(storage.write(SecureStoreKeys::kAccessToken, token));
     }
 
-    AppSecureStorage storage;
+    AppSecureStorage storage = terminalStoreOver(nullptr);
     ApiClient api;
     StaffCredentialsCache credentials;
     StaffRepository staff;

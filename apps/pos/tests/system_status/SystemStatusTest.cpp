@@ -28,6 +28,7 @@
 #include "ui/kit/DataLabel.h"
 
 #include "FakeBackend.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,7 +352,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
 
     QString detail(const QString &row) const
@@ -382,7 +383,7 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
                         {QStringLiteral("s2"), QStringLiteral("Grill")}};
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(routing)));
 
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     ASSERT_TRUE(
@@ -444,7 +445,7 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
 {
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);
@@ -471,7 +472,7 @@ TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
 {
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);
@@ -520,7 +521,7 @@ TEST_F(StatusScreenTest, ParkedEntriesAreListedAndOnlyAManagerMaySendThemAgain)
 {
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);
@@ -634,7 +635,7 @@ TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
     hardware.kitchenPrinterTarget = QStringLiteral("printer:Bar");
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);

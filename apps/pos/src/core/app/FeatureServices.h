@@ -8,6 +8,7 @@
 #include <memory>
 
 class ApiClient;
+class AppSecureStorage;
 class AppDatabase;
 class AppRouter;
 class AuditService;
@@ -36,6 +37,7 @@ class RecipeService;
 class ReportsService;
 class SalesChannelService;
 class SupportLauncher;
+class ThermalPrinterService;
 
 // The program's services the feature modules hand to their screens'
 // constructors. Made by the services owner; all of it outlives the modules.
@@ -84,4 +86,8 @@ struct FeatureServices
     // What the top bar's bell, the notification panel, the launcher's stock
     // count and the status screen read.
     NotificationHolders notifications;
+    // The secure store the settings screens keep their keys in.
+    AppSecureStorage &secureStorage;
+    // The terminal's own printer and the layout it prints in.
+    ThermalPrinterService &thermalPrinter;
 };

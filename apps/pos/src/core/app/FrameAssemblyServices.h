@@ -11,8 +11,10 @@ class CartSend;
 class SessionInterface;
 class LowStockNotifier;
 class PosSocketService;
+class PrintJournal;
 class PrintJobsClient;
 class SyncService;
+class ThermalPrinterService;
 
 // The program's services the frame, its start-up and the signed-in session use.
 struct FrameAssemblyServices
@@ -28,4 +30,7 @@ struct FrameAssemblyServices
     AppDatabase &database;
     // Makes the Send of a session's cart.
     std::function<std::unique_ptr<CartSend>(CartNotifier &)> cartSend;
+    // The direct printer the start-up configures and the journal it loads.
+    ThermalPrinterService &thermalPrinter;
+    PrintJournal &printJournal;
 };

@@ -87,13 +87,17 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::make_unique<ThemeSettingsModule>());
     modules.push_back(std::make_unique<AuditModule>(program.audit));
     modules.push_back(std::make_unique<SupportModule>(program.support));
-    auto hardware = std::make_unique<HardwareModule>(services.sellingData);
+    auto hardware = std::make_unique<HardwareModule>(services.sellingData, program.secureStorage,
+                                                     program.thermalPrinter);
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
     modules.push_back(std::make_unique<OrdersModule>(services.sellingData));
     modules.push_back(std::make_unique<TerminalsModule>());
-    modules.push_back(std::make_unique<ReceiptModule>());
-    modules.push_back(std::make_unique<ServiceModeModule>());
-    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst));
+    auto receipt = std::make_unique<ReceiptModule>(program.thermalPrinter);
+    const ReceiptModule &receiptFirst = *receipt;
+    modules.push_back(std::move(receipt));
+    modules.push_back(std::make_unique<ServiceModeModule>(program.secureStorage));
+    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst, receiptFirst,
+                                                          program.thermalPrinter));
     return modules;
 }

@@ -8,6 +8,7 @@
 
 FrameAssembly::FrameAssembly(FrameAssemblyServices services)
     : m_services(std::move(services))
+    , m_peripherals(m_services.thermalPrinter, m_services.printJournal)
 {
 }
 

@@ -25,10 +25,10 @@
 
 namespace {
 
-HardwareActionServices programHardwareServices()
+HardwareActionServices programHardwareServices(ThermalPrinterService &printer)
 {
-    return {hardwareConfigProvider(), ThermalPrinterService::instance(),
-            CashDrawerService::instance(), PrintBridgeClient::instance()};
+    return {hardwareConfigProvider(), printer, CashDrawerService::instance(),
+            PrintBridgeClient::instance()};
 }
 
 } // namespace
@@ -36,7 +36,7 @@ HardwareActionServices programHardwareServices()
 QWidget *HardwareModule::hardwareScreen(bool embedded) const
 {
     return new HardwareSettingsScreen(HardwareSettingsDeps{
-            .services = programHardwareServices(),
+            .services = programHardwareServices(m_printer),
             .nfc = NfcService::instance(),
             .usbPrinters = [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
             .serialPorts = [] { return CashDrawerService::serialPorts(); },
@@ -70,7 +70,7 @@ QWidget *HardwareModule::routingScreen(bool embedded) const
 
 void HardwareModule::install(FeatureRegistry &registry)
 {
-    m_saver = &registry.keep<PrintSetupSaver>(AppSecureStorage::instance(), printRoutingProvider(),
+    m_saver = &registry.keep<PrintSetupSaver>(m_storage, printRoutingProvider(),
                                               hardwareConfigProvider());
     m_configSync = &registry.keep<PrintConfigSync>(ApiClient::instance(), SyncService::instance(),
                                                    WaiterPrinterDeviceService::instance());

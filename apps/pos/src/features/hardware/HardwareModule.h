@@ -3,9 +3,11 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+class AppSecureStorage;
 class PrintConfigSync;
 class PrintSetupSaver;
 class QWidget;
+class ThermalPrinterService;
 
 // The terminal's device settings: the hardware screen ("/settings/hardware")
 // and the print routing screen ("/settings/print-routing"), each with its entry
@@ -14,9 +16,14 @@ class QWidget;
 class HardwareModule final : public FeatureModule
 {
 public:
-    // The routing screen's categories come from `sellingData`.
-    explicit HardwareModule(SellingDataSource sellingData)
+    // The routing screen's categories come from `sellingData`; the print
+    // setup is saved in `storage`; the printer settings reach `printer`. Both
+    // outlive the module.
+    HardwareModule(SellingDataSource sellingData, AppSecureStorage &storage,
+                   ThermalPrinterService &printer)
         : m_sellingData(std::move(sellingData))
+        , m_storage(storage)
+        , m_printer(printer)
     {
     }
     QString name() const override { return QStringLiteral("hardware"); }
@@ -27,6 +34,8 @@ public:
 
 private:
     SellingDataSource m_sellingData;
+    AppSecureStorage &m_storage;
+    ThermalPrinterService &m_printer;
     PrintSetupSaver *m_saver = nullptr;
     PrintConfigSync *m_configSync = nullptr;
 };
