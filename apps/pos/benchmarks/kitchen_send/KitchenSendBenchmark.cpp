@@ -118,13 +118,13 @@ CartState fiveLineCart(int n)
 struct Terminal
 {
     explicit Terminal(DemoBackendProcess &demo)
-        : api(demo.baseUrl())
-        , events(api)
+        : api(demo.baseUrl(), TerminalServices::current().secureStorage())
+        , events(api, TerminalServices::current().secureStorage())
         , staff(api, TerminalServices::current().secureStorage())
         , db(dir.filePath(QStringLiteral("velmora.sqlite")))
         , sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,
                diagnostics)
-        , orders(db, sync, tones, TerminalServices::current().printPeers())
+        , orders(db, sync, api, tones, TerminalServices::current().printPeers())
         , kitchen(db, orders,
                   KitchenSend::Peers{.events = TerminalServices::current().eventReporter(),
                                      .directPrinter = TerminalServices::current().thermalPrinter()})

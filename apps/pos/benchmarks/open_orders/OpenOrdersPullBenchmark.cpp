@@ -49,8 +49,8 @@ public:
 struct Terminal
 {
     explicit Terminal(const DemoBackendProcess &demo)
-        : api(demo.baseUrl())
-        , events(api)
+        : api(demo.baseUrl(), TerminalServices::current().secureStorage())
+        , events(api, TerminalServices::current().secureStorage())
         , staff(api, TerminalServices::current().secureStorage())
         , db(dir.filePath("velmora.sqlite"))
         , sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,

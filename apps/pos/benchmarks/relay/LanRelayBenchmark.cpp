@@ -113,8 +113,8 @@ void queueSales(AppDatabase &db)
 struct RelayBenchPusher
 {
     explicit RelayBenchPusher(DemoBackendProcess &demo, AppDatabase &db)
-        : api(demo.baseUrl())
-        , events(api)
+        : api(demo.baseUrl(), TerminalServices::current().secureStorage())
+        , events(api, TerminalServices::current().secureStorage())
         , staff(api, TerminalServices::current().secureStorage())
         , diagnostics(TerminalServices::current().secureStorage())
         , sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,

@@ -89,7 +89,7 @@ class RoutingRig
 {
 public:
     RoutingRig(const QString &server, const QUrl &bridgeUrl, const QString &deviceId)
-        : api(server)
+        : api(server, programSecureStorage())
         , device(deviceId)
         , bridge(bridgeUrl)
     {

@@ -14,7 +14,6 @@
 #include "core/support/DiagnosticsLog.h"
 #include "features/servicemode/ServiceModeScreen.h"
 #include "features/servicemode/ServicePanel.h"
-#include "fixtures/ProgramServices.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -65,7 +64,7 @@ protected:
     }
 
     RecordingSecureStore *store = nullptr;
-    AppSecureStorage storage = terminalStoreOver(nullptr);
+    AppSecureStorage storage;
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 };
 

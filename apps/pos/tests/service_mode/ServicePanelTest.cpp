@@ -22,7 +22,6 @@
 #include "features/servicemode/ServiceSystemTab.h"
 #include "features/servicemode/TopologyPainter.h"
 #include "ui/kit/PullToReload.h"
-#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QImage>
@@ -123,7 +122,7 @@ protected:
                                 .back = [] {}};
     }
 
-    AppSecureStorage storage = terminalStoreOver(nullptr);
+    AppSecureStorage storage;
     DiagnosticsLog log{storage};
     FakeLanSync lan;
 };

@@ -60,7 +60,8 @@ const QString kStockItem = QStringLiteral("stk_rice");
 struct Terminal
 {
     Terminal(const QString &server, const QString &token, const QString &home)
-        : storage(std::make_unique<FileSecureStore>(home + QStringLiteral("/secure.json")))
+        : storage(terminalStoreOver(
+                std::make_unique<FileSecureStore>(home + QStringLiteral("/secure.json"))))
         , api(server, storage)
         , credentials(api, storage)
         , staff(api,
@@ -75,7 +76,7 @@ struct Terminal
         waitOrThrow(storage.write(SecureStoreKeys::kAccessToken, token));
     }
 
-    AppSecureStorage storage = terminalStoreOver(nullptr);
+    AppSecureStorage storage;
     ApiClient api;
     StaffCredentialsCache credentials;
     StaffRepository staff;

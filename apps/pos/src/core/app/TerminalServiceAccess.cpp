@@ -6,19 +6,10 @@
 #include "core/api/ApiClient.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
 #include "core/connectivity/Connectivity.h"
-#include "core/connectivity/NetworkMonitor.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintJournal.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/settings/SettingsService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/support/DiagnosticsLog.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
-#include "core/update/UpdateService.h"
 
 ApiClient &ApiClient::instance()
 {
