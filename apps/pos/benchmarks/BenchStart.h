@@ -55,7 +55,8 @@ inline std::unique_ptr<DemoBackendProcess> startedDemo()
 inline QString signInTerminal(DemoBackendProcess &demo, const QString &pin = QStringLiteral("3333"))
 {
     const QString token = demo.signIn(pin);
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
+    QCoro::waitFor(TerminalServices::current().secureStorage().write(SecureStoreKeys::kAccessToken,
+                                                                     token));
     return token;
 }
 

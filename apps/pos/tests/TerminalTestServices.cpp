@@ -7,6 +7,7 @@
 #include "PrivateSecretService.h"
 #include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/TestSellingData.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,7 @@ private:
 class BackupFollowsTheHome : public ::testing::EmptyTestEventListener
 {
 public:
-    void OnTestEnd(const ::testing::TestInfo &) override
-    {
-        DeviceConfigBackup::instance().resetForTests();
-    }
+    void OnTestEnd(const ::testing::TestInfo &) override { programBackup().resetForTests(); }
 };
 
 [[maybe_unused]] const bool g_backupFollowsTheHome = [] {

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-QString AppVersion::current()
-{
-    return QStringLiteral("2.8.0");
-}
-
 TEST(AppVersion, ToIntReadsPiecesAndDefaultsToZero)
 {
     const struct
@@ -21,11 +16,11 @@ TEST(AppVersion, ToIntReadsPiecesAndDefaultsToZero)
         EXPECT_EQ(AppVersion::toInt(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
-TEST(AppVersion, IsNewerComparesWithOwnVersion)
+TEST(AppVersion, IsNewerComparesWithTheRunningVersion)
 {
-    EXPECT_TRUE(AppVersion::isNewer(u"2.8.1"));
-    EXPECT_TRUE(AppVersion::isNewer(u"2.10.0"));
-    EXPECT_FALSE(AppVersion::isNewer(u"2.8.0"));
-    EXPECT_FALSE(AppVersion::isNewer(u"2.7.99"));
-    EXPECT_FALSE(AppVersion::isNewer(u"garbage"));
+    EXPECT_TRUE(AppVersion::isNewer(u"2.8.1", u"2.8.0"));
+    EXPECT_TRUE(AppVersion::isNewer(u"2.10.0", u"2.8.0"));
+    EXPECT_FALSE(AppVersion::isNewer(u"2.8.0", u"2.8.0"));
+    EXPECT_FALSE(AppVersion::isNewer(u"2.7.99", u"2.8.0"));
+    EXPECT_FALSE(AppVersion::isNewer(u"garbage", u"2.8.0"));
 }

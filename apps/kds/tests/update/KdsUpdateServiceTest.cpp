@@ -2,6 +2,7 @@
 
 #include "AppVersion.h"
 #include "core/update/UpdateHandOver.h"
+#include "core/update/KdsVersion.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ const qint64 kSmallest = kds::KdsUpdateService::kMinInstallerBytes;
 
 TEST(KdsAppVersion, ComparesWithTheDisplaysOwnVersion)
 {
-    EXPECT_EQ(AppVersion::current(), QStringLiteral("1.5.83"));
+    EXPECT_EQ(kdsVersion(), QStringLiteral("1.5.83"));
     const struct
     {
         const char *text;
@@ -72,7 +73,7 @@ TEST(KdsAppVersion, ComparesWithTheDisplaysOwnVersion)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(AppVersion::toInt(QString::fromUtf8(c.text)), c.number);
-        EXPECT_EQ(AppVersion::isNewer(QString::fromUtf8(c.text)), c.newer);
+        EXPECT_EQ(AppVersion::isNewer(QString::fromUtf8(c.text), kdsVersion()), c.newer);
     }
 }
 

@@ -91,9 +91,10 @@ int main(int argc, char **argv)
                             QStringLiteral("Məhsul %1").arg(i, 4, 10, QLatin1Char('0')),
                             1.0 + i % 40));
     }));
-    ApiClient api(QStringLiteral("http://127.0.0.1:1/api/v1"));
-    DiagnosticsLog diagnostics(AppSecureStorage::instance());
-    EventReporter events(api);
+    ApiClient api(QStringLiteral("http://127.0.0.1:1/api/v1"),
+                  TerminalServices::current().secureStorage());
+    DiagnosticsLog diagnostics(TerminalServices::current().secureStorage());
+    EventReporter events(api, TerminalServices::current().secureStorage());
     PendingServerWrites pending(dir.filePath(QStringLiteral("pending.json")), api, db, diagnostics);
     ComboRepository combos(db, pending, diagnostics, events,
                            ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});

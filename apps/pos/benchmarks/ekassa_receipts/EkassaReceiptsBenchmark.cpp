@@ -11,6 +11,7 @@
 #include "core/api/ApiClient.h"
 #include "core/integrations/ekassa/EkassaService.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
+#include "core/app/TerminalServices.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
             qFatal("seeding the fiscal records failed (%d)", made.status);
     }
     BenchStart::signInTerminal(demo, QStringLiteral("1111"));
-    ApiClient api(demo.baseUrl());
+    ApiClient api(demo.baseUrl(), TerminalServices::current().secureStorage());
     EkassaService ekassa(api, EkassaService::Clock::system(), [] { return true; });
     QWidget window;
     window.resize(1366, 768);

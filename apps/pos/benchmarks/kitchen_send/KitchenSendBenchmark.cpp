@@ -118,12 +118,13 @@ CartState fiveLineCart(int n)
 struct Terminal
 {
     explicit Terminal(DemoBackendProcess &demo)
-        : api(demo.baseUrl())
-        , events(api)
-        , staff(api, AppSecureStorage::instance())
+        : api(demo.baseUrl(), TerminalServices::current().secureStorage())
+        , events(api, TerminalServices::current().secureStorage())
+        , staff(api, TerminalServices::current().secureStorage())
         , db(dir.filePath(QStringLiteral("velmora.sqlite")))
-        , sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics)
-        , orders(db, sync, tones, TerminalServices::current().printPeers())
+        , sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,
+               diagnostics)
+        , orders(db, sync, api, tones, TerminalServices::current().printPeers())
         , kitchen(db, orders,
                   KitchenSend::Peers{.events = TerminalServices::current().eventReporter(),
                                      .directPrinter = TerminalServices::current().thermalPrinter()})
@@ -136,7 +137,7 @@ struct Terminal
     AlwaysOnline network;
     EventReporter events;
     StaffCredentialsCache staff;
-    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
+    DiagnosticsLog diagnostics{TerminalServices::current().secureStorage()};
     AppDatabase db;
     SyncService sync;
     QuietTones tones;

@@ -15,6 +15,7 @@
 #include "core/loyalty/LoyaltyHolders.h"
 #include "core/loyalty/LoyaltyRepository.h"
 #include "features/loyalty/LoyaltyScreen.h"
+#include "core/app/TerminalServices.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -58,11 +59,11 @@ int main(int argc, char **argv)
             qFatal("a customer was not made");
     }
 
-    ApiClient api(demo.baseUrl());
+    ApiClient api(demo.baseUrl(), TerminalServices::current().secureStorage());
     LoyaltyRepository repository(api);
     LoyaltyConfigNotifier config(repository);
     LoyaltyCustomersFamily family(repository);
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{TerminalServices::current().secureStorage()};
     LoyaltyScreen screen(LoyaltyScreenSources{
             .config = config,
             .customers = [&family](const QString &search) { return family.of(search); },

@@ -61,15 +61,18 @@ int main(int argc, char **argv)
             argc, argv, {.ownHome = true, .serverUrl = "http://127.0.0.1:9/api/v1"});
 
     QTemporaryDir dir;
-    ApiClient api(QStringLiteral("http://127.0.0.1:9/api/v1"));
+    ApiClient api(QStringLiteral("http://127.0.0.1:9/api/v1"),
+                  TerminalServices::current().secureStorage());
     Offline network;
-    EventReporter events(api);
-    StaffCredentialsCache staff(api, AppSecureStorage::instance());
-    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
+    EventReporter events(api, TerminalServices::current().secureStorage());
+    StaffCredentialsCache staff(api, TerminalServices::current().secureStorage());
+    DiagnosticsLog diagnostics{TerminalServices::current().secureStorage()};
     AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));
-    SyncService sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics);
+    SyncService sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,
+                     diagnostics);
     QuietTones tones;
-    OrderService orders(db, sync, tones, TerminalServices::current().printPeers());
+    OrderService orders(db, sync, TerminalServices::current().apiClient(), tones,
+                        TerminalServices::current().printPeers());
     SellingScreenData screen(db);
     const auto &open = screen.openOrders();
     while (!open.state().hasData())

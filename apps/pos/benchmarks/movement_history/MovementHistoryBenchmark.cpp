@@ -12,6 +12,7 @@
 #include "core/api/ApiClient.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/MovementHistory.h"
+#include "core/app/TerminalServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
                qPrintable(QJsonDocument(sold.body.toObject()).toJson()));
     seedOthers(demo);
 
-    ApiClient api(demo.baseUrl());
+    ApiClient api(demo.baseUrl(), TerminalServices::current().secureStorage());
     InventoryService service(api, [] { return true; });
     MovementHistoryModel model;
     QNetworkAccessManager manager;

@@ -49,11 +49,12 @@ public:
 struct Terminal
 {
     explicit Terminal(const DemoBackendProcess &demo)
-        : api(demo.baseUrl())
-        , events(api)
-        , staff(api, AppSecureStorage::instance())
+        : api(demo.baseUrl(), TerminalServices::current().secureStorage())
+        , events(api, TerminalServices::current().secureStorage())
+        , staff(api, TerminalServices::current().secureStorage())
         , db(dir.filePath("velmora.sqlite"))
-        , sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics)
+        , sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,
+               diagnostics)
     {
     }
 
@@ -64,7 +65,7 @@ struct Terminal
     Offline network;
     EventReporter events;
     StaffCredentialsCache staff;
-    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
+    DiagnosticsLog diagnostics{TerminalServices::current().secureStorage()};
     AppDatabase db;
     SyncService sync;
 };

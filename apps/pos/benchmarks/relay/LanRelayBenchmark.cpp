@@ -113,11 +113,12 @@ void queueSales(AppDatabase &db)
 struct RelayBenchPusher
 {
     explicit RelayBenchPusher(DemoBackendProcess &demo, AppDatabase &db)
-        : api(demo.baseUrl())
-        , events(api)
-        , staff(api, AppSecureStorage::instance())
-        , diagnostics(AppSecureStorage::instance())
-        , sync(db, api, AppSecureStorage::instance(), network, events, staff, diagnostics)
+        : api(demo.baseUrl(), TerminalServices::current().secureStorage())
+        , events(api, TerminalServices::current().secureStorage())
+        , staff(api, TerminalServices::current().secureStorage())
+        , diagnostics(TerminalServices::current().secureStorage())
+        , sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,
+               diagnostics)
     {
     }
     int pushAll()
@@ -153,7 +154,8 @@ struct RelayTimes
 RelayTimes throughTheMaster()
 {
     const std::unique_ptr<DemoBackendProcess> demo = relayBenchDemo();
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kDeviceId, kRelayMaster));
+    QCoro::waitFor(TerminalServices::current().secureStorage().write(SecureStoreKeys::kDeviceId,
+                                                                     kRelayMaster));
     QTemporaryDir dir;
     AppDatabase slaveDb(dir.filePath("slave.sqlite"));
     AppDatabase masterDb(dir.filePath("master.sqlite"));
@@ -230,7 +232,8 @@ RelayTimes throughTheMaster()
 double straightToTheServer()
 {
     const std::unique_ptr<DemoBackendProcess> demo = relayBenchDemo();
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kDeviceId, kRelaySlave));
+    QCoro::waitFor(TerminalServices::current().secureStorage().write(SecureStoreKeys::kDeviceId,
+                                                                     kRelaySlave));
     QTemporaryDir dir;
     AppDatabase db(dir.filePath("velmora.sqlite"));
     queueSales(db);

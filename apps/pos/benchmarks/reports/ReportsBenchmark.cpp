@@ -13,6 +13,7 @@
 #include "core/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/reports/ReportsService.h"
+#include "core/app/TerminalServices.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -127,7 +128,7 @@ int main(int argc, char **argv)
     BenchStart::Process<QCoreApplication> process(argc, argv, {.demo = true});
     DemoBackendProcess &demo = *process.demo;
     BenchStart::signInTerminal(demo, QStringLiteral("1111"));
-    ApiClient api(demo.baseUrl());
+    ApiClient api(demo.baseUrl(), TerminalServices::current().secureStorage());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("velmora.sqlite"));

@@ -11,6 +11,7 @@
 #include "core/api/ApiClient.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockListModel.h"
+#include "core/app/TerminalServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
     if (seeded.status != 200)
         qFatal("the stock was not seeded");
     const QString token = BenchStart::signInTerminal(demo, QStringLiteral("2222"));
-    ApiClient api(demo.baseUrl());
+    ApiClient api(demo.baseUrl(), TerminalServices::current().secureStorage());
     InventoryService service(api, [] { return true; });
     StockListModel model;
     QNetworkAccessManager manager;

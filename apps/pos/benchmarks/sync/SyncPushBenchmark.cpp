@@ -125,14 +125,14 @@ double pushPendingThroughSyncService()
     std::unique_ptr<DemoBackendProcess> demo;
     QString token;
     startDemo(demo, token);
-    AppSecureStorage &storage = AppSecureStorage::instance();
+    AppSecureStorage &storage = TerminalServices::current().secureStorage();
     QCoro::waitFor(storage.write(SecureStoreKeys::kAccessToken, token));
     QCoro::waitFor(storage.write(SecureStoreKeys::kDeviceId, QStringLiteral("pos-bench")));
-    ApiClient api(demo->baseUrl());
+    ApiClient api(demo->baseUrl(), storage);
     AlwaysOnline network;
-    EventReporter events(api);
+    EventReporter events(api, storage);
     StaffCredentialsCache staff(api, storage);
-    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
+    DiagnosticsLog diagnostics{storage};
     QTemporaryDir dir;
     AppDatabase db(dir.filePath("velmora.sqlite"));
     fillQueue(db);

@@ -11,6 +11,7 @@
 #include "TlsPreparation.h"
 
 #include "core/support/DiagnosticsLog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QUrlQuery>
 #include <QElapsedTimer>
@@ -29,18 +30,18 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        client = std::make_unique<ApiClient>(backend.baseUrl().toString()
-                                             + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        client = std::make_unique<ApiClient>(
+                backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     }
 
     void store(const QString &key, const QString &value)
     {
-        QCoro::waitFor(AppSecureStorage::instance().write(key, value));
+        QCoro::waitFor(programSecureStorage().write(key, value));
     }
     std::optional<QString> stored(const QString &key)
     {
-        return QCoro::waitFor(AppSecureStorage::instance().read(key));
+        return QCoro::waitFor(programSecureStorage().read(key));
     }
 
     // Runs the call and gives its failure; fails the test when it succeeds.
@@ -302,7 +303,7 @@ TEST_F(ApiClientTest, ALostSessionIsAnnouncedOnlyWhenNoRenewalIsPossible)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        waitOrThrow(AppSecureStorage::instance().deleteAll());
+        waitOrThrow(programSecureStorage().deleteAll());
         store("access_token", "old");
         if (c.refreshToken)
             store("refresh_token", *c.refreshToken);
@@ -381,7 +382,7 @@ TEST_F(ApiClientTest, NothingIsSentInClearToAnotherMachine)
         backend.clearRequests();
     }
 
-    ApiClient insecure(server + QStringLiteral("/api/v1"));
+    ApiClient insecure(server + QStringLiteral("/api/v1"), programSecureStorage());
     const ApiException pin = failureOf(insecure.post("/auth/login", QJsonObject{{"pin", "2468"}}));
     const ApiException password = failureOf(insecure.post("/auth/login",
                                                           QJsonObject{{"brandSlug", "deniz"},
@@ -422,7 +423,8 @@ TEST_F(ApiClientTest, PlainHttpToThisMachineStillWorks)
     backend.onJson("GET", "/api/v1/orders", 200, QJsonArray{});
     for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
         backend.clearRequests();
-        ApiClient local(QStringLiteral("http://%1:%2/api/v1").arg(host).arg(backend.port()));
+        ApiClient local(QStringLiteral("http://%1:%2/api/v1").arg(host).arg(backend.port()),
+                        programSecureStorage());
         EXPECT_EQ(QCoro::waitFor(local.post("/auth/login", QJsonObject{{"pin", "2468"}}))
                           .toObject()
                           .value("ok"),
@@ -506,7 +508,8 @@ TEST_F(ApiClientTest, SendTimeoutEndsABodyThatStopsGoingOut)
     // end the request.
     FakeRawPrinter peer(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::stopReading,
                                                 .receiveBufferBytes = 4096});
-    ApiClient stalled(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(peer.port()));
+    ApiClient stalled(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(peer.port()),
+                      programSecureStorage());
     // The other time-outs are far beyond the bound below, which leaves room for
     // building and writing the 16 MiB body on a loaded machine.
     stalled.setTimeouts(60000, 60000);
@@ -526,7 +529,8 @@ TEST_F(ApiClientTest, FailureKindsAndFriendlyMessage)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 closedPort = probe.serverPort();
     probe.close();
-    ApiClient unreachable(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort));
+    ApiClient unreachable(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort),
+                          programSecureStorage());
     const ApiException refused =
             failureOf(unreachable.get("/x", {}, ApiRequestOptions{.silent = true}));
     EXPECT_EQ(refused.kind(), ApiErrorKind::connectionError);

@@ -7,6 +7,7 @@
 #include "HttpRoute.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>
 
@@ -25,9 +26,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        client = std::make_unique<ApiClient>(origin.baseUrl().toString()
-                                             + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        client = std::make_unique<ApiClient>(
+                origin.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
         storeTokens();
     }
 
@@ -36,8 +37,8 @@ protected:
         for (const auto &[key, value] :
              {std::pair{"access_token", "tok"}, std::pair{"refresh_token", "r-tok"},
               std::pair{"tenant_id", "t-1"}})
-            QCoro::waitFor(AppSecureStorage::instance().write(QString::fromLatin1(key),
-                                                              QString::fromLatin1(value)));
+            QCoro::waitFor(programSecureStorage().write(QString::fromLatin1(key),
+                                                        QString::fromLatin1(value)));
     }
 
     FakeBackend origin;
@@ -141,7 +142,7 @@ TEST_F(ApiRedirectTest, NoRedirectIsFollowedSoNothingReachesAnotherOrigin)
                     continue;
                 if (call.path == "/auth/refresh") {
                     // The refresh ends without tokens; the stored ones stay.
-                    EXPECT_EQ(QCoro::waitFor(AppSecureStorage::instance().read("refresh_token")),
+                    EXPECT_EQ(QCoro::waitFor(programSecureStorage().read("refresh_token")),
                               "r-tok");
                     continue;
                 }

@@ -8,6 +8,7 @@
 #include "ResidentMemory.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -30,9 +31,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        client = std::make_unique<ApiClient>(backend.baseUrl().toString()
-                                             + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        client = std::make_unique<ApiClient>(
+                backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     }
 
     ApiException failureOf(QCoro::Task<QJsonValue> task)
@@ -79,7 +80,7 @@ TEST_F(ApiReplyLimitsTest, AnEndlessAnswerKeepsMemoryWithin24MiBOfTheLimit)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EndlessServer server(c.shape);
-        ApiClient endless(server.url() + QStringLiteral("/api/v1"));
+        ApiClient endless(server.url() + QStringLiteral("/api/v1"), programSecureStorage());
         endless.setTimeouts(2000, 1500);
         PeakResidentGrowth growth;
         const ApiException failure =
@@ -125,7 +126,8 @@ TEST_F(ApiReplyLimitsTest, AnAnswerOverTheLimitFailsTheCall)
     }
 
     // Without a limit of its own, a request reads up to the client's default.
-    ApiClient plain(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient plain(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                    programSecureStorage());
     FakeResponse overDefault;
     overDefault.body = QByteArray(ApiClient::kDefaultMaxReplyBytes + 1, ' ');
     backend.on("GET", "/api/v1/huge", overDefault);

@@ -9,6 +9,8 @@
 #include "ResidentMemory.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "core/update/TerminalVersion.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -149,14 +151,14 @@ const MemoryAccess kPicture{
 const MemoryAccess kBackground{
         "sign-in background", 15 * 1024 * 1024, [](const QString &origin) {
             TlsFront front(QUrl(origin).port(), QDir::homePath());
-            AppSecureStorage storage(std::make_unique<InMemorySecureStore>());
+            AppSecureStorage storage = terminalStoreOver(std::make_unique<InMemorySecureStore>());
             BackgroundPictures pictures(storage);
             return waitOrThrow(pictures.loadPicture(front.url() + "/bg.png")).has_value();
         }};
 // The manifest's limit is the service's own: 256 KiB.
 const MemoryAccess kUpdateCheck{
         "update check", 256 * 1024, [](const QString &origin) {
-            UpdateService updates;
+            UpdateService updates{terminalVersion()};
             return QCoro::waitFor(updates.check(QUrl(origin + "/manifest"))).has_value();
         }};
 const MemoryAccess kPrintBridge{"print bridge", PrintBridgeClient::kMaxAnswerBytes,

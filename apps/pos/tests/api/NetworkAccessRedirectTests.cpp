@@ -9,6 +9,7 @@
 #include "HttpRoute.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "core/update/TerminalVersion.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -54,7 +55,7 @@ QList<Access> accesses()
              [](const QUrl &origin) {
                  const QByteArray programManifest = qgetenv("VELMORA_UPDATE_MANIFEST_URL");
                  qputenv("VELMORA_UPDATE_MANIFEST_URL", origin.toString().toUtf8() + "/start");
-                 UpdateService updates;
+                 UpdateService updates{terminalVersion()};
                  const bool found = QCoro::waitFor(updates.check()).has_value();
                  qputenv("VELMORA_UPDATE_MANIFEST_URL", programManifest);
                  return found;

@@ -18,6 +18,7 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -46,10 +47,11 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                          QStringLiteral("at-1")));
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kKeyedApiRoot);
+        useInMemorySecureStore();
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                    QStringLiteral("at-1")));
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kKeyedApiRoot,
+                                          programSecureStorage());
         staff = std::make_unique<StaffRepository>(
                 *api,
                 StaffRepository::Neighbours{.writerRole = [] { return QStringLiteral("OWNER"); }});

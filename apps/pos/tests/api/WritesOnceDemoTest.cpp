@@ -14,6 +14,7 @@
 #include "core/staff/StaffRepository.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -32,9 +33,9 @@ protected:
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
         owner = demo.signIn(QStringLiteral("1111"));
-        AppSecureStorage::useInMemoryBackendForTests();
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, owner));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        useInMemorySecureStore();
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, owner));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         staff = std::make_unique<StaffRepository>(
                 *api,
                 StaffRepository::Neighbours{.writerRole = [] { return QStringLiteral("OWNER"); }});

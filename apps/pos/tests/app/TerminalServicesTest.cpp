@@ -9,6 +9,7 @@
 
 #include "TempHome.h"
 #include "fixtures/RecordingTones.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -71,8 +72,8 @@ TEST_F(TerminalServicesTest, EndingFinishesTheWorkUnderWayBeforeTheServicesGo)
                         {QStringLiteral("queued")});
     });
     // A device key on its way into the secure store, and so into the backup file.
-    QCoro::Task<> storing = AppSecureStorage::instance().write(QStringLiteral("printer_host"),
-                                                               QStringLiteral("10.0.0.7"));
+    QCoro::Task<> storing = programSecureStorage().write(QStringLiteral("printer_host"),
+                                                         QStringLiteral("10.0.0.7"));
     ASSERT_FALSE(storing.isReady());
     // A problem-log entry whose save waits for its timer.
     DiagnosticsLog::instance().add(QStringLiteral("printer"), QStringLiteral("error"),

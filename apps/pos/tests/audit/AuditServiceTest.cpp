@@ -8,6 +8,7 @@
 #include "core/api/ApiClient.h"
 #include "core/audit/AuditService.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,8 +36,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kAuditApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kAuditApi,
+                                          programSecureStorage());
         service = std::make_unique<AuditService>(*api);
     }
     void TearDown() override

@@ -11,6 +11,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "features/audit/AuditScreen.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -34,7 +35,7 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
     void TearDown() override
     {
@@ -49,8 +50,8 @@ protected:
         screen.reset();
         service.reset();
         token = demo.signIn(pin);
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, token));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         service = std::make_unique<AuditService>(*api);
         screen = std::make_unique<AuditScreen>(AuditScreenDeps{
                 .service = *service,

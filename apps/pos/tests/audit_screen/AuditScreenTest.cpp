@@ -21,6 +21,7 @@
 #include "ui/kit/ClampedText.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -91,8 +92,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kAuditScreenApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kAuditScreenApi,
+                                          programSecureStorage());
         service = std::make_unique<AuditService>(*api);
         backend.onJson("GET", kSummaryPath, 200, auditScreenJson(R"({"data":{
             "period":"today","from":"2026-12-15T20:00:00.000Z","total":42,

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsService.h"
 
 #include "HttpRoute.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QTcpServer>
 
@@ -92,7 +93,7 @@ TEST_F(AuthServiceTest, RestoreChoosesTheSetupStageFromTheStore)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QCoro::waitFor(AppSecureStorage::instance().deleteAll());
+        QCoro::waitFor(programSecureStorage().deleteAll());
         for (auto it = c.keys.begin(); it != c.keys.end(); ++it)
             store(it.key(), it.value());
         QCoro::waitFor(service->restore());
@@ -474,9 +475,9 @@ TEST_F(AuthServiceTest, SignInToAPlainHttpServerElsewhereSendsNothingAndSaysWhy)
     HttpRoute route(backend.port()); // the address leads to the fake back end
     service.reset();
     cache.reset();
-    api = std::make_unique<ApiClient>(server + QStringLiteral("/api/v1"));
-    cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-    service = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+    api = std::make_unique<ApiClient>(server + QStringLiteral("/api/v1"), programSecureStorage());
+    cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+    service = std::make_unique<AuthService>(*api, programSecureStorage(), *cache);
 
     const Result<> pin = pinLogin("2468");
     // The server was never asked: the offline sign-in may still be tried.
@@ -572,7 +573,7 @@ TEST_F(AuthServiceTest, PermissionRefreshReplacesOnlyChangedGrants)
     backend.onJson(
             "GET", apiPath("/auth/me"), 200,
             QJsonObject{{"data", QJsonObject{{"canAcceptPayment", true}, {"canFreeTable", true}}}});
-    QCoro::waitFor(AppSecureStorage::instance().remove("user_can_free_table"));
+    QCoro::waitFor(programSecureStorage().remove("user_can_free_table"));
     QCoro::waitFor(service->refreshPermissions());
     EXPECT_FALSE(stored("user_can_free_table").has_value());
 
@@ -660,7 +661,7 @@ TEST_F(AuthServiceTest, LogoutWithWipeKeepsOnlySettingsAndHardwareKeys)
     store("device_id", "pos-1");
 
     QCoro::waitFor(service->logout(true));
-    const QMap<QString, QString> all = QCoro::waitFor(AppSecureStorage::instance().readAll());
+    const QMap<QString, QString> all = QCoro::waitFor(programSecureStorage().readAll());
     EXPECT_EQ(all,
               (QMap<QString, QString>{{"settings_name", "Nərgiz"},
                                       {"hardware.printer.mode", "network"}}));
@@ -748,7 +749,7 @@ TEST_F(AuthSessionRefusedTest, WithoutABrandOnlyTheOwnersSignInHelps)
     answerPin(user("c1", "Leyla", "CASHIER"));
     ASSERT_TRUE(pinLogin("3333"));
     refuseTheSession();
-    QCoro::waitFor(AppSecureStorage::instance().remove(QStringLiteral("brand_slug")));
+    QCoro::waitFor(programSecureStorage().remove(QStringLiteral("brand_slug")));
     const int sent = int(backend.requestsTo(apiPath("/auth/login")).size());
     EXPECT_EQ(failureKind(QCoro::waitFor(service->renewSession(QStringLiteral("3333")))),
               FailureKind::notSetUp);

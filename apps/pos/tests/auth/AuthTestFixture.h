@@ -8,6 +8,7 @@
 #include "core/auth/AuthService.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -53,10 +54,11 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        service = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        service = std::make_unique<AuthService>(*api, programSecureStorage(), *cache);
     }
 
     void TearDown() override
@@ -88,12 +90,12 @@ protected:
 
     static std::optional<QString> stored(const QString &key)
     {
-        return QCoro::waitFor(AppSecureStorage::instance().read(key));
+        return QCoro::waitFor(programSecureStorage().read(key));
     }
 
     static void store(const QString &key, const QString &value)
     {
-        QCoro::waitFor(AppSecureStorage::instance().write(key, value));
+        QCoro::waitFor(programSecureStorage().write(key, value));
     }
 
     static QJsonObject user(const QString &id, const QString &name, const QString &role)

@@ -9,6 +9,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "i18n/keys/flow.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
 
     static QString notLinked() { return t(tr::flowLoginCardNotLinked); }
 
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{programSecureStorage()};
     bool everAuthenticated = false;
 };
 
@@ -104,10 +105,9 @@ TEST_F(CardSignInTest, OfflineTheCardsPinSignsInOnlyItsOwnMember)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QCoro::waitFor(
-                AppSecureStorage::instance().remove(SecureStoreKeys::kStaffCredentialsCache));
-        QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kLastUserPin));
-        QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kUserId));
+        QCoro::waitFor(programSecureStorage().remove(SecureStoreKeys::kStaffCredentialsCache));
+        QCoro::waitFor(programSecureStorage().remove(SecureStoreKeys::kLastUserPin));
+        QCoro::waitFor(programSecureStorage().remove(SecureStoreKeys::kUserId));
         // Stored newest first: remember the last one first.
         for (qsizetype i = c.remembered.size() - 1; i >= 0; --i) {
             const QStringList parts = c.remembered.at(i).split(':');

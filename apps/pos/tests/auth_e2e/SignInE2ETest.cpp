@@ -3,6 +3,7 @@
 
 #include "DemoBackendProcess.h"
 #include "PrivateSecretService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ TEST(SignInSession, BrandOwnerEmailThenStaffPin)
         GTEST_SKIP() << "runs only inside the private session started by SignInE2E";
 
     AuthService &auth = AuthService::instance();
-    AppSecureStorage &storage = AppSecureStorage::instance();
+    AppSecureStorage &storage = programSecureStorage();
 
     EXPECT_FALSE(QCoro::waitFor(auth.checkBrand(QStringLiteral("no-such-restaurant"))));
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));

@@ -1,4 +1,4 @@
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "EventWait.h"
 #include "FakeBackend.h"
 #include "TempHome.h"
@@ -58,6 +58,7 @@
 
 #include <memory>
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 namespace {
 
@@ -177,14 +178,15 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         // The expected texts below are the English ones.
         SettingsService &settings = settingsProvider();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        auth = std::make_unique<AuthService>(*api, programSecureStorage(), *cache);
         connectivity = std::make_unique<ConnectivityWatcher>(monitor);
         // The connection is known before any screen reads it.
         ASSERT_TRUE(settle([this] { return connectivity->value().has_value(); }));
@@ -200,7 +202,7 @@ protected:
 
     static void store(const QString &key, const QString &value)
     {
-        QCoro::waitFor(AppSecureStorage::instance().write(key, value));
+        QCoro::waitFor(programSecureStorage().write(key, value));
     }
 
     static QJsonObject signInAnswer(const QString &role = QStringLiteral("CASHIER"))
@@ -474,7 +476,7 @@ TEST_F(AuthScreensTest, ThePinPadFooterShowsTheSavedTerminalName)
     PrintLayoutHolder printLayout;
     ThermalPrinterService printer{printLayout};
     CashDrawerService drawer;
-    HardwareConfigService hardware(AppSecureStorage::instance(), printer, printLayout, drawer);
+    HardwareConfigService hardware(programSecureStorage(), printer, printLayout, drawer);
     QCoro::waitFor(hardware.ready());
     LoginScreenDeps deps;
     deps.hardware = &hardware;
@@ -558,8 +560,8 @@ TEST_F(AuthScreensTest, ChoosingAnotherBrandForgetsOnlyTheBrand)
     ASSERT_TRUE(settle([&] { return !navigated.isEmpty(); }));
     EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
     EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
-    EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("brand_slug")).has_value());
-    EXPECT_TRUE(QCoro::waitFor(AppSecureStorage::instance().read("refresh_token")).has_value());
+    EXPECT_FALSE(QCoro::waitFor(programSecureStorage().read("brand_slug")).has_value());
+    EXPECT_TRUE(QCoro::waitFor(programSecureStorage().read("refresh_token")).has_value());
 }
 
 TEST_F(AuthScreensTest, FourDigitsSignInOnline)
@@ -662,16 +664,15 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
         return false;
     };
     BrandSetupScreen brand(*auth, ownerBackgrounds(), {});
-    EXPECT_TRUE(hasLabel(&brand, AppVersion::current()));
+    EXPECT_TRUE(hasLabel(&brand, terminalVersion()));
     EmailSetupScreen email(*auth, ownerBackgrounds(), {});
-    EXPECT_TRUE(hasLabel(&email, AppVersion::current()));
+    EXPECT_TRUE(hasLabel(&email, terminalVersion()));
 
     FakeUpdates updates; // its check finds nothing: the check failed
     LoginScreenDeps deps;
     deps.updates = &updates;
     auto login = makeLogin(deps);
-    EXPECT_EQ(login->bottomInfo()->versionLabel()->text(),
-              QStringLiteral("v") + AppVersion::current());
+    EXPECT_EQ(login->bottomInfo()->versionLabel()->text(), QStringLiteral("v") + terminalVersion());
     login->bottomInfo()->manualCheck();
     ASSERT_TRUE(settle([&] { return !login->bottomInfo()->isChecking(); }));
     QWidget *toast = TopToast::current();
@@ -690,7 +691,7 @@ TEST_F(AuthScreensTest, AFailedCheckAfterAnEarlierAnswerIsStillAFailure)
         const char *name;
         QString earlier;
     };
-    for (const Case &c : {Case{"the running version", AppVersion::current()},
+    for (const Case &c : {Case{"the running version", terminalVersion()},
                           Case{"a newer version", QStringLiteral("99.0.0")}}) {
         SCOPED_TRACE(c.name);
         FakeUpdates updates;
@@ -839,7 +840,7 @@ TEST_F(AuthScreensTest, RestaurantChangeWipesAfterConfirmation)
     remove->click();
     ASSERT_TRUE(settle([&] { return !navigated.isEmpty(); }));
     EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
-    EXPECT_FALSE(QCoro::waitFor(AppSecureStorage::instance().read("brand_slug")).has_value());
+    EXPECT_FALSE(QCoro::waitFor(programSecureStorage().read("brand_slug")).has_value());
     EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
 }
 
@@ -935,9 +936,8 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              },
              [&] { return slow.heldCalls >= 3; }, // background, e-mail, the first removal
              [&] {
-                 EXPECT_FALSE(
-                         QCoro::waitFor(AppSecureStorage::instance().read("cached_tenant_name"))
-                                 .has_value());
+                 EXPECT_FALSE(QCoro::waitFor(programSecureStorage().read("cached_tenant_name"))
+                                      .has_value());
                  EXPECT_EQ(auth->state().setupStage, SetupStage::brand);
              }},
             {"staff sign-in: the attempt reading the restaurant",

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 using namespace std::chrono_literals;
 
@@ -256,7 +257,7 @@ TEST_F(CardScanModalTest, ItsTextsFollowTheChosenLanguage)
             {"tr", "Kartı USB okuyucuya yaklaştırın.\nOkuma otomatik olarak alınır.", "İptal",
              "Kart okundu ✓"},
     };
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     SettingsService &settings = settingsProvider();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);

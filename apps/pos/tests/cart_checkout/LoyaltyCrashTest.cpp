@@ -8,6 +8,7 @@
 #include "core/loyalty/LoyaltySettlement.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -46,7 +47,7 @@ TEST(LoyaltyCrash, KilledAfterPaymentsEveryPaidOrdersPointsReachTheServerOnce)
 {
     DemoBackendProcess demo;
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     const QString token = demo.signIn(QStringLiteral("2222"));
     ASSERT_FALSE(token.isEmpty());
     const double start = balanceOnServer(demo, token);
@@ -108,9 +109,9 @@ TEST(LoyaltyCrashChild, PaysAndSettlesUntilKilled)
     const QString server = qEnvironmentVariable(kLoyaltyCrashServer);
     if (store.isEmpty() || server.isEmpty())
         GTEST_SKIP() << "runs only as the child of LoyaltyCrash";
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     const QString token = [&] {
-        ApiClient api(server);
+        ApiClient api(server, programSecureStorage());
         const QJsonValue answer = waitOrThrow(api.post(
                 "/auth/login", QJsonObject{{"pin", "3333"}, {"tenantSlug", "velmora-demo"}}));
         return answer["data"]["tokens"]["accessToken"].toString();
@@ -119,7 +120,7 @@ TEST(LoyaltyCrashChild, PaysAndSettlesUntilKilled)
     DemoSync terminal(server, token, store);
     terminal.network.kinds = {QStringLiteral("wifi")};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     LoyaltySettlement settlement(terminal.db, terminal.api, *terminal.service, terminal.network,
                                  terminal.diagnostics, terminal.events);
     const PaidCartLoyalty loyalty{kCrashCustomer, kCrashPointsSpent, LoyaltyFlags{}};

@@ -14,6 +14,7 @@
 #include "features/catalog/CatalogEditorFrame.h"
 #include "features/catalog/PicturePicker.h"
 #include "ui/kit/AppDialog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -47,8 +48,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi,
+                                          programSecureStorage());
         repository = std::make_unique<CatalogRepository>(
                 *api,
                 CatalogRepository::Neighbours{.pullMasterData = [this] { return pull(); },

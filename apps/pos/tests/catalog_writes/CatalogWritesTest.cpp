@@ -13,6 +13,7 @@
 #include "i18n/keys/cat.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 
@@ -65,8 +66,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi,
+                                          programSecureStorage());
         repository = std::make_unique<CatalogRepository>(
                 *api,
                 CatalogRepository::Neighbours{.pullMasterData = [this] { return pull(); },
@@ -327,7 +329,7 @@ TEST_F(CatalogWrites, ReportsFailuresAndWhatTheServerAlreadyTook)
 // Offline nothing is stored anywhere: the write fails as unreachable.
 TEST_F(CatalogWrites, FailsWithoutTheServer)
 {
-    ApiClient offline(QStringLiteral("http://127.0.0.1:1/api/v1"));
+    ApiClient offline(QStringLiteral("http://127.0.0.1:1/api/v1"), programSecureStorage());
     CatalogRepository unreachable(
             offline,
             {.pullMasterData = [this] { return pull(); }, .mayEditCatalog = [] { return true; }});
@@ -494,8 +496,8 @@ TEST_F(CatalogWrites, TakesOnlyAUsableAddressFromTheUploadAnswer)
 // same bytes again.
 TEST_F(CatalogWrites, RepeatsTheSameUploadAfterATokenRenewal)
 {
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, "old"));
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kRefreshToken, "r-old"));
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, "old"));
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kRefreshToken, "r-old"));
     backend.on("POST", kApi + "/storage/upload", [](const RecordedRequest &request) {
         if (request.header("authorization") != "Bearer new")
             return FakeResponse::json(401, QJsonObject{{"message", "expired"}});

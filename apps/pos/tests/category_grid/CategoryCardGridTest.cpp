@@ -42,6 +42,7 @@
 
 #include <memory>
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 // The catalog's home grid driven like a user: taps open a category or its
 // editor, a card held for a moment and dropped on another takes its place in
@@ -105,16 +106,17 @@ protected:
         selling().selectedComboCategory().set(std::nullopt);
         selling().catalogEditMode().set(false);
 
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        events = std::make_unique<EventReporter>(*api);
-        staff = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        events = std::make_unique<EventReporter>(*api, programSecureStorage());
+        staff = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        diagnostics = std::make_unique<DiagnosticsLog>(programSecureStorage());
         SyncService::Options options;
         options.ticker = std::make_unique<StillTicker>();
         options.pulls = std::make_unique<NoPulls>();
         options.pendingWritesFile = dir.filePath(QStringLiteral("pending.json"));
-        sync = std::make_unique<SyncService>(*db, *api, AppSecureStorage::instance(), network,
-                                             *events, *staff, *diagnostics, std::move(options));
+        sync = std::make_unique<SyncService>(*db, *api, programSecureStorage(), network, *events,
+                                             *staff, *diagnostics, std::move(options));
     }
 
     void TearDown() override
@@ -123,7 +125,7 @@ protected:
         settle([this] { return !sync->isBusy(); });
         sync.reset();
         settle([] { return detachedTasksRunning() == 0; });
-        QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
+        QCoro::waitFor(programSecureStorage().remove(SecureStoreKeys::kAccessToken));
         diagnostics.reset();
         staff.reset();
         events.reset();
@@ -362,7 +364,7 @@ TEST_F(CategoryCardGridTest, AnOrderTheServerRefusesIsAnnouncedInAmberAndSentByT
     EXPECT_EQ(waiting.first().key, CategoryOrderSaver::kPendingKey);
 
     // The next cycle, signed in and reachable, sends it.
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, "token-1"));
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, "token-1"));
     backend.onJson("POST", "/api/v1/sync/push", 200, QJsonObject{{"data", QJsonArray()}});
     backend.onJson("POST", kReorder, 200, QJsonObject());
     waitOrThrow(sync->syncNow());

@@ -23,6 +23,7 @@
 #include "features/catalog/CombosListScreen.h"
 #include "features/catalog/PicturePicker.h"
 #include "ui/kit/AppDialog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDeadlineTimer>
 #include <QJsonObject>
@@ -51,12 +52,13 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi,
+                                          programSecureStorage());
         backend.onJson("POST", kApi + "/menu/products", 201, QJsonObject{});
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
-        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
-        events = std::make_unique<EventReporter>(*api);
+        diagnostics = std::make_unique<DiagnosticsLog>(programSecureStorage());
+        events = std::make_unique<EventReporter>(*api, programSecureStorage());
         pending = std::make_unique<PendingServerWrites>(
                 dir.filePath(QStringLiteral("pending.json")), *api, *db, *diagnostics);
         catalog = std::make_unique<CatalogRepository>(

@@ -5,6 +5,7 @@
 
 #include "core/catalog/ComboRepository.h"
 #include "core/sync/PendingServerWrites.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QFile>
 #include <QHash>
@@ -92,7 +93,7 @@ TEST(ComboCrash, KilledWhileSavingCombosItLosesNoCompletedSave)
     }
 
     // Opened again; one cycle: the waiting writes go out, then the pull.
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     const QString token = demo.signIn(QStringLiteral("2222"));
     SyncService::Options options;
     options.pendingWritesFile = listOf(store);
@@ -125,9 +126,9 @@ TEST(ComboCrashChild, SavesCombosUntilKilled)
     const QString server = qEnvironmentVariable(kComboServerVariable);
     if (store.isEmpty() || server.isEmpty())
         GTEST_SKIP() << "runs only as the child of ComboCrash";
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     const QString token = [&] {
-        ApiClient api(server);
+        ApiClient api(server, programSecureStorage());
         const QJsonValue answer = waitOrThrow(api.post(
                 "/auth/login", QJsonObject{{"pin", "2222"}, {"tenantSlug", "velmora-demo"}}));
         return answer["data"]["tokens"]["accessToken"].toString();

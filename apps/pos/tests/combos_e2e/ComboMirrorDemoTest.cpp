@@ -2,6 +2,7 @@
 
 #include "core/catalog/ComboRepository.h"
 #include "core/sync/PendingServerWrites.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QTemporaryDir>
 
@@ -66,7 +67,7 @@ protected:
 TEST_F(ComboMirrorDemo, OfflineWorkGoesOutAsLastEditedAndStoreAndServerAgree)
 {
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     token = demo.signIn(QStringLiteral("2222"));
     const QList<ComboItem> parts{{QStringLiteral("prd_omelette"), 1},
                                  {QStringLiteral("prd_tea"), 2}};
@@ -75,9 +76,9 @@ TEST_F(ComboMirrorDemo, OfflineWorkGoesOutAsLastEditedAndStoreAndServerAgree)
     QString kept;
     {
         AppDatabase db(storePath());
-        ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"));
-        DiagnosticsLog diagnostics(AppSecureStorage::instance());
-        EventReporter events(nowhere);
+        ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"), programSecureStorage());
+        DiagnosticsLog diagnostics(programSecureStorage());
+        EventReporter events(nowhere, programSecureStorage());
         PendingServerWrites list(listPath(), nowhere, db, diagnostics);
         ComboRepository combos(db, list, diagnostics, events,
                                ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});

@@ -8,6 +8,7 @@
 
 #include "FakeBackend.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -66,9 +67,9 @@ TEST(ConnectionBannerTest, StatesAndBadge)
 TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
 {
     initTexts();
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     FakeBackend backend;
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     NoNetwork monitor;
     ConnectionStatusNotifier notifier(api, monitor,
                                       {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
@@ -109,7 +110,7 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
 
 void setLanguage(const char *code)
 {
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     SettingsService &settings = settingsProvider();
     QCoro::waitFor(
             settings.update(settings.state().copyWith({.locale = QString::fromLatin1(code)})));

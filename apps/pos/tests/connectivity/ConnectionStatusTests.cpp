@@ -6,6 +6,7 @@
 
 #include "FakeBackend.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -19,8 +20,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
     }
 
     std::unique_ptr<ConnectionStatusNotifier> makeNotifier()
@@ -74,7 +76,8 @@ TEST_F(ConnectionStatusTest, RefusedConnectionIsServerDownAndNoNetworkIsOffline)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 closedPort = probe.serverPort();
     probe.close();
-    api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort));
+    api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort),
+                                      programSecureStorage());
     auto notifier = makeNotifier();
     EXPECT_EQ(notifier->state(), ConnectionStatus::serverDown);
     EXPECT_EQ(toString(notifier->state()), "ConnectionStatus.serverDown");

@@ -15,6 +15,7 @@
 #include "i18n/keys/st.h"
 #include "ui/widgets/ConnectionStatusIcon.h"
 #include "ui/widgets/SessionRenewalSheet.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,13 +48,13 @@ TEST_F(SessionRevokedDemoTest, ARevokedSessionIsShownAskedForAndEverySaleArrives
     DemoSync terminal(demo.baseUrl(), QString(), dir.filePath(QStringLiteral("pos.sqlite")));
     terminal.network.kinds = {QStringLiteral("wifi")};
     CatalogSeed::loadInto(terminal.db);
-    AppSecureStorage &storage = AppSecureStorage::instance();
+    AppSecureStorage &storage = programSecureStorage();
     waitOrThrow(storage.remove(SecureStoreKeys::kAccessToken));
     waitOrThrow(storage.write(SecureStoreKeys::kBrandSlug, QStringLiteral("velmora-demo")));
     AuthService auth(terminal.api, storage, terminal.staff);
     ASSERT_TRUE(waitOrThrow(auth.signInWithPin(QStringLiteral("3333"), true)));
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
 
     ConnectionStatusNotifier notifier(terminal.api, terminal.network,
                                       {.checkIntervalMs = 60'000, .healthTimeoutMs = 2000});

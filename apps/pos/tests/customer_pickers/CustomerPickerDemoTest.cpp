@@ -18,6 +18,7 @@
 #include "core/support/DiagnosticsLog.h"
 #include "core/sync/SyncService.h"
 #include "features/customers/DeliveryCustomerPickerModal.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,12 +39,12 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         token = demo.signIn();
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, token));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         db = std::make_unique<AppDatabase>(documentsPath() + QStringLiteral("/pickers.sqlite"));
-        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
+        diagnostics = std::make_unique<DiagnosticsLog>(programSecureStorage());
         nfc = std::make_unique<NfcService>(std::make_unique<ScriptedNfcReader>());
         window.resize(1366, 768);
         window.show();
@@ -112,7 +113,7 @@ protected:
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<DiagnosticsLog> diagnostics;
     std::unique_ptr<NfcService> nfc;
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{programSecureStorage()};
     UsbCardReaderService cardReader;
     ManualDebounce *debounce = nullptr;
     QWidget window;
@@ -178,7 +179,7 @@ TEST_F(CustomerPickerDemoTest, HostileSearchTextsFindTheirRowsLocallyAndOnTheSer
 
 TEST_F(CustomerPickerDemoTest, WithTheServerGoneAnEmptyStoreShowsTheRedLineAndNotFound)
 {
-    ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"));
+    ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"), programSecureStorage());
     CustomerSearchModal(sources(nowhere)).open(&window, {});
     AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchModal"));
     ASSERT_TRUE(dialog);
@@ -195,13 +196,13 @@ TEST_F(CustomerPickerDemoTest, ACustomerAddedOfflineIsListedAtOnceAndReachesTheS
     FakeNetworkMonitor network;
     network.kinds = {}; // offline
     RecordingLan lan;
-    EventReporter events(*api);
-    StaffCredentialsCache staff(*api, AppSecureStorage::instance());
+    EventReporter events(*api, programSecureStorage());
+    StaffCredentialsCache staff(*api, programSecureStorage());
     SyncService::Options options;
     options.ticker = std::make_unique<ManualTicker>();
     options.pulls = std::make_unique<RecordingPulls>();
     options.lan = &lan;
-    SyncService sync(*db, *api, AppSecureStorage::instance(), network, events, staff, *diagnostics,
+    SyncService sync(*db, *api, programSecureStorage(), network, events, staff, *diagnostics,
                      std::move(options));
 
     CustomerPickerSources offline = sources(*api);

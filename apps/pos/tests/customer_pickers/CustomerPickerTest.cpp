@@ -7,6 +7,7 @@
 #include "core/hardware/nfc/ScriptedNfcReader.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "features/customers/CustomerSearchModal.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,7 +116,7 @@ protected:
 
     ScriptedNfcReader *nfcReader = nullptr;
     std::unique_ptr<NfcService> nfc;
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{programSecureStorage()};
     UsbCardReaderService cardReader;
     ManualDebounce *debounce = nullptr;
     std::optional<QString> tenant = kPickerTenant;

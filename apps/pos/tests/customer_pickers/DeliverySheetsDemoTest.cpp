@@ -12,6 +12,7 @@
 #include "features/customers/CourierPickerModal.h"
 #include "features/customers/DeliveryCustomerPickerModal.h"
 #include "i18n/keys/flow.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -34,10 +35,10 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         token = demo.signIn();
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, token));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         window.resize(1366, 768);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -14,6 +14,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -68,8 +69,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         endOfDay = std::make_unique<EndOfDayHour>(*api);
         applyThemeToApplication(AppTheme::current());
         window.resize(1366, 768);

@@ -28,6 +28,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -112,8 +113,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kExpensesScreenApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kExpensesScreenApi,
+                                          programSecureStorage());
         api->setTimeouts(3000, 3000);
         service = std::make_unique<ExpensesService>(*api);
         answer("GET", "/expense-categories",
@@ -692,10 +694,10 @@ protected:
 TEST_F(ExpensesDemoTest, AnExpenseWhoseAnswerIsLostIsRecordedOnceWhenSavedAgain)
 {
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     const QString token = demo.signIn(QStringLiteral("1111"));
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-    ApiClient api(demo.baseUrl());
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, token));
+    ApiClient api(demo.baseUrl(), programSecureStorage());
     api.setTimeouts(5000, 5000);
     ExpensesService service(api);
     int keys = 0;

@@ -4,6 +4,7 @@
 
 #include "FakeBackend.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -16,7 +17,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
     QJsonObject cached() const
     {
@@ -29,7 +30,7 @@ protected:
     }
 
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     FeatureFlagsService service{api};
 };
 

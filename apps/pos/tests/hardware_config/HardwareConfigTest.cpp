@@ -11,6 +11,7 @@
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>
 
@@ -217,7 +218,8 @@ protected:
         TempHomeTest::SetUp();
         auto backend = std::make_unique<RecordingStoreBackend>();
         store = backend.get();
-        storage = std::make_unique<AppSecureStorage>(std::move(backend));
+        storage = std::make_unique<AppSecureStorage>(AppSecureStorage::kTerminalServiceName,
+                                                     std::move(backend), &programBackup());
     }
 
     std::unique_ptr<HardwareConfigService> loaded()
@@ -472,7 +474,7 @@ TEST_F(HardwareConfigServiceTest, KeyRefusedAfterTheCommitIsFinishedAtTheNextSta
     auto reopened = std::make_unique<RecordingStoreBackend>();
     reopened->values = store->values;
     RecordingStoreBackend *reopenedStore = reopened.get();
-    AppSecureStorage nextStorage(std::move(reopened));
+    AppSecureStorage nextStorage = terminalStoreOver(std::move(reopened));
     PrintLayoutHolder nextLayout;
     ThermalPrinterService nextPrinter(nextLayout);
     CashDrawerService nextDrawer;

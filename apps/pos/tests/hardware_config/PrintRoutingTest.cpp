@@ -7,6 +7,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/storage/JsonMembers.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>
 
@@ -181,7 +182,8 @@ protected:
         TempHomeTest::SetUp();
         auto backend = std::make_unique<RecordingStoreBackend>();
         store = backend.get();
-        storage = std::make_unique<AppSecureStorage>(std::move(backend));
+        storage = std::make_unique<AppSecureStorage>(AppSecureStorage::kTerminalServiceName,
+                                                     std::move(backend), &programBackup());
     }
     std::unique_ptr<PrintRoutingService> loaded()
     {
@@ -254,7 +256,7 @@ TEST_F(PrintRoutingServiceTest, RefusedKeyAfterTheCommitLeavesTheSaveStanding)
     // The next start (the store takes the key again) reads the new record.
     auto reopened = std::make_unique<RecordingStoreBackend>();
     reopened->values = store->values;
-    AppSecureStorage nextStorage(std::move(reopened));
+    AppSecureStorage nextStorage = terminalStoreOver(std::move(reopened));
     PrintRoutingService next(nextStorage);
     QCoro::waitFor(next.ready());
     EXPECT_EQ(next.state(), config);

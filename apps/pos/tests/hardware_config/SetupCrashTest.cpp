@@ -11,6 +11,7 @@
 #include "core/orderprinting/waiter/PrintSetupSaver.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +109,7 @@ struct Reopened
 
 Reopened reopen(const QString &path)
 {
-    AppSecureStorage storage(std::make_unique<FileSecureStore>(path));
+    AppSecureStorage storage = terminalStoreOver(std::make_unique<FileSecureStore>(path));
     PrintLayoutHolder printLayout;
     ThermalPrinterService printer{printLayout};
     CashDrawerService drawer;
@@ -207,7 +208,8 @@ TEST(SetupCrashChild, SavesUntilItEndsItself)
     if (store.isEmpty())
         GTEST_SKIP() << "runs only as the child of SetupCrash";
     const int exitAfter = qEnvironmentVariableIntValue(kCrashExitVariable);
-    AppSecureStorage storage(std::make_unique<FileSecureStore>(store, exitAfter));
+    AppSecureStorage storage =
+            terminalStoreOver(std::make_unique<FileSecureStore>(store, exitAfter));
     PrintLayoutHolder printLayout;
     ThermalPrinterService printer{printLayout};
     CashDrawerService drawer;

@@ -22,6 +22,7 @@
 #include "core/hardware/printer/UsbRawPrinter.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "ui/kit/DataLabel.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -244,7 +245,7 @@ protected:
         return QTest::qWaitFor([&] { return banner(screen).contains(text); }, 8000);
     }
 
-    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    AppSecureStorage storage{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;

@@ -10,6 +10,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/settings/SettingsService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -157,12 +158,12 @@ protected:
     {
         TempHomeTest::SetUp();
         store = &RecordingSecureStore::install();
-        DeviceConfigBackup::instance().resetForTests();
+        programBackup().resetForTests();
     }
 
     std::unique_ptr<SettingsService> loadedService()
     {
-        auto service = std::make_unique<SettingsService>(printLayout);
+        auto service = std::make_unique<SettingsService>(programSecureStorage(), printLayout);
         if (!service->isLoaded()) {
             QSignalSpy spy(service.get(), &SettingsService::loaded);
             EXPECT_TRUE(spy.wait(5000));
@@ -187,16 +188,16 @@ protected:
 TEST_F(LanguageTest, ProviderFollowsOnlyTheLocale)
 {
     auto settings = loadedService();
-    TranslationsProvider provider(*settings);
-    QSignalSpy changed(&provider, &TranslationsProvider::changed);
-    EXPECT_EQ(provider.state().languageCode(), QStringLiteral("az"));
+    const std::unique_ptr<TranslationsProvider> provider = translationsFollowing(*settings);
+    QSignalSpy changed(provider.get(), &TranslationsProvider::changed);
+    EXPECT_EQ(provider->state().languageCode(), QStringLiteral("az"));
 
     QCoro::waitFor(settings->update(settings->state().copyWith({.name = QStringLiteral("Other")})));
     EXPECT_EQ(changed.count(), 0);
 
     QCoro::waitFor(settings->update(settings->state().copyWith({.locale = QStringLiteral("ru")})));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(provider.state().t(QStringLiteral("common.cancel")), QStringLiteral("Отмена"));
+    EXPECT_EQ(provider->state().t(QStringLiteral("common.cancel")), QStringLiteral("Отмена"));
 }
 
 TEST_F(LanguageTest, SelectorShowsTheCurrentCodeAndSwitchesAtOnce)
@@ -240,7 +241,7 @@ TEST_F(LanguageTest, UnknownCodeShowsAzWithNoEntryChecked)
     LanguageSelectorButton button(*settings);
     EXPECT_EQ(button.text(), QStringLiteral("AZ"));
     EXPECT_TRUE(checkedCodes(button).isEmpty());
-    EXPECT_EQ(TranslationsProvider(*settings).state().t(QStringLiteral("common.cancel")),
+    EXPECT_EQ(translationsFollowing(*settings)->state().t(QStringLiteral("common.cancel")),
               QStringLiteral("Cancel"));
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/integrations/bot/BotSettingsClient.h"
 #include "core/integrations/delivery/DeliveryIntegrationService.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -290,8 +291,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
     }
     void TearDown() override
     {

@@ -14,6 +14,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -53,15 +54,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
 
     // A client signed in with `pin`.
     std::unique_ptr<ApiClient> signedIn(const QString &pin)
     {
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                          demo.signIn(pin)));
-        return std::make_unique<ApiClient>(demo.baseUrl());
+        QCoro::waitFor(
+                programSecureStorage().write(SecureStoreKeys::kAccessToken, demo.signIn(pin)));
+        return std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
     }
 
     DemoBackendProcess demo;
@@ -153,7 +154,8 @@ TEST_F(IntegrationsDemo, ATypedSecretNeverComesBackWholeNorIsWrittenAnywhere)
     refusing.onJson("*", QStringLiteral("/api/v1/integrations/delivery/wolt"), 500,
                     QJsonObject{{"message", "Internal error"}});
     refusing.onJson("*", QStringLiteral("/api/v1/tenants/me/callmebot"), 500, QJsonObject{});
-    ApiClient refusingApi(refusing.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient refusingApi(refusing.baseUrl().toString() + QStringLiteral("/api/v1"),
+                          programSecureStorage());
     DeliveryIntegrationService refused(refusingApi, [] { return true; });
     BotSettingsClient refusedBot(refusingApi, [] { return true; });
     const auto failed = waitOrThrow(refused.update(DeliveryProvider::wolt, update));
@@ -192,7 +194,7 @@ TEST(IntegrationsDemoReceipts, CountsPastAPageAndARetryPressedTwiceSubmitsOnce)
     DemoBackendProcess demo(
             {{QStringLiteral("VELMORA_DEMO_EKASSA_DELAY_MS"), QStringLiteral("0")}});
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     constexpr int kFailed = 255;
     constexpr int kPending = 5;
     const QJsonArray ids = demo.request("POST", QStringLiteral("/control/orders/seed"),
@@ -206,9 +208,9 @@ TEST(IntegrationsDemoReceipts, CountsPastAPageAndARetryPressedTwiceSubmitsOnce)
                                            {"errorMessage", "VÖEN rədd edildi"}})
                           .status,
                   200);
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("1111"))));
-    ApiClient api(demo.baseUrl());
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("1111"))));
+    ApiClient api(demo.baseUrl(), programSecureStorage());
     EkassaService ekassa(api, EkassaService::Clock::system(), [] { return true; });
     EkassaReceiptsScreen screen({.service = ekassa, .back = {}});
     screen.resize(1366, 768);

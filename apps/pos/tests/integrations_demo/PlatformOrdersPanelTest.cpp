@@ -34,6 +34,7 @@
 #include "core/storage/SecureStoreKeys.h"
 #include "features/notifications/NotificationPanel.h"
 #include "features/notifications/NotificationRow.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -99,7 +100,7 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         const QString owner = demo.signIn(QStringLiteral("1111"));
         ASSERT_EQ(demo.request("PATCH", QStringLiteral("/integrations/delivery/wolt"),
                                QJsonObject{{"enabled", true},
@@ -108,9 +109,9 @@ protected:
                                owner)
                           .status,
                   200);
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                          demo.signIn(QStringLiteral("3333"))));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                    demo.signIn(QStringLiteral("3333"))));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         NotificationNotifier::Deps deps;
         deps.situation = [] { return WaiterPrintSituation{.role = LanRole::slave}; };
         list = std::make_unique<NotificationNotifier>(std::move(deps));
@@ -263,15 +264,15 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
                                printLayout);
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
+    PrintRoutingService routing(programSecureStorage());
+    HardwareConfigService hardware(programSecureStorage(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;
@@ -324,15 +325,15 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
                                printLayout);
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
+    PrintRoutingService routing(programSecureStorage());
+    HardwareConfigService hardware(programSecureStorage(), thermal, printLayout, drawer);
     FakeRawPrinter kitchen;
     {
         PrintRoutingConfig config;
@@ -348,7 +349,7 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     env.origin = resolveRealtimeOrigin(QString(), demo.baseUrl());
     env.refresh = [this](QString refreshToken) { return api->sharedRefresh(refreshToken); };
     env.pullOpenOrders = [] {};
-    PosSocketService socketService(std::move(env));
+    PosSocketService socketService(*api, programSecureStorage(), std::move(env));
     NotificationNotifier notifications(
             {.listeners = &socketService,
              .printer = &printer,

@@ -14,6 +14,7 @@
 #include "core/integrations/ekassa/EkassaService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -167,10 +168,10 @@ void secretsLabServe()
 // not carry what was typed.
 void secretsLabTerminal()
 {
-    AppSecureStorage::useInMemoryBackendForTests();
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      QStringLiteral("lab-access-token")));
-    ApiClient api(QStringLiteral("http://") + kSecretsLabServer);
+    useInMemorySecureStore();
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                QStringLiteral("lab-access-token")));
+    ApiClient api(QStringLiteral("http://") + kSecretsLabServer, programSecureStorage());
     const auto owner = [] { return true; };
     DeliveryIntegrationService delivery(api, owner);
     BotSettingsClient bot(api, owner);

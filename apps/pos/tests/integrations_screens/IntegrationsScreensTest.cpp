@@ -25,6 +25,7 @@
 #include "i18n/keys/mod.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/ToggleSwitch.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -166,9 +167,10 @@ class IntegrationsScreens : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         translationsProvider().setLanguage(QStringLiteral("az"));
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi);
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi,
+                                          programSecureStorage());
         ekassa = std::make_unique<EkassaService>(*api, EkassaService::Clock::system(),
                                                  [] { return true; });
         delivery = std::make_unique<DeliveryIntegrationService>(*api, [] { return true; });
@@ -211,7 +213,7 @@ protected:
 TEST_F(IntegrationsScreens, HubSwitchStoresTheFiscalSettingAndTheCardsOpenTheirScreens)
 {
     PrintLayoutHolder settingsLayout;
-    SettingsService settings(settingsLayout);
+    SettingsService settings(programSecureStorage(), settingsLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, 5000));
     QStringList opened;
     translationsProvider().setLanguage(QStringLiteral("en"));
@@ -230,7 +232,7 @@ TEST_F(IntegrationsScreens, HubSwitchStoresTheFiscalSettingAndTheCardsOpenTheirS
     EXPECT_EQ(labelText(&hub, "ekassaSwitchSub"), IntegrationsTexts::kEkassaOn);
     // Stored: a second service reads it back.
     PrintLayoutHolder rereadLayout;
-    SettingsService reread(rereadLayout);
+    SettingsService reread(programSecureStorage(), rereadLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reread.isLoaded(); }, 5000));
     EXPECT_TRUE(reread.state().ekassaEnabled);
 
@@ -260,7 +262,7 @@ TEST_F(IntegrationsScreens, HubSwitchRefusedByTheStoreShowsTheErrorAndTheStateIn
         SCOPED_TRACE(c.name);
         RecordingSecureStore &store = RecordingSecureStore::install();
         PrintLayoutHolder settingsLayout;
-        SettingsService settings(settingsLayout);
+        SettingsService settings(programSecureStorage(), settingsLayout);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, 5000));
         IntegrationsHubScreen hub({.settings = settings, .open = {}, .back = {}});
         hub.resize(1366, 768);
@@ -287,7 +289,7 @@ TEST_F(IntegrationsScreens, HubSwitchRefusedByTheStoreShowsTheErrorAndTheStateIn
                 waitOrThrow(store.read(AppSecureStorage::batchJournalKey()));
         EXPECT_EQ(journal.has_value(), c.inForce);
         PrintLayoutHolder rereadLayout;
-        SettingsService reread(rereadLayout);
+        SettingsService reread(programSecureStorage(), rereadLayout);
         ASSERT_TRUE(QTest::qWaitFor([&] { return reread.isLoaded(); }, 5000));
         if (!c.inForce)
             EXPECT_FALSE(reread.state().ekassaEnabled);

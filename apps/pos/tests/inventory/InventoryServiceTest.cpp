@@ -13,6 +13,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/keys/ops.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,8 +47,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kInventoryApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kInventoryApi,
+                                          programSecureStorage());
         service = std::make_unique<InventoryService>(*api, [this] { return manager; });
     }
     void TearDown() override

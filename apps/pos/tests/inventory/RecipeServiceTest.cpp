@@ -11,6 +11,7 @@
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/RecipeService.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,8 +43,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kRecipeApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kRecipeApi,
+                                          programSecureStorage());
         service = std::make_unique<RecipeService>(*api, [this] { return manager; });
     }
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "features/inventory/AddToStockDialog.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/NetworkImage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -38,8 +39,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         service = std::make_unique<InventoryService>(*api, [] { return true; });
         window.resize(1366, 768);
         window.show();

@@ -29,6 +29,7 @@
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "core/theme/AppTheme.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -54,10 +55,10 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         token = demo.signIn(QStringLiteral("2222"));
-        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kAccessToken, token));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         service = std::make_unique<InventoryService>(*api, [] { return true; });
         window.resize(1366, 768);
         window.show();

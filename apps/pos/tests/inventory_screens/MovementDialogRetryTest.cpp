@@ -15,6 +15,7 @@
 #include "i18n/keys/ops.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -32,8 +33,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         service = std::make_unique<InventoryService>(*api, [] { return true; });
         window.resize(1366, 768);
         window.show();

@@ -21,6 +21,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -73,10 +74,10 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         token = demo.signIn(QStringLiteral("2222"));
-        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, token));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kAccessToken, token));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         recipes = std::make_unique<RecipeService>(*api, [] { return true; });
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
         waitOrThrow(db->transaction([this](Session &s) {

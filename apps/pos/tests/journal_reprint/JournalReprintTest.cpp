@@ -7,6 +7,7 @@
 
 #include "core/orderprinting/JournalReprint.h"
 #include "core/hardware/printer/PrintLedger.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -59,7 +60,7 @@ protected:
     JournalReprint reprinter()
     {
         ledger = std::make_unique<PrintLedger>(*db);
-        return JournalReprint(PrintJournal::instance(), *ledger, *orders,
+        return JournalReprint(programPrintJournal(), *ledger, *orders,
                               [](QString target, QByteArray bytes) {
                                   return PrintDispatch::sendRaw(std::move(target), std::move(bytes),
                                                                 quickNetwork());
@@ -86,8 +87,8 @@ TEST_F(JournalReprintTest, AFailedTicketSentAgainPrintsTheSameBytesOnceAndItsLin
     const OrderEntity placed = orderOf({"hot", "plain"});
 
     EXPECT_FALSE(send(config, placed, PrintRoutingConfig{}).value());
-    ASSERT_EQ(PrintJournal::instance().failedCount(), 1);
-    const PrintJob failed = PrintJournal::instance().failed().first();
+    ASSERT_EQ(programPrintJournal().failedCount(), 1);
+    const PrintJob failed = programPrintJournal().failed().first();
     ASSERT_TRUE(failed.ticketLines());
     EXPECT_EQ(failed.ticketLines()->orderId, placed.id());
     EXPECT_EQ(failed.ticketLines()->lineKeys.size(), 2);
@@ -101,7 +102,7 @@ TEST_F(JournalReprintTest, AFailedTicketSentAgainPrintsTheSameBytesOnceAndItsLin
     EXPECT_EQ(count.printed, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return back.finished() == 1; }, 5000));
     EXPECT_EQ(back.connections().first(), failed.bytes) << "exactly the stored document";
-    EXPECT_EQ(PrintJournal::instance().failedCount(), 0);
+    EXPECT_EQ(programPrintJournal().failedCount(), 0);
     EXPECT_EQ(sentProducts(placed.id()).size(), 2);
     const QMap<QString, bool> rows = ledgerRows();
     EXPECT_EQ(rows.size(), 2);
@@ -120,7 +121,7 @@ TEST_F(JournalReprintTest, AFailedTicketWhoseLinesALaterSendPrintedIsSettledWith
     const quint16 port = down->port();
     const OrderEntity placed = orderOf({"hot"});
     EXPECT_FALSE(send(kitchenOn(networkTarget(*down)), placed, PrintRoutingConfig{}).value());
-    const PrintJob failed = PrintJournal::instance().failed().first();
+    const PrintJob failed = programPrintJournal().failed().first();
 
     FakeRawPrinter elsewhere;
     EXPECT_TRUE(send(kitchenOn(networkTarget(elsewhere)), placed, PrintRoutingConfig{}).value());
@@ -132,7 +133,7 @@ TEST_F(JournalReprintTest, AFailedTicketWhoseLinesALaterSendPrintedIsSettledWith
     EXPECT_EQ(waitOrThrow(reprint.reprint(failed)), JournalReprint::Outcome::printedBefore);
     settle([] { return detachedTasksRunning() == 0; });
     EXPECT_TRUE(back.connections().isEmpty()) << "printing it again would put it on paper twice";
-    EXPECT_EQ(PrintJournal::instance().failedCount(), 0);
+    EXPECT_EQ(programPrintJournal().failedCount(), 0);
 }
 
 TEST_F(JournalReprintTest, PlainEntriesAreSentBackAsTheyAre)
@@ -162,12 +163,12 @@ TEST_F(JournalReprintTest, PlainEntriesAreSentBackAsTheyAre)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        PrintJournal::instance().clear();
+        programPrintJournal().clear();
         const int before = printer.connectionCount();
-        PrintJournal::instance().record(c.bytes, QStringLiteral("Çek"), c.ok, c.target);
+        programPrintJournal().record(c.bytes, QStringLiteral("Çek"), c.ok, c.target);
         JournalReprint reprint = reprinter();
-        EXPECT_EQ(waitOrThrow(reprint.reprint(PrintJournal::instance().jobs().first())), c.outcome);
-        EXPECT_EQ(PrintJournal::instance().failedCount(), c.failedAfter ? 1 : 0);
+        EXPECT_EQ(waitOrThrow(reprint.reprint(programPrintJournal().jobs().first())), c.outcome);
+        EXPECT_EQ(programPrintJournal().failedCount(), c.failedAfter ? 1 : 0);
         ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return printer.finishedCount() == before + c.printedBytes; }, 5000));
         if (c.printedBytes > 0)
@@ -179,7 +180,7 @@ TEST_F(JournalReprintTest, PressesThatOverlapPrintEachFailedEntryOnce)
 {
     FakeRawPrinter printer;
     const QString working = networkTarget(printer);
-    PrintJournal &journal = PrintJournal::instance();
+    PrintJournal &journal = programPrintJournal();
     journal.record("receipt", QStringLiteral("Çek"), false, working);
     journal.record("ticket", QStringLiteral("Mətbəx"), false, working);
     const PrintJob receipt = journal.failed().last();
@@ -206,16 +207,16 @@ TEST_F(JournalReprintTest, RetryingAllSkipsEntriesWithoutBytesAndCountsWhatPrint
 {
     FakeRawPrinter printer;
     const QString working = networkTarget(printer);
-    PrintJournal::instance().record("one", QStringLiteral("A"), false, working);
-    PrintJournal::instance().record(QByteArray(), QStringLiteral("B"), false, working);
-    PrintJournal::instance().record("three", QStringLiteral("C"), false, working);
+    programPrintJournal().record("one", QStringLiteral("A"), false, working);
+    programPrintJournal().record(QByteArray(), QStringLiteral("B"), false, working);
+    programPrintJournal().record("three", QStringLiteral("C"), false, working);
     JournalReprint reprint = reprinter();
     const JournalReprint::RetryCount count = waitOrThrow(reprint.retryFailed());
     EXPECT_EQ(count.printed, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer.finishedCount() == 2; }, 5000));
     EXPECT_EQ(printer.connections(), (QList<QByteArray>{"three", "one"})) << "newest first";
-    ASSERT_EQ(PrintJournal::instance().failed().size(), 1);
-    EXPECT_EQ(PrintJournal::instance().failed().first().label, QStringLiteral("B"));
+    ASSERT_EQ(programPrintJournal().failed().size(), 1);
+    EXPECT_EQ(programPrintJournal().failed().first().label, QStringLiteral("B"));
 }
 
 } // namespace

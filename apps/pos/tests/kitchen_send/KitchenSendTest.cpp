@@ -5,6 +5,7 @@
 
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/sync/OrderPayloads.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST_F(KitchenSendTest, LinesGoToTheirStationsAndBecomeSentWhenTheirTicketsPrint
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        PrintJournal::instance().clear();
+        programPrintJournal().clear();
         FakeRawPrinter grill;
         FakeRawPrinter bar(FakeRawPrinter::Options{
                 .mode = c.barRefuses ? FakeRawPrinterMode::refuse : FakeRawPrinterMode::takeAll});

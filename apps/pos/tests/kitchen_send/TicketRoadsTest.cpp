@@ -6,6 +6,7 @@
 #include "DisposableCupsd.h"
 
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
     {
         KitchenSendFixture::SetUp();
         bridge.onJson("POST", "/print", 200, QJsonObject{{"ok", true}});
-        PrintBridgeClient::instance().setBaseUrl(bridge.baseUrl());
+        programPrintBridge().setBaseUrl(bridge.baseUrl());
     }
 
     static bool haveCups() { return s_cupsd && s_cupsd->isRunning(); }
@@ -53,7 +54,7 @@ TEST_F(TicketRoadsTest, EachTicketTakesTheRoadItsModeAndTargetsGive)
     else
         std::cout << "print-service rows skipped: "
                   << DisposableCupsd::missingReason().toStdString() << '\n';
-    ThermalPrinterService::instance().configure(
+    programThermalPrinter().configure(
             PrinterConfig{QStringLiteral("127.0.0.1"), direct.port(), 80});
     const QString dispatch = networkTarget(dispatched);
 
@@ -219,7 +220,7 @@ TEST_F(TicketRoadsTest, EachTicketTakesTheRoadItsModeAndTargetsGive)
 TEST_F(TicketRoadsTest, TheDirectPrinterIsGuardedAgainstPrintingALineTwice)
 {
     FakeRawPrinter direct;
-    ThermalPrinterService::instance().configure(
+    programThermalPrinter().configure(
             PrinterConfig{QStringLiteral("127.0.0.1"), direct.port(), 80});
     HardwareConfig config;
     config.printerMode = PrinterMode::network;
@@ -367,9 +368,9 @@ TEST_F(TicketRoadsTest, EveryRoadJournalsAndAuditsItsTicket)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
-        ThermalPrinterService::instance().configure(
+        programThermalPrinter().configure(
                 PrinterConfig{QStringLiteral("127.0.0.1"), direct.port(), 80});
-        PrintJournal::instance().clear();
+        programPrintJournal().clear();
         const qsizetype diagnosticsBefore = DiagnosticsLog::instance().entries().size();
         HardwareConfig config;
         config.printerMode = c.mode;
@@ -380,7 +381,7 @@ TEST_F(TicketRoadsTest, EveryRoadJournalsAndAuditsItsTicket)
         ASSERT_TRUE(printed);
         EXPECT_TRUE(printed.value());
 
-        const QList<PrintJob> jobs = PrintJournal::instance().jobs();
+        const QList<PrintJob> jobs = programPrintJournal().jobs();
         ASSERT_EQ(jobs.size(), 1);
         EXPECT_EQ(jobs.first().target, c.printedOn);
         EXPECT_TRUE(jobs.first().ok);

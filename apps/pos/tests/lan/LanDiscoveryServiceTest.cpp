@@ -4,6 +4,7 @@
 #include "core/lan/LanElectionService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -75,7 +76,7 @@ protected:
         return out;
     }
 
-    DiagnosticsLog diagnostics{AppSecureStorage::instance()};
+    DiagnosticsLog diagnostics{programSecureStorage()};
 
 private:
     std::vector<std::unique_ptr<Terminal>> m_terminals;

@@ -18,6 +18,7 @@
 #include "ui/router/RouterView.h"
 
 #include "TaskWait.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,7 +137,7 @@ TEST(LanLabChild, RunsTheProgramsServices)
         return qEnvironmentVariable(variable) == QLatin1String("1");
     };
     // The terminal is tied to the restaurant as a sign-in leaves it.
-    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, tenant));
+    waitOrThrow(programSecureStorage().write(SecureStoreKeys::kTenantId, tenant));
     if (asked(kSeedOrdersVariable))
         seedOpenOrders(tenant);
     LanSyncServiceInterface &lan = TerminalServices::current().lanSync();

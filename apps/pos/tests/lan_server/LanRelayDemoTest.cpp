@@ -14,6 +14,7 @@
 #include "core/orders/OrderService.h"
 
 #include "fixtures/CatalogSeed.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -123,7 +124,7 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
     CatalogSeed::loadInto(master.db);
     CatalogSeed::loadInto(slave.db);
     QuietTones tones;
-    OrderService orders(slave.db, *slave.service, tones, programPrintPeers());
+    OrderService orders(slave.db, *slave.service, programApi(), tones, programPrintPeers());
 
     LoopbackMaster lan(master.db);
     ASSERT_TRUE(lan.hearsTheSlave());
@@ -242,8 +243,8 @@ TEST_F(LanRelayDemoTest, ARelayedOrderKeepsTheStaffMemberWhoTookIt)
     CatalogSeed::loadInto(master.db);
     CatalogSeed::loadInto(slave.db);
     QuietTones tones;
-    OrderService slaveOrders(slave.db, *slave.service, tones, programPrintPeers());
-    OrderService masterOrders(master.db, *master.service, tones, programPrintPeers());
+    OrderService slaveOrders(slave.db, *slave.service, programApi(), tones, programPrintPeers());
+    OrderService masterOrders(master.db, *master.service, programApi(), tones, programPrintPeers());
     LoopbackMaster lan(master.db);
     ASSERT_TRUE(lan.hearsTheSlave());
 

@@ -20,6 +20,7 @@
 #include "fixtures/CatalogSeed.h"
 #include "fixtures/ProgramPrintPeers.h"
 #include "fixtures/FakeNetworkMonitor.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -589,16 +590,18 @@ protected:
     void SetUp() override
     {
         LanSlaveSyncTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         // Offline: the entries stay queued for the hand-over.
         network.kinds = {};
-        api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:9/api/v1"));
-        events = std::make_unique<EventReporter>(*api);
-        staff = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        diagnostics = std::make_unique<DiagnosticsLog>(AppSecureStorage::instance());
-        sync = std::make_unique<SyncService>(*slaveDb, *api, AppSecureStorage::instance(), network,
+        api = std::make_unique<ApiClient>(QStringLiteral("http://127.0.0.1:9/api/v1"),
+                                          programSecureStorage());
+        events = std::make_unique<EventReporter>(*api, programSecureStorage());
+        staff = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        diagnostics = std::make_unique<DiagnosticsLog>(programSecureStorage());
+        sync = std::make_unique<SyncService>(*slaveDb, *api, programSecureStorage(), network,
                                              *events, *staff, *diagnostics);
-        orders = std::make_unique<OrderService>(*slaveDb, *sync, tones, programPrintPeers());
+        orders = std::make_unique<OrderService>(*slaveDb, *sync, programApi(), tones,
+                                                programPrintPeers());
         hearMaster();
     }
 

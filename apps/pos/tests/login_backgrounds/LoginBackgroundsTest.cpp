@@ -21,6 +21,7 @@
 #include "features/settings/MainScreenSettingsScreen.h"
 #include "features/settings/login_templates/LoginTemplate.h"
 #include "i18n/keys/set.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -107,8 +108,8 @@ protected:
     {
         TempHomeTest::SetUp();
         store = &RecordingSecureStore::install();
-        DeviceConfigBackup::instance().resetForTests();
-        settings = std::make_unique<SettingsService>(printLayout);
+        programBackup().resetForTests();
+        settings = std::make_unique<SettingsService>(programSecureStorage(), printLayout);
         if (!settings->isLoaded()) {
             QSignalSpy loaded(settings.get(), &SettingsService::loaded);
             ASSERT_TRUE(loaded.wait(5000));
@@ -318,10 +319,10 @@ TEST(LoginBackgroundKillChild, ChangesTheBackgroundUntilKilled)
 {
     if (qEnvironmentVariableIsEmpty(kBackgroundKillVariable))
         GTEST_SKIP() << "runs only as the child of the background kill test";
-    AppSecureStorage::instance().setBackend(std::make_unique<FileSecureStore>(
+    programSecureStorage().setBackend(std::make_unique<FileSecureStore>(
             qEnvironmentVariable("VELMORA_TEST_BACKGROUND_STORE")));
     PrintLayoutHolder printLayout;
-    SettingsService settings(printLayout);
+    SettingsService settings(programSecureStorage(), printLayout);
     if (!settings.isLoaded()) {
         QSignalSpy loaded(&settings, &SettingsService::loaded);
         ASSERT_TRUE(loaded.wait(20000));

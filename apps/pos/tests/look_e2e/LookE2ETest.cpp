@@ -276,7 +276,8 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kPreferencesVariable), stored));
 
     ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame(),
-                              services.themeService(), services.designScale());
+                              services.themeService(), services.designScale(),
+                              services.secureStorage(), services.deviceConfigBackup());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
     AppRouter::instance().go(QStringLiteral("/login"));

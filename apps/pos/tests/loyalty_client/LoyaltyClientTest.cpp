@@ -8,6 +8,7 @@
 #include "core/loyalty/LoyaltyHolders.h"
 #include "core/loyalty/LoyaltyPoints.h"
 #include "core/loyalty/LoyaltyRepository.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -42,7 +43,8 @@ class LoyaltyClient : public ::testing::Test
 protected:
     void SetUp() override
     {
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         repository = std::make_unique<LoyaltyRepository>(*api);
     }
 

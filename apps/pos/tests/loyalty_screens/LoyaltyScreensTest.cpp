@@ -27,6 +27,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "fixtures/CardSwipe.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -74,7 +75,8 @@ protected:
         SettingsService &settings = settingsProvider();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         repository = std::make_unique<LoyaltyRepository>(*api);
         config = std::make_unique<LoyaltyConfigNotifier>(*repository);
         family = std::make_unique<LoyaltyCustomersFamily>(*repository);
@@ -170,7 +172,7 @@ protected:
     std::unique_ptr<LoyaltyRepository> repository;
     std::unique_ptr<LoyaltyConfigNotifier> config;
     std::unique_ptr<LoyaltyCustomersFamily> family;
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{programSecureStorage()};
     std::unique_ptr<LoyaltyScreen> screen;
     std::unique_ptr<CustomerLoyaltyDetailScreen> detail;
     std::optional<QUrl> consoleUrl;

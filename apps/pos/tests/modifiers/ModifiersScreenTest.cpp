@@ -18,6 +18,7 @@
 #include "i18n/keys/cat.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QAbstractItemModel>
 #include <QJsonArray>
@@ -338,7 +339,7 @@ TEST_F(ModifiersScreenDemo, AFormChangedAfterALostAnswerIsSavedAsANewCreate)
 // answers last; the earlier answers change nothing.
 TEST(ModifiersScreenLoads, TheLastLoadStartedSetsTheList)
 {
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     FakeBackend backend;
     int calls = 0;
     backend.on("GET", QStringLiteral("/api/v1/menu/modifiers"), [&calls](const RecordedRequest &) {
@@ -350,7 +351,7 @@ TEST(ModifiersScreenLoads, TheLastLoadStartedSetsTheList)
         response.held = calls != 3;
         return response;
     });
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ModifiersService service(api, [] { return true; });
     QTemporaryDir dir;
     AppDatabase db(dir.filePath("velmora.sqlite"));

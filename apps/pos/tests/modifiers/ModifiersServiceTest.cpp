@@ -11,6 +11,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/keys/cat.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -44,8 +45,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kModifiersApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kModifiersApi,
+                                          programSecureStorage());
         service = std::make_unique<ModifiersService>(*api, [this] { return manager; });
     }
     void TearDown() override

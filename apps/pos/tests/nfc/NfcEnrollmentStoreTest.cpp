@@ -4,6 +4,7 @@
 #include "KilledChild.h"
 #include "TaskWait.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -58,13 +59,13 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
 
     NfcEnrollmentStore &store() { return NfcEnrollmentStore::instance(); }
     std::optional<QString> secret(const QString &key)
     {
-        return QCoro::waitFor(AppSecureStorage::instance().read(key));
+        return QCoro::waitFor(programSecureStorage().read(key));
     }
     static QJsonObject storedMap(const char *key)
     {
@@ -154,8 +155,8 @@ TEST_F(NfcEnrollmentStoreTest, UnlinkStaffAlwaysDeletesThePin)
 {
     QCoro::waitFor(store().linkStaff(QStringLiteral("KEEP"), QStringLiteral("s1"),
                                      QStringLiteral("1234")));
-    QCoro::waitFor(AppSecureStorage::instance().write(QStringLiteral("nfc.pin.STRAY"),
-                                                      QStringLiteral("9999")));
+    QCoro::waitFor(
+            programSecureStorage().write(QStringLiteral("nfc.pin.STRAY"), QStringLiteral("9999")));
 
     QCoro::waitFor(store().unlinkStaff(QStringLiteral("stray")));
     EXPECT_FALSE(secret(QStringLiteral("nfc.pin.STRAY")).has_value());
@@ -201,7 +202,7 @@ TEST_F(NfcEnrollmentStoreTest, OverlappingLinksOfOneCardEndWithTheLastLinkAndIts
     auto backend = std::make_unique<SlowSecureStore>();
     SlowSecureStore *secure = backend.get();
     secure->writeDelays = {80ms, 5ms}; // the first PIN write is the slower one
-    AppSecureStorage::instance().setBackend(std::move(backend));
+    programSecureStorage().setBackend(std::move(backend));
 
     auto first = store().linkStaff(QStringLiteral("SHARED"), QStringLiteral("s1"),
                                    QStringLiteral("1111"));
@@ -225,7 +226,7 @@ TEST_F(NfcEnrollmentStoreTest, AFailedPinWriteReachesTheCallerAndDoesNotBlockLat
     auto backend = std::make_unique<SlowSecureStore>();
     SlowSecureStore *secure = backend.get();
     secure->failWrites = true;
-    AppSecureStorage::instance().setBackend(std::move(backend));
+    programSecureStorage().setBackend(std::move(backend));
 
     EXPECT_TRUE(waitForFailure(store().linkStaff(QStringLiteral("F41L"), QStringLiteral("s1"),
                                                  QStringLiteral("1234"))));
@@ -315,7 +316,7 @@ TEST(NfcCardKillChild, ChangesCardsUntilKilled)
         GTEST_SKIP() << "runs only as the child of the card kill test";
     // The parent's preferences, where it looks after the kill.
     qputenv("XDG_CONFIG_HOME", qgetenv(kCardKillVariable));
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{programSecureStorage()};
     WritingAnnouncement writing;
     for (int round = 0;; ++round) {
         writing.beforeRound();

@@ -11,6 +11,7 @@
 #include "core/i18n/Translations.h"
 #include "core/realtime/NotificationAnswers.h"
 #include "core/realtime/NotificationNotifier.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -164,7 +165,7 @@ protected:
 
     RecordingTones tones;
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     std::unique_ptr<NotificationNotifier> list;
 };
 

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ protected:
 
     RecordingTones tones;
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     FakeLowStockSocket socket;
     std::unique_ptr<NotificationNotifier> list;
     std::unique_ptr<LowStockNotifier> lowStock;

@@ -7,6 +7,7 @@
 #include "core/api/ApiClient.h"
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonObject>
 
@@ -51,8 +52,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         holder = std::make_unique<AutoAcceptNotifier>(*api);
         QObject::connect(holder.get(), &Observable::changed,
                          [this] { seen.append(holder->state()); });

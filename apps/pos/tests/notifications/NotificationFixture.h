@@ -9,6 +9,7 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/RealtimeListeners.h"
 #include "core/orders/RecentLocalPrints.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDateTime>
 
@@ -91,9 +92,9 @@ protected:
 
     void makeNotifier()
     {
-        routingService = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
-        hardwareService = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(),
-                                                                  thermal, printLayout, drawer);
+        routingService = std::make_unique<PrintRoutingService>(programSecureStorage());
+        hardwareService = std::make_unique<HardwareConfigService>(programSecureStorage(), thermal,
+                                                                  printLayout, drawer);
         waitOrThrow(routingService->ready());
         waitOrThrow(hardwareService->ready());
         setRouting(routing(QStringLiteral("kitchen")));

@@ -14,6 +14,7 @@
 
 #include "fixtures/PathIdCases.h"
 #include "fixtures/ManualTicker.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -65,8 +66,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         auto ownTicker = std::make_unique<ManualTicker>();
         ticker = ownTicker.get();
         PrintJobsClient::Options options;

@@ -19,6 +19,7 @@
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PrintJobsClient.h"
 #include "core/sync/SyncTicker.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -57,15 +58,15 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
                       dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
                                printLayout);
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
+    PrintRoutingService routing(programSecureStorage());
+    HardwareConfigService hardware(programSecureStorage(), thermal, printLayout, drawer);
     FakeRawPrinter kitchenPrinter;
     FakeRawPrinter barPrinter;
     {

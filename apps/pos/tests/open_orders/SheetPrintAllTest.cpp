@@ -12,6 +12,7 @@
 #include "core/storage/InMemorySecureStore.h"
 #include "features/orders/TableOrdersSheet.h"
 #include "ui/kit/AppDialog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -28,7 +29,9 @@ protected:
     void SetUp() override
     {
         ReceiptsFixture::SetUp();
-        storage = std::make_unique<AppSecureStorage>(std::make_unique<InMemorySecureStore>());
+        storage = std::make_unique<AppSecureStorage>(AppSecureStorage::kTerminalServiceName,
+                                                     std::make_unique<InMemorySecureStore>(),
+                                                     &programBackup());
         hardware = std::make_unique<HardwareConfigService>(*storage, directPrinter, printLayout,
                                                            drawerService);
         openOrders = std::make_unique<OpenOrdersFeed>(*db);

@@ -7,6 +7,7 @@
 #include "fixtures/CatalogSeed.h"
 
 #include "core/orders/OrderService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,7 +113,7 @@ TEST(DineInCrashChild, ChangesTypesUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     QRandomGenerator random(QRandomGenerator::global()->generate());
     WritingAnnouncement writing;
     for (;;) {

@@ -3,6 +3,7 @@
 #include "fixtures/DemoOrdersTest.h"
 
 #include "core/orders/OpenOrderActions.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonObject>
 
@@ -40,8 +41,8 @@ protected:
     }
     void signInAs(const QString &pin)
     {
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                          demo.signIn(pin)));
+        QCoro::waitFor(
+                programSecureStorage().write(SecureStoreKeys::kAccessToken, demo.signIn(pin)));
     }
 };
 
@@ -81,7 +82,7 @@ TEST_F(FreeTableDemo, AServerThatDoesNotAnswerFreesNothing)
 {
     const OrderEntity order = pushedOrder(QStringLiteral("tbl_salon_2"));
     signInAs(QStringLiteral("3333"));
-    ApiClient unreachable(QStringLiteral("http://127.0.0.1:9/api/v1"));
+    ApiClient unreachable(QStringLiteral("http://127.0.0.1:9/api/v1"), programSecureStorage());
     const FreeTableOutcome outcome = waitOrThrow(
             freeTableOrders(m_terminal->db, unreachable, *m_terminal->service, {order.id()}));
     EXPECT_EQ(outcome.freed, 0);

@@ -13,6 +13,7 @@
 #include "features/orders/TableOrdersSheet.h"
 #include "i18n/keys/ops.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -132,8 +133,8 @@ TEST_F(FreeTableSheetDemo, ACashiersPressClosesTheBillAsCashAndSaysTheTableIsFre
 {
     const OrderEntity order = pushedTableOrder(QStringLiteral("tbl_salon_1"));
     ASSERT_TRUE(order.serverId().has_value());
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("3333"))));
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("3333"))));
     TableOrdersSheet *sheet = openSheet(QStringLiteral("tbl_salon_1"), m_terminal->api);
     ASSERT_NE(sheet, nullptr);
     const QString number = sheet->table()->table.number();
@@ -158,9 +159,9 @@ TEST_F(FreeTableSheetDemo, ACashiersPressClosesTheBillAsCashAndSaysTheTableIsFre
 TEST_F(FreeTableSheetDemo, WithTheServerUnreachableNothingIsFreedAndTheSheetSaysSo)
 {
     const OrderEntity order = pushedTableOrder(QStringLiteral("tbl_salon_2"));
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("3333"))));
-    ApiClient unreachable(QStringLiteral("http://127.0.0.1:9/api/v1"));
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("3333"))));
+    ApiClient unreachable(QStringLiteral("http://127.0.0.1:9/api/v1"), programSecureStorage());
     TableOrdersSheet *sheet = openSheet(QStringLiteral("tbl_salon_2"), unreachable);
     ASSERT_NE(sheet, nullptr);
     const QString number = sheet->table()->table.number();

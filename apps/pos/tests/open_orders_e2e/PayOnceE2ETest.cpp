@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include "fixtures/TestSellingData.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,8 @@ private:
 void signInAsCashier(const QString &role)
 {
     translationsProvider().setLanguage(QStringLiteral("en"));
-    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kDeviceId,
-                                                   QStringLiteral("pos-pay-once-") + role));
+    waitOrThrow(programSecureStorage().write(SecureStoreKeys::kDeviceId,
+                                             QStringLiteral("pos-pay-once-") + role));
     AuthService &auth = AuthService::instance();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),

@@ -8,6 +8,7 @@
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/RecentLocalPrints.h"
+#include "fixtures/ProgramServices.h"
 
 #include <memory>
 
@@ -41,9 +42,9 @@ protected:
 
     void makeCancellations()
     {
-        routingService = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
-        hardwareService = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(),
-                                                                  thermal, printLayout, drawer);
+        routingService = std::make_unique<PrintRoutingService>(programSecureStorage());
+        hardwareService = std::make_unique<HardwareConfigService>(programSecureStorage(), thermal,
+                                                                  printLayout, drawer);
         waitOrThrow(routingService->ready());
         waitOrThrow(hardwareService->ready());
         EXPECT_TRUE(waitOrThrow(routingService->update(routing(QStringLiteral("kitchen")))));

@@ -14,6 +14,7 @@
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/RecentLocalPrints.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,12 +103,12 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
                       QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
+    PrintRoutingService routing(programSecureStorage());
+    HardwareConfigService hardware(programSecureStorage(), thermal, printLayout, drawer);
     RestaurantSettings settings;
     settings.autoPrintKot = false;
     RecentLocalPrints recentPrints;

@@ -14,6 +14,7 @@
 #include "core/orders/RecentLocalPrints.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "i18n/keys/ops.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -51,11 +52,11 @@ protected:
                                               dir.filePath(QStringLiteral("velmora.sqlite")));
         terminal->network.kinds = {"none"};
         CatalogSeed::loadInto(terminal->db);
-        orders = std::make_unique<OrderService>(terminal->db, *terminal->service, tones,
-                                                programPrintPeers());
+        orders = std::make_unique<OrderService>(terminal->db, *terminal->service, programApi(),
+                                                tones, programPrintPeers());
         kitchenSend = std::make_unique<KitchenSend>(terminal->db, *orders, programKitchenPeers());
-        routing = std::make_unique<PrintRoutingService>(AppSecureStorage::instance());
-        hardware = std::make_unique<HardwareConfigService>(AppSecureStorage::instance(), thermal,
+        routing = std::make_unique<PrintRoutingService>(programSecureStorage());
+        hardware = std::make_unique<HardwareConfigService>(programSecureStorage(), thermal,
                                                            printLayout, drawer);
         cancellations = std::make_unique<OrderCancellations>(
                 terminal->db, terminal->api, *orders, *terminal->service, *hardware, *routing,
@@ -109,8 +110,7 @@ protected:
     }
     void useToken(const QString &accessToken)
     {
-        QCoro::waitFor(
-                AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, accessToken));
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, accessToken));
     }
 
     std::unique_ptr<DemoBackendProcess> demo;

@@ -13,6 +13,7 @@
 #include "DemoBackendProcess.h"
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,7 +92,7 @@ inline bool waitForMark(const char *folderVariable, const QString &name)
 // tables and the open orders.
 inline void signInCashierOn(const QString &deviceId)
 {
-    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kDeviceId, deviceId));
+    waitOrThrow(programSecureStorage().write(SecureStoreKeys::kDeviceId, deviceId));
     AuthService &auth = AuthService::instance();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),

@@ -14,6 +14,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/app/StandInServices.h"
 #include "fixtures/FakeLanSync.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -109,8 +110,7 @@ TEST(CancelChitE2E, ADeletionPrintsOneChitAcrossTwoTerminals)
 struct ChitTerminal
 {
     explicit ChitTerminal(const QString &deviceId)
-        : device(TerminalServices::current().apiClient(), AppSecureStorage::instance(), lan,
-                 signedOut)
+        : device(TerminalServices::current().apiClient(), programSecureStorage(), lan, signedOut)
         , printer(TerminalServices::current().apiClient(), AppDatabase::instance(),
                   TerminalServices::current().printLedger(), OrderService::instance(),
                   TerminalServices::current().diagnosticsLog(),

@@ -23,6 +23,7 @@
 
 #include <stdexcept>
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ private:
 struct Store
 {
     ScriptedStore *backend = new ScriptedStore;
-    AppSecureStorage storage{std::unique_ptr<SecureStoreBackend>(backend)};
+    AppSecureStorage storage{terminalStoreOver(std::unique_ptr<SecureStoreBackend>(backend))};
 
     void put(const std::optional<QString> &value)
     {

@@ -8,6 +8,7 @@
 #include "core/api/ApiClient.h"
 #include "core/payments/PashaBankPaymentService.h"
 #include "core/storage/JsonMembers.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 
@@ -80,7 +81,8 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         service = std::make_unique<PashaBankPaymentService>(*api);
     }
     void TearDown() override

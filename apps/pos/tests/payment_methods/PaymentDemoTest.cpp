@@ -10,6 +10,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "features/payment/PashaBankPaymentDialog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QTest>
 #include <QTimer>
@@ -27,10 +28,9 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
-        QCoro::waitFor(
-                AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, demo.signIn()));
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        useInMemorySecureStore();
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken, demo.signIn()));
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         bank = std::make_unique<PashaBankPaymentService>(*api);
     }
     void TearDown() override
@@ -134,8 +134,8 @@ TEST_F(PaymentDemoTest, TheServersSalesChannelsAndTheirCache)
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.failure().kind, FailureKind::refused);
     EXPECT_EQ(waitOrThrow(channels.fetch(true)).size(), 3);
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("1111"))));
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("1111"))));
 
     const Result<SalesChannel> created = waitOrThrow(channels.create("Kuryer", true));
     ASSERT_TRUE(created) << created.failure().message.toStdString();
@@ -157,7 +157,7 @@ TEST_F(PaymentDemoTest, TheServersSalesChannelsAndTheirCache)
     EXPECT_EQ(waitOrThrow(channels.fetch(true)).last(), hidden.value());
 
     // Offline: the last active list.
-    ApiClient offline(QStringLiteral("http://127.0.0.1:1/api/v1"));
+    ApiClient offline(QStringLiteral("http://127.0.0.1:1/api/v1"), programSecureStorage());
     SalesChannelService away(offline);
     EXPECT_EQ(waitOrThrow(away.fetch()), active);
 }

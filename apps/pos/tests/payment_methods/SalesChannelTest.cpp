@@ -9,6 +9,7 @@
 #include "core/api/ApiException.h"
 #include "core/payments/SalesChannelService.h"
 #include "core/storage/PreferenceStore.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -95,7 +96,8 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         service = std::make_unique<SalesChannelService>(*api);
     }
     void TearDown() override

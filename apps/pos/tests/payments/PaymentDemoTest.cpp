@@ -1,6 +1,7 @@
 // A payment and its tips pushed twice reach the demo back end once, and a
 // refund goes through only for a manager and a payment the server knows.
 #include "fixtures/DemoOrdersTest.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonObject>
 
@@ -85,8 +86,8 @@ TEST_F(PaymentDemo, APaymentAndItsTipsPushedTwiceAreAppliedOnceAndOnlyAKnownPaym
     EXPECT_EQ(waitOrThrow(orders.getOrderById(order.id())).value()->status(),
               QStringLiteral("PAID"));
     // The terminal is signed in again as a manager.
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("2222"))));
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("2222"))));
 
     // A payment the server does not know: nothing changes here.
     const Result<OrderEntity> unknown = waitOrThrow(orders.refundOrderPayments(

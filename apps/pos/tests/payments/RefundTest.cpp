@@ -6,6 +6,7 @@
 
 #include "fixtures/PathIdCases.h"
 #include "i18n/keys/orders.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QSet>
 
@@ -158,7 +159,7 @@ TEST_F(Refund, AnyRefusalOrAMissingAnswerLeavesTheOrderPaid)
         SCOPED_TRACE(c.name);
         reset();
         ekassa = std::make_unique<EkassaService>(*api);
-        ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"));
+        ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"), programSecureStorage());
         remake(c.firstStatus == 0 ? nowhere : *api);
         const OrderEntity paid = paidOrder();
         backend.clearRequests();

@@ -27,6 +27,7 @@
 #include "core/orders/OrderService.h"
 #include "core/orders/RecentLocalPrints.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -227,8 +228,8 @@ TEST_F(RestaurantDayDemo, EveryMoneyPathOfTheDayAgreesOnBothTerminalsAndTheServe
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
-    PrintRoutingService routing(AppSecureStorage::instance());
-    HardwareConfigService hardware(AppSecureStorage::instance(), thermal, printLayout, drawer);
+    PrintRoutingService routing(programSecureStorage());
+    HardwareConfigService hardware(programSecureStorage(), thermal, printLayout, drawer);
     RecentLocalPrints recentPrints;
     OrderCancellations cancellations(b->sync.db, b->sync.api, *b->orders, *b->sync.service,
                                      hardware, routing, recentPrints,

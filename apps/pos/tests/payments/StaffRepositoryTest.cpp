@@ -6,6 +6,7 @@
 
 #include "core/api/ApiClient.h"
 #include "core/staff/StaffRepository.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ protected:
     }
 
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
 };
 
 TEST_F(StaffList, ReadsAListOrAnObjectWithADataList)

@@ -18,6 +18,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/WidgetLook.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -36,11 +37,11 @@ protected:
     void SetUp() override
     {
         KitchenSendFixture::SetUp();
-        settings = std::make_unique<SettingsService>(printLayout);
+        settings = std::make_unique<SettingsService>(programSecureStorage(), printLayout);
         ASSERT_TRUE(QTest::qWaitFor([this] { return settings->isLoaded(); }, 5000));
         ledger = std::make_unique<PrintLedger>(*db);
         reprint = std::make_unique<JournalReprint>(
-                PrintJournal::instance(), *ledger, *orders, [](QString target, QByteArray bytes) {
+                programPrintJournal(), *ledger, *orders, [](QString target, QByteArray bytes) {
                     return PrintDispatch::sendRaw(std::move(target), std::move(bytes),
                                                   quickNetwork());
                 });
@@ -72,7 +73,7 @@ protected:
                                .hardware = hardware,
                                .printLayout = [this] { return printLayout.current(); },
                                .routing = routingService,
-                               .journal = PrintJournal::instance(),
+                               .journal = programPrintJournal(),
                                .reprint = *reprint,
                                .api = *api,
                                .now = [this] { return clock; },
@@ -136,7 +137,7 @@ protected:
         EXPECT_TRUE(saveRender(screen->grab(), folder + QLatin1Char('/') + name + ".png"));
     }
 
-    AppSecureStorage hardwareStore{std::make_unique<InMemorySecureStore>()};
+    AppSecureStorage hardwareStore{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;

@@ -14,6 +14,7 @@
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/theme/WidgetLook.h"
 #include "core/theme/AppTheme.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QHostAddress>
 #include <QLineEdit>
@@ -61,7 +62,7 @@ TEST_F(PrintCenterScreenTest, OpensTheTabItIsGivenAndBuildsEachTabWhenShown)
 
 TEST_F(PrintCenterScreenTest, TheBadgeFollowsTheFailedPrintsWhileTheScreenIsOpen)
 {
-    PrintJournal &journal = PrintJournal::instance();
+    PrintJournal &journal = programPrintJournal();
     journal.record("a", "A", false, "usb:x");
     journal.record("b", "B", true, "usb:x");
     journal.record("c", "C", false, "usb:x");
@@ -94,7 +95,7 @@ TEST_F(PrintCenterScreenTest, EachSwitchChangesOnlyItsOwnSettingEvenWhenTogglesF
               before.toStoredValues());
     EXPECT_FALSE(child<ToggleSwitch>(screen.get(), "pcAutoReceipt")->isChecked());
     PrintLayoutHolder reloadedLayout;
-    SettingsService reloaded(reloadedLayout);
+    SettingsService reloaded(programSecureStorage(), reloadedLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isLoaded(); }, 5000));
     EXPECT_FALSE(reloaded.state().autoPrintReceipt);
     EXPECT_FALSE(reloaded.state().autoPrintKot);
@@ -146,7 +147,7 @@ TEST_F(PrintCenterScreenTest, TheRasterTestPageFitsThePaperOnEachRoad)
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return printer.finishedCount() == before + 1; }, 5000));
         EXPECT_EQ(rasterWidth(printer.connections().last()), c.dots);
-        EXPECT_EQ(PrintJournal::instance().jobs().first().label, QStringLiteral("Raster test çap"));
+        EXPECT_EQ(programPrintJournal().jobs().first().label, QStringLiteral("Raster test çap"));
     }
 }
 
@@ -254,9 +255,9 @@ TEST_F(PrintCenterScreenTest, RetryingFailedPrintsSendsTheTicketAgainAndLeavesTh
     configure(config);
     const OrderEntity placed = orderOf({"hot", "salad"});
     EXPECT_FALSE(send(config, placed, PrintRoutingConfig{}).value());
-    const QByteArray ticket = PrintJournal::instance().failed().first().bytes;
-    PrintJournal::instance().record(QByteArray(), QStringLiteral("Böyük çek"), false,
-                                    networkTarget(*kitchen));
+    const QByteArray ticket = programPrintJournal().failed().first().bytes;
+    programPrintJournal().record(QByteArray(), QStringLiteral("Böyük çek"), false,
+                                 networkTarget(*kitchen));
 
     const auto screen = open(4);
     EXPECT_EQ(child<DataLabel>(screen.get(), "pcFailedCount")->text(),
@@ -271,8 +272,8 @@ TEST_F(PrintCenterScreenTest, RetryingFailedPrintsSendsTheTicketAgainAndLeavesTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return back.finished() == 1; }, 5000));
     EXPECT_EQ(back.connections().first(), ticket);
     EXPECT_EQ(sentProducts(placed.id()).size(), 2);
-    ASSERT_EQ(PrintJournal::instance().failed().size(), 1);
-    EXPECT_EQ(PrintJournal::instance().failed().first().label, QStringLiteral("Böyük çek"));
+    ASSERT_EQ(programPrintJournal().failed().size(), 1);
+    EXPECT_EQ(programPrintJournal().failed().first().label, QStringLiteral("Böyük çek"));
     EXPECT_EQ(child<DataLabel>(screen.get(), "pcFailedCount")->text(),
               QStringLiteral("1 çap ÇIXMADI"));
     EXPECT_EQ(child<DataLabel>(screen.get(), "printCenterBadge")->text(), QStringLiteral("1"));
@@ -287,7 +288,7 @@ TEST_F(PrintCenterScreenTest, RetryingFailedPrintsSendsTheTicketAgainAndLeavesTh
     EXPECT_EQ(rows, (QStringList{"✗ Kassa  ƏLAQƏ YOXDUR", "✓ Mətbəx (əsas)  əlaqə var"}));
 
     press(screen.get(), "pcJournalClear");
-    EXPECT_TRUE(PrintJournal::instance().jobs().isEmpty());
+    EXPECT_TRUE(programPrintJournal().jobs().isEmpty());
     EXPECT_FALSE(child<DataLabel>(screen.get(), "printCenterBadge")->isVisible());
 }
 
@@ -295,20 +296,20 @@ TEST_F(PrintCenterScreenTest, RetryingFailedPrintsSendsTheTicketAgainAndLeavesTh
 // throwing) is said, never ended silently with the busy state cleared.
 TEST_F(PrintCenterScreenTest, AReprintOrRetryThatFailsOnItsWaySaysSo)
 {
-    reprint = std::make_unique<JournalReprint>(PrintJournal::instance(), *ledger, *orders,
+    reprint = std::make_unique<JournalReprint>(programPrintJournal(), *ledger, *orders,
                                                [](QString, QByteArray) -> QCoro::Task<bool> {
                                                    throw std::runtime_error("transport gone");
                                                    co_return false;
                                                });
-    PrintJournal::instance().record(QByteArrayLiteral("\x1b@ticket"), QStringLiteral("Mətbəx"),
-                                    false, QStringLiteral("tcp:127.0.0.1:9"));
+    programPrintJournal().record(QByteArrayLiteral("\x1b@ticket"), QStringLiteral("Mətbəx"), false,
+                                 QStringLiteral("tcp:127.0.0.1:9"));
     const auto screen = open(4);
     press(screen.get(), "pcReprint");
     EXPECT_TRUE(toastSays(QStringLiteral("Çap alınmadı."))) << toastText().toStdString();
     press(screen.get(), "pcRetryAll");
     EXPECT_TRUE(toastSays(QStringLiteral("Təkrar cəhd alınmadı — printeri yoxlayın.")))
             << toastText().toStdString();
-    EXPECT_EQ(PrintJournal::instance().failed().size(), 1);
+    EXPECT_EQ(programPrintJournal().failed().size(), 1);
 }
 
 // What the printers answered decides the toast: a retry after which nothing
@@ -322,8 +323,8 @@ TEST_F(PrintCenterScreenTest, ARetryThatPrintsNothingOrABrokenCheckIsAnError)
     config.printerTarget = QStringLiteral("usb:XP-80C");
     config.kitchenPrinterTarget = networkTarget(kitchen);
     configure(config);
-    PrintJournal::instance().record(QByteArrayLiteral("\x1b@ticket"), QStringLiteral("Mətbəx"),
-                                    false, networkTarget(kitchen));
+    programPrintJournal().record(QByteArrayLiteral("\x1b@ticket"), QStringLiteral("Mətbəx"), false,
+                                 networkTarget(kitchen));
     // The tools' pause between two attempts on the refusing printer breaks
     // off; the journal's retries go their own way and simply find it down.
     PrintCenterDeps broken = deps();
@@ -341,7 +342,7 @@ TEST_F(PrintCenterScreenTest, ARetryThatPrintsNothingOrABrokenCheckIsAnError)
     ASSERT_TRUE(toastSays(QStringLiteral("Təkrar cəhd alınmadı — printeri yoxlayın.")))
             << toastText().toStdString();
     EXPECT_EQ(toastFill(), red);
-    EXPECT_EQ(PrintJournal::instance().failed().size(), 1);
+    EXPECT_EQ(programPrintJournal().failed().size(), 1);
 
     press(&screen, "pcToolCheck");
     ASSERT_TRUE(toastSays(QStringLiteral("Printerləri yoxlamaq alınmadı.")))
@@ -484,8 +485,7 @@ TEST_F(PrintCenterScreenTest, TheDayReportPrintsOnEveryTargetAndSaysWhenOneIsDow
         ASSERT_TRUE(QTest::qWaitFor([&] { return up.finishedCount() == before + 1; }, 5000));
         const QByteArray printed = up.connections().last();
         EXPECT_TRUE(printed.contains("84.50 AZN")) << printed.toStdString();
-        EXPECT_EQ(PrintJournal::instance().jobs().first().label,
-                  QStringLiteral("Gün sonu hesabatı"));
+        EXPECT_EQ(programPrintJournal().jobs().first().label, QStringLiteral("Gün sonu hesabatı"));
     }
     EXPECT_EQ(backend.requestsTo("/api/v1/manager/dashboard/overview")
                       .last()
@@ -524,9 +524,9 @@ TEST_F(PrintCenterScreenTest, EachTabRendersAtTheTerminalsSize)
     config.printerTarget = networkTarget(printer);
     config.kitchenPrinterTarget = QStringLiteral("network:10.0.0.6");
     configure(config);
-    PrintJournal::instance().record("x", QStringLiteral("Mətbəx bileti #12"), false,
-                                    QStringLiteral("network:10.0.0.6"));
-    PrintJournal::instance().record("y", QStringLiteral("Çek #12"), true, networkTarget(printer));
+    programPrintJournal().record("x", QStringLiteral("Mətbəx bileti #12"), false,
+                                 QStringLiteral("network:10.0.0.6"));
+    programPrintJournal().record("y", QStringLiteral("Çek #12"), true, networkTarget(printer));
     backend.onJson("GET", "/api/v1/print-events", 200, QJsonArray{});
     for (int tab = 0; tab < 7; ++tab) {
         SCOPED_TRACE(tab);

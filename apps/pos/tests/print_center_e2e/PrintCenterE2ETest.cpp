@@ -26,6 +26,7 @@
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 #include "fixtures/DemoTerminalRun.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -264,7 +265,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_NO_FATAL_FAILURE(addBreakfast(*pos, QStringLiteral("Qayğanaq")));
     cart.setTable(QStringLiteral("tbl_salon_2"));
     tap(send);
-    PrintJournal &journal = PrintJournal::instance();
+    PrintJournal &journal = programPrintJournal();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return cart.state().isEmpty() && journal.failedCount() == 1; }, kWaitMs));
     const QByteArray failedTicket = journal.failed().first().bytes;

@@ -8,6 +8,7 @@
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/hardware/printer/PrinterReachability.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>
 
@@ -36,7 +37,7 @@ protected:
         if (const QString reason = DisposableCupsd::missingReason(); !reason.isEmpty())
             GTEST_SKIP() << reason.toStdString();
         ASSERT_TRUE(s_cupsd->isRunning()) << s_cupsd->error().toStdString();
-        PrintJournal::instance().clear();
+        programPrintJournal().clear();
     }
 
     static void addQueue(const QString &name, quint16 port)
@@ -66,7 +67,7 @@ TEST_F(CupsDispatchTest, EveryFormOfAQueueNamePrintsTheDocumentThereAndJournalsI
     for (const QByteArray &job : printer.connections())
         EXPECT_EQ(job, kInit + document);
 
-    const QList<PrintJob> jobs = PrintJournal::instance().jobs();
+    const QList<PrintJob> jobs = programPrintJournal().jobs();
     ASSERT_EQ(jobs.size(), 3);
     for (const PrintJob &job : jobs) {
         EXPECT_TRUE(job.ok);
@@ -78,7 +79,7 @@ TEST_F(CupsDispatchTest, AnUnknownQueueIsAFailedPrintInTheJournal)
 {
     EXPECT_FALSE(QCoro::waitFor(
             PrintDispatch::sendBytes(QStringLiteral("system:Nowhere"), QByteArray("x"))));
-    const QList<PrintJob> jobs = PrintJournal::instance().jobs();
+    const QList<PrintJob> jobs = programPrintJournal().jobs();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_FALSE(jobs.first().ok);
     EXPECT_EQ(jobs.first().target, QStringLiteral("system:Nowhere"));

@@ -12,6 +12,7 @@
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/support/DiagnosticsLog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -47,7 +48,7 @@ class DispatchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PrintJournal::instance().clear();
+        programPrintJournal().clear();
         m_diagnosticsBefore = DiagnosticsLog::instance().entries().size();
         network.connectTimeout = 5000ms;
         network.sleep = [this](std::chrono::milliseconds pause) -> QCoro::Task<> {
@@ -59,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        PrintBridgeClient::instance().setBaseUrl(PrintBridgeClient::defaultBaseUrl());
+        programPrintBridge().setBaseUrl(PrintBridgeClient::defaultBaseUrl());
     }
 
     // The printer lines added during the test, newest first.
@@ -72,7 +73,7 @@ protected:
                 added.append(entry);
         return added;
     }
-    static QList<PrintJob> journal() { return PrintJournal::instance().jobs(); }
+    static QList<PrintJob> journal() { return programPrintJournal().jobs(); }
 
     QList<std::chrono::milliseconds> pauses;
     std::function<void(int)> onPause;
@@ -330,7 +331,7 @@ TEST_F(DispatchTest, TargetsWithoutAByteTransportFailAndAreJournalledAsFailed)
     };
     for (const auto &[target, journalled] : cases) {
         SCOPED_TRACE(target.toStdString());
-        PrintJournal::instance().clear();
+        programPrintJournal().clear();
         EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(target, "DOC", {.network = network})));
         ASSERT_EQ(journal().size(), 1);
         EXPECT_EQ(journal().first().target, journalled);
@@ -383,7 +384,7 @@ TEST_F(DispatchTest, ContentForABridgeTargetGoesToTheBridgeAndNativeOnesPrintBes
 {
     FakeBackend bridge;
     bridge.onJson("POST", QStringLiteral("/print"), 200, QJsonObject{{"ok", true}});
-    PrintBridgeClient::instance().setBaseUrl(bridge.baseUrl());
+    programPrintBridge().setBaseUrl(bridge.baseUrl());
     FakeRawPrinter printer;
     const QJsonArray content = dispatchContentOf(R"([{"type": "text", "text": "Salam"}])");
     EXPECT_TRUE(QCoro::waitFor(

@@ -5,6 +5,7 @@
 
 #include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrinterReachability.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QElapsedTimer>
 
@@ -19,7 +20,7 @@ class ReachabilityTest : public ::testing::Test
 protected:
     void TearDown() override
     {
-        PrintBridgeClient::instance().setBaseUrl(PrintBridgeClient::defaultBaseUrl());
+        programPrintBridge().setBaseUrl(PrintBridgeClient::defaultBaseUrl());
     }
 };
 
@@ -35,7 +36,7 @@ TEST_F(ReachabilityTest, TargetsAreJudgedByTheirForm)
     FakeBackend bridge;
     bridge.onJson("GET", QStringLiteral("/printers"), 200,
                   QJsonObject{{"data", QJsonArray{QJsonObject{{"target", "usb:known"}}}}});
-    PrintBridgeClient::instance().setBaseUrl(bridge.baseUrl());
+    programPrintBridge().setBaseUrl(bridge.baseUrl());
 
     const QList<QPair<std::optional<QString>, std::optional<bool>>> cases{
             {QStringLiteral(" network:127.0.0.1:%1 ").arg(listening.port()), true},
@@ -72,8 +73,7 @@ TEST_F(ReachabilityTest, APrinterThatNeverAnswersIsUnreachableAfterTwoSeconds)
 TEST_F(ReachabilityTest, ABridgePrinterIsUnreachableWhileTheBridgeIsDown)
 {
     FakeRawPrinter nobody(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::refuse});
-    PrintBridgeClient::instance().setBaseUrl(
-            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(nobody.port())));
+    programPrintBridge().setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(nobody.port())));
     EXPECT_EQ(check(QStringLiteral("usb:known")), false);
 }
 

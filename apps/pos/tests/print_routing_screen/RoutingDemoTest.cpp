@@ -9,6 +9,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "ui/kit/DataLabel.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,18 +25,18 @@ protected:
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
         seedDemoCatalog();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         signInAs(QStringLiteral("2222"));
     }
     void TearDown() override
     {
-        QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
+        QCoro::waitFor(programSecureStorage().remove(SecureStoreKeys::kAccessToken));
         TempHomeTest::TearDown();
     }
     void signInAs(const QString &pin)
     {
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                          demo.signIn(pin)));
+        QCoro::waitFor(
+                programSecureStorage().write(SecureStoreKeys::kAccessToken, demo.signIn(pin)));
     }
     // The other terminal's upload: its kitchen printer, waiter orders printed.
     void otherTerminalUses(const QString &kitchen)

@@ -28,6 +28,7 @@
 #include "core/lan/LanPeer.h"
 #include "core/app/StandInServices.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QApplication>
 
@@ -88,7 +89,7 @@ class RoutingRig
 {
 public:
     RoutingRig(const QString &server, const QUrl &bridgeUrl, const QString &deviceId)
-        : api(server)
+        : api(server, programSecureStorage())
         , device(deviceId)
         , bridge(bridgeUrl)
     {
@@ -119,7 +120,7 @@ public:
         return screen;
     }
 
-    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    AppSecureStorage storage{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;

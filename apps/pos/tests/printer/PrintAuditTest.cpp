@@ -9,6 +9,7 @@
 #include "core/sync/SyncServiceInterface.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/support/DiagnosticsLog.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>
 
@@ -37,8 +38,9 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
     }
     void TearDown() override
     {

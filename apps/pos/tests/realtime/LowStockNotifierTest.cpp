@@ -7,6 +7,7 @@
 #include "fixtures/FakeLowStockSocket.h"
 #include "fixtures/RecordingTones.h"
 #include "TaskWait.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ class LowStockNotifierTest : public ::testing::Test
 {
 protected:
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     FakeLowStockSocket socket;
     RecordingTones tones;
 

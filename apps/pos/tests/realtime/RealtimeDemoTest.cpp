@@ -6,6 +6,7 @@
 
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,26 +35,27 @@ protected:
                 login.body.toObject().value("data").toObject().value("tokens").toObject();
         accessToken = tokens.value("accessToken").toString();
         ASSERT_FALSE(accessToken.isEmpty());
-        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken, accessToken));
-        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kRefreshToken,
-                                                       tokens.value("refreshToken").toString()));
+        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kAccessToken, accessToken));
+        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kRefreshToken,
+                                                 tokens.value("refreshToken").toString()));
 
-        api = std::make_unique<ApiClient>(demo.baseUrl());
+        api = std::make_unique<ApiClient>(demo.baseUrl(), programSecureStorage());
         PosSocketService::Environment env;
         env.origin = resolveRealtimeOrigin(QString(), demo.baseUrl());
         env.refresh = [this](QString refreshToken) {
             return api->sharedRefresh(std::move(refreshToken));
         };
         env.pullOpenOrders = [this] { ++pulls; };
-        service = std::make_unique<PosSocketService>(std::move(env));
+        service = std::make_unique<PosSocketService>(programApi(), programSecureStorage(),
+                                                     std::move(env));
     }
     void TearDown() override
     {
         if (service)
             service->dispose();
         service.reset();
-        waitOrThrow(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
-        waitOrThrow(AppSecureStorage::instance().remove(SecureStoreKeys::kRefreshToken));
+        waitOrThrow(programSecureStorage().remove(SecureStoreKeys::kAccessToken));
+        waitOrThrow(programSecureStorage().remove(SecureStoreKeys::kRefreshToken));
     }
 
     DemoBackendProcess demo;

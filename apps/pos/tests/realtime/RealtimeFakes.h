@@ -7,6 +7,7 @@
 #include "core/storage/SecureStoreKeys.h"
 
 #include "TaskWait.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QPointer>
 #include <QTest>
@@ -85,20 +86,21 @@ struct SocketHarness
             pending = std::move(then);
         };
         env.pullOpenOrders = [this] { ++pulls; };
-        service = std::make_unique<PosSocketService>(std::move(env));
+        service = std::make_unique<PosSocketService>(programApi(), programSecureStorage(),
+                                                     std::move(env));
     }
 
     static void signIn()
     {
-        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                       QStringLiteral("access-1")));
-        waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kRefreshToken,
-                                                       QStringLiteral("refresh-1")));
+        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                 QStringLiteral("access-1")));
+        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kRefreshToken,
+                                                 QStringLiteral("refresh-1")));
     }
     static void signOut()
     {
-        waitOrThrow(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
-        waitOrThrow(AppSecureStorage::instance().remove(SecureStoreKeys::kRefreshToken));
+        waitOrThrow(programSecureStorage().remove(SecureStoreKeys::kAccessToken));
+        waitOrThrow(programSecureStorage().remove(SecureStoreKeys::kRefreshToken));
     }
 
     FakeConnection *last() const { return opened.isEmpty() ? nullptr : opened.last().data(); }

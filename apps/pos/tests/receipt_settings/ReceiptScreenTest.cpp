@@ -31,6 +31,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -69,14 +70,15 @@ protected:
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
 
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        staffCache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *staffCache);
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        staffCache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        auth = std::make_unique<AuthService>(*api, programSecureStorage(), *staffCache);
         backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                        QJsonObject{{"users", QJsonArray{}}});
         backend.onJson("POST", "/api/v1/auth/logout", 200, QJsonObject{});
-        waitOrThrow(AppSecureStorage::instance().write(QStringLiteral("brand_slug"),
-                                                       QStringLiteral("harbour")));
+        waitOrThrow(programSecureStorage().write(QStringLiteral("brand_slug"),
+                                                 QStringLiteral("harbour")));
         hardware.printerMode = PrinterMode::usb;
         hardware.printerTarget = QStringLiteral("network:127.0.0.1:9");
         QDir().mkpath(outputDir);
@@ -306,7 +308,7 @@ TEST_F(ReceiptScreenTest, ASaveStoresEveryFieldAndReadsBack)
     EXPECT_TRUE(toastSays(t(tr::setReceiptSavedToast)));
 
     PrintLayoutHolder reloadedLayout;
-    SettingsService reloaded(reloadedLayout);
+    SettingsService reloaded(programSecureStorage(), reloadedLayout);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded.isLoaded(); }, 5000));
     const RestaurantSettings &s = reloaded.state();
     EXPECT_EQ(s.address, QStringLiteral("Nizami 12"));
@@ -322,8 +324,7 @@ TEST_F(ReceiptScreenTest, ASaveStoresEveryFieldAndReadsBack)
     EXPECT_EQ(s.receiptShowDoubleTotal, !before.receiptShowDoubleTotal);
     EXPECT_FALSE(s.autoPrintKot) << "what another screen saved meanwhile stays";
     EXPECT_TRUE(s.kotShowUrgentTag) << "the urgent tag as it was stored";
-    EXPECT_EQ(ThermalPrinterService::instance().layout().settings.receipt.fontPreset,
-              QStringLiteral("bold"))
+    EXPECT_EQ(programThermalPrinter().layout().settings.receipt.fontPreset, QStringLiteral("bold"))
             << "the printers use the saved layout at once";
 }
 

@@ -5,6 +5,7 @@
 #include "fixtures/ReceiptsFixture.h"
 
 #include "core/hardware/printer/PrintJournal.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_F(DrawerRoutes, EachSetUpOpensTheDrawerItsOwnWay)
     FakeRawPrinter drawerPrinter; // the drawer service's printer
     drawerService.configure(CashDrawerConfig{
             CashDrawerType::printerVia, QStringLiteral("127.0.0.1"), drawerPrinter.port(), {}});
-    const int journalled = int(PrintJournal::instance().jobs().size());
+    const int journalled = int(programPrintJournal().jobs().size());
 
     // Network mode: the drawer service kicks, whatever the main printer is.
     EXPECT_TRUE(kick(
@@ -60,7 +61,7 @@ TEST_F(DrawerRoutes, EachSetUpOpensTheDrawerItsOwnWay)
             kick(drawer(PrinterMode::usb, CashDrawerMode::viaPrinter, networkTarget(mainPrinter))));
     ASSERT_TRUE(printed(mainPrinter));
     EXPECT_EQ(mainPrinter.connections().first(), kKickOnPrinter);
-    EXPECT_EQ(PrintJournal::instance().jobs().size(), journalled);
+    EXPECT_EQ(programPrintJournal().jobs().size(), journalled);
 
     // A printer of the print bridge: the bridge is asked.
     EXPECT_TRUE(

@@ -10,6 +10,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLabel>
 #include <QListView>
@@ -30,7 +31,7 @@ TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
     EkassaService ekassa(terminal.api);
     const OrderService::PrintPeers program = programPrintPeers();
     m_orders.reset();
-    OrderService orders(terminal.db, *terminal.service, m_tones,
+    OrderService orders(terminal.db, *terminal.service, programApi(), m_tones,
                         {.ekassa = ekassa,
                          .events = terminal.events,
                          .directPrinter = program.directPrinter,
@@ -77,9 +78,9 @@ TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
     EXPECT_TRUE(receipt.contains("Salon")) << "the table label";
 
     // The owner's receipts screen lists it as sent, with the same fiscal id.
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("1111"))));
-    ApiClient ownerApi(demo.baseUrl());
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("1111"))));
+    ApiClient ownerApi(demo.baseUrl(), programSecureStorage());
     EkassaService ownersEkassa(ownerApi, EkassaService::Clock::system(), [] { return true; });
     EkassaReceiptsScreen screen({.service = ownersEkassa, .back = {}});
     screen.show();

@@ -9,6 +9,7 @@
 #include "core/api/ApiClient.h"
 #include "core/reports/ExpensesService.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,8 +49,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kExpensesApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kExpensesApi,
+                                          programSecureStorage());
         api->setTimeouts(2000, 2000);
         service = std::make_unique<ExpensesService>(*api);
     }

@@ -14,6 +14,7 @@
 #include "core/reports/ReportPrintRun.h"
 #include "core/reports/ReportsService.h"
 #include "core/storage/AppSecureStorage.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kPrintApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kPrintApi,
+                                          programSecureStorage());
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
         service = std::make_unique<ReportsService>(*api, *db);
         network.connectTimeout = 3000ms;

@@ -16,6 +16,7 @@
 #include "core/storage/SecureStoreKeys.h"
 #include "features/reports/ReportsScreen.h"
 #include "ui/kit/DataLabel.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -198,10 +199,10 @@ TEST(ReportsFiguresChild, SeededOrderBooksAddUp)
     ASSERT_EQ(QTimeZone::systemTimeZoneId(), QByteArray("Asia/Baku"));
     DemoBackendProcess demo({{QStringLiteral("TZ"), QStringLiteral("UTC")}});
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    AppSecureStorage::useInMemoryBackendForTests();
-    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                   demo.signIn(QStringLiteral("1111"))));
-    ApiClient api(demo.baseUrl());
+    useInMemorySecureStore();
+    waitOrThrow(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                             demo.signIn(QStringLiteral("1111"))));
+    ApiClient api(demo.baseUrl(), programSecureStorage());
     QTemporaryDir dir;
     AppDatabase db(dir.filePath(QStringLiteral("velmora.sqlite")));
     ReportsService service(api, db);

@@ -28,6 +28,7 @@
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
 #include "fixtures/PosTestSupport.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -114,8 +115,9 @@ public:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kScreenApi);
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kScreenApi,
+                                          programSecureStorage());
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
         service = std::make_unique<ReportsService>(*api, *db);
         before = settingsProvider().state();
@@ -337,11 +339,11 @@ using postest::toastText;
 TEST_F(ReportsScreenTest, AnHoursSaveTheStoreRefusesSaysWhyInsteadOfNothing)
 {
     open(true);
-    AppSecureStorage::instance().setBackend(std::make_unique<RefusingSecureStore>());
+    programSecureStorage().setBackend(std::make_unique<RefusingSecureStore>());
     // The fixture stores its settings back at the end: a working store again.
     struct StoreBack
     {
-        ~StoreBack() { AppSecureStorage::useInMemoryBackendForTests(); }
+        ~StoreBack() { useInMemorySecureStore(); }
     } storeBack;
     QTest::mouseClick(visibleChild<QToolButton>(screen.get(), QStringLiteral("reportsSettings")),
                       Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "i18n/keys/common.h"
 #include "i18n/keys/set.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -118,9 +119,9 @@ protected:
         TempHomeTest::SetUp();
         auto held = std::make_unique<HeldWritesStore>();
         store = held.get();
-        AppSecureStorage::instance().setBackend(std::move(held));
-        DeviceConfigBackup::instance().resetForTests();
-        settings = std::make_unique<SettingsService>(printLayout);
+        programSecureStorage().setBackend(std::move(held));
+        programBackup().resetForTests();
+        settings = std::make_unique<SettingsService>(programSecureStorage(), printLayout);
         if (!settings->isLoaded()) {
             QSignalSpy loaded(settings.get(), &SettingsService::loaded);
             ASSERT_TRUE(loaded.wait(5000));

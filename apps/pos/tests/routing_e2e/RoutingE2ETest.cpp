@@ -41,6 +41,7 @@
 #include <QTest>
 
 #include "fixtures/TestSellingData.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,9 @@ std::unique_ptr<HardwareModule> hardwareModuleOf(TerminalServices &owner)
             },
             .drawer = owner.cashDrawer(),
             .nfc = owner.nfcService(),
-            .lan = owner.lanSync()});
+            .lan = owner.lanSync(),
+            .storage = owner.secureStorage(),
+            .printer = owner.thermalPrinter()});
 }
 
 // Signs in to the demo restaurant with `pin` and pulls its menu.

@@ -22,6 +22,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QLineEdit>
@@ -138,7 +139,8 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
         service = std::make_unique<SalesChannelService>(*api);
     }
     void TearDown() override
@@ -330,10 +332,10 @@ protected:
 TEST_F(SalesChannelsDemoTest, AChannelCreatedOffIsListedOffAndTheCachedListSaysSo)
 {
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    AppSecureStorage::useInMemoryBackendForTests();
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("1111"))));
-    ApiClient api(demo.baseUrl());
+    useInMemorySecureStore();
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("1111"))));
+    ApiClient api(demo.baseUrl(), programSecureStorage());
     SalesChannelService service(api);
     const QList<SalesChannel> active = waitOrThrow(service.fetch()); // what the chips cached
 
@@ -352,7 +354,7 @@ TEST_F(SalesChannelsDemoTest, AChannelCreatedOffIsListedOffAndTheCachedListSaysS
     }
 
     // The server gone: only the cached active channels, and the line says so.
-    ApiClient offline(QStringLiteral("http://127.0.0.1:1/api/v1"));
+    ApiClient offline(QStringLiteral("http://127.0.0.1:1/api/v1"), programSecureStorage());
     SalesChannelService away(offline);
     ChannelsScreenDriver driver(away);
     ASSERT_TRUE(driver.settled());

@@ -376,7 +376,7 @@ struct ReportsLook
 {
     QTemporaryDir dir;
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     AppDatabase db{dir.filePath(QStringLiteral("velmora.sqlite"))};
     ReportsService service{api, db};
 
@@ -395,7 +395,7 @@ enum class ReportsLookKind { owner, manager, empty, failed };
 struct ExpensesLook
 {
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     ExpensesService service{api};
 
     ExpensesLook()
@@ -501,11 +501,12 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         AppFonts::loadInter();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        auth = std::make_unique<AuthService>(*api, programSecureStorage(), *cache);
         ASSERT_TRUE(QDir().mkpath(outputDir));
     }
     void TearDown() override
@@ -558,19 +559,18 @@ protected:
     QWidget *printCenter(int tab)
     {
         if (!reprint) {
-            reprint = std::make_unique<JournalReprint>(PrintJournal::instance(),
-                                                       TerminalServices::current().printLedger(),
-                                                       OrderService::instance());
-            PrintJournal::instance().clear();
-            PrintJournal::instance().record("x", QStringLiteral("Mətbəx bileti #12"), false,
-                                            QStringLiteral("network:10.0.0.6"));
-            PrintJournal::instance().record("y", QStringLiteral("Çek #12"), true,
-                                            QStringLiteral("network:10.0.0.5"));
+            reprint = std::make_unique<JournalReprint>(
+                    programPrintJournal(), TerminalServices::current().printLedger(), OrderService::instance());
+            programPrintJournal().clear();
+            programPrintJournal().record("x", QStringLiteral("Mətbəx bileti #12"), false,
+                                         QStringLiteral("network:10.0.0.6"));
+            programPrintJournal().record("y", QStringLiteral("Çek #12"), true,
+                                         QStringLiteral("network:10.0.0.5"));
         }
         return new PrintCenterScreen(PrintCenterDeps{.settings = settingsProvider(),
                                                      .hardware = hardwareConfigProvider(),
                                                      .routing = printRoutingProvider(),
-                                                     .journal = PrintJournal::instance(),
+                                                     .journal = programPrintJournal(),
                                                      .reprint = *reprint,
                                                      .api = *api},
                                      tab);
@@ -1611,7 +1611,7 @@ protected:
     StandInFrame standIns;
     AppRouter router;
     FakeLanSync masterLan; // a master hearing two terminals
-    ServiceModePassword servicePassword{AppSecureStorage::instance()};
+    ServiceModePassword servicePassword{programSecureStorage()};
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> auth;
@@ -1882,7 +1882,7 @@ namespace {
 struct AuditLook
 {
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     AuditService service{api};
 
     AuditLook()
@@ -2107,6 +2107,7 @@ TEST_F(ScreenLookTest, ControlColoursStandOutInEveryPalette)
 #include "core/inventory/RecipeService.h"
 #include "features/inventory/RecipeListScreen.h"
 #include "features/inventory/RecipePickers.h"
+#include "fixtures/ProgramServices.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include "PrivateSecretService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(SecretServiceSession, ValuesRoundTripAndDeviceKeysReachTheBackupFile)
     if (!insidePrivateSecretService())
         GTEST_SKIP() << "runs only inside the private session started by SecretServiceE2E";
 
-    AppSecureStorage &storage = AppSecureStorage::instance();
+    AppSecureStorage &storage = programSecureStorage();
     storage.setBackend(std::make_unique<KeychainSecureStore>(QStringLiteral("velmora_pos_e2e")));
     const QString secret = QStringLiteral("e2e-access-token-5f2c");
 
@@ -64,7 +65,7 @@ TEST(SecretServiceSession, ValuesRoundTripAndDeviceKeysReachTheBackupFile)
               (QStringList{QStringLiteral("access_token"), QStringLiteral("brand_slug"),
                            QStringLiteral("settings_name")}));
 
-    QFile backup(DeviceConfigBackup::instance().filePath());
+    QFile backup(programBackup().filePath());
     ASSERT_TRUE(backup.open(QIODevice::ReadOnly)) << backup.fileName().toStdString();
     const QJsonObject file = QJsonDocument::fromJson(backup.readAll()).object();
     EXPECT_EQ(file.value(QStringLiteral("brand_slug")).toString(), QStringLiteral("dəniz"));

@@ -17,6 +17,7 @@
 #include "features/servicemode/ServicePanel.h"
 #include "features/servicemode/ServicePrinterTab.h"
 #include "ui/router/AppPages.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,13 +58,13 @@ TEST(ServiceModeEndToEnd, EveryConfiguredDestinationShowsReady)
     stations.historyReceiptPrinter = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
     stations.historyKotPrinter = QStringLiteral("system:Kitchen");
     ASSERT_TRUE(waitOrThrow(routing.update(stations)).ok());
-    waitOrThrow(AppSecureStorage::instance().remove(QStringLiteral("service_mode_password")));
+    waitOrThrow(programSecureStorage().remove(QStringLiteral("service_mode_password")));
 
     {
         FeatureRegistry registry;
         std::vector<std::unique_ptr<FeatureModule>> modules;
-        modules.push_back(
-                std::make_unique<ServiceModeModule>(TerminalServices::current().lanSync()));
+        modules.push_back(std::make_unique<ServiceModeModule>(TerminalServices::current().lanSync(),
+                                                              programSecureStorage()));
         registry.install(std::move(modules));
         std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/settings/service-mode")));
         auto *screen = qobject_cast<ServiceModeScreen *>(page.get());

@@ -5,6 +5,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/DeviceConfigBackup.h"
 #include "core/settings/SettingsService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ protected:
     {
         TempHomeTest::SetUp();
         store = &RecordingSecureStore::install();
-        DeviceConfigBackup::instance().resetForTests();
+        programBackup().resetForTests();
     }
 
     void putStored(const QString &key, const QString &value)
@@ -55,7 +56,7 @@ protected:
     RestaurantSettings loadedSettings()
     {
         PrintLayoutHolder layout;
-        SettingsService service(layout);
+        SettingsService service(programSecureStorage(), layout);
         waitLoaded(service);
         return service.state();
     }
@@ -155,7 +156,7 @@ TEST_F(SettingsServiceTest, StoredTextsParseByTheRulesOfTheirKind)
 
 TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBack)
 {
-    SettingsService service(printLayout);
+    SettingsService service(programSecureStorage(), printLayout);
     waitLoaded(service);
     QSignalSpy changed(&service, &SettingsService::changed);
     const RestaurantSettings next =
@@ -194,7 +195,7 @@ TEST_F(SettingsServiceTest, UpdateStoresAll57KeysInTheirStoredFormsAndTheyLoadBa
 
 TEST_F(SettingsServiceTest, SettingsKeysAreMirroredIntoTheBackupFile)
 {
-    SettingsService service(printLayout);
+    SettingsService service(programSecureStorage(), printLayout);
     waitLoaded(service);
     QCoro::waitFor(service.update(service.state().copyWith({.name = QStringLiteral("Dəniz")})));
     QFile file(documentsPath() + QStringLiteral("/velmora_device_config.json"));
@@ -206,7 +207,7 @@ TEST_F(SettingsServiceTest, SettingsKeysAreMirroredIntoTheBackupFile)
 
 TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForce)
 {
-    SettingsService service(printLayout);
+    SettingsService service(programSecureStorage(), printLayout);
     waitLoaded(service);
     putStored(QStringLiteral("settings_footer"), QStringLiteral("old footer"));
     store->failWriteOfKey = QStringLiteral("settings_locale"); // field 9 of 57
@@ -228,7 +229,7 @@ TEST_F(SettingsServiceTest, FailedWriteFailsUpdateAtThatKeyWithTheNewStateInForc
 
 TEST_F(SettingsServiceTest, UpdatesCalledTogetherStoreWholeRecordsInCallOrder)
 {
-    SettingsService service(printLayout);
+    SettingsService service(programSecureStorage(), printLayout);
     waitLoaded(service);
     // Removals (the journal's, at the end of each batch) wait: the first
     // update is still storing when the others are called.
@@ -254,7 +255,7 @@ TEST_F(SettingsServiceTest, UpdatesCalledTogetherStoreWholeRecordsInCallOrder)
 
 TEST_F(SettingsServiceTest, ChefNoteLinesOutsideTheirRangeAreRefusedBeforeAnythingChanges)
 {
-    SettingsService service(printLayout);
+    SettingsService service(programSecureStorage(), printLayout);
     waitLoaded(service);
     QSignalSpy changed(&service, &SettingsService::changed);
     for (const qint64 lines :
@@ -294,7 +295,7 @@ TEST_F(SettingsServiceTest, PrintingLayoutFollowsLoadAndUpdate)
               QStringLiteral("https://r.example/{orderId}"));
     // The raster switch is the hardware configuration's: the settings leave it.
     printLayout.setRaster(true);
-    SettingsService service(printLayout);
+    SettingsService service(programSecureStorage(), printLayout);
     waitLoaded(service);
     PrintLayoutSettings layout = printLayout.current().settings;
     EXPECT_FALSE(layout.receiptEmphasis);

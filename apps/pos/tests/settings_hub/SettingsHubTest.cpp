@@ -29,6 +29,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -59,9 +60,10 @@ protected:
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
 
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        staffCache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *staffCache);
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        staffCache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        auth = std::make_unique<AuthService>(*api, programSecureStorage(), *staffCache);
         autoAccept = std::make_unique<AutoAcceptNotifier>(*api);
         backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                        QJsonObject{{"users", QJsonArray{}}});
@@ -71,8 +73,8 @@ protected:
                 QJsonObject{{"data",
                              QJsonObject{{"autoAccept",
                                           QJsonObject{{"qrMenu", false}, {"waiter", true}}}}}});
-        waitOrThrow(AppSecureStorage::instance().write(QStringLiteral("brand_slug"),
-                                                       QStringLiteral("harbour")));
+        waitOrThrow(programSecureStorage().write(QStringLiteral("brand_slug"),
+                                                 QStringLiteral("harbour")));
         window.resize(1366, 768);
     }
 

@@ -17,6 +17,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
 #include "i18n/keys/mod.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -61,9 +62,10 @@ public: // the cases' lambdas write through the fixture
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
+        useInMemorySecureStore();
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
         repository = std::make_unique<StaffRepository>(
                 *api,
                 StaffRepository::Neighbours{.writerRole = [this] { return writer; },
@@ -122,17 +124,17 @@ public: // the cases' lambdas write through the fixture
     }
     static std::optional<QString> stored(const QString &key)
     {
-        return waitOrThrow(AppSecureStorage::instance().read(key));
+        return waitOrThrow(programSecureStorage().read(key));
     }
     static void store(const QString &key, const QString &value)
     {
-        waitOrThrow(AppSecureStorage::instance().write(key, value));
+        waitOrThrow(programSecureStorage().write(key, value));
     }
 
     FakeBackend backend;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{programSecureStorage()};
     std::unique_ptr<StaffRepository> repository;
     QString writer = QStringLiteral("OWNER");
 };
@@ -366,7 +368,7 @@ TEST_F(StaffWrites, APinChangeOrADeletionIsForgottenOnThisTerminal)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        waitOrThrow(AppSecureStorage::instance().remove(SecureStoreKeys::kStaffCredentialsCache));
+        waitOrThrow(programSecureStorage().remove(SecureStoreKeys::kStaffCredentialsCache));
         remember("u-8", "2222");
         remember("u-7", "1111");
         store(SecureStoreKeys::kUserId, "u-7");

@@ -36,6 +36,7 @@
 #include "fixtures/CardSwipe.h"
 #include "fixtures/TypeText.h"
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -76,8 +77,9 @@ protected:
         SettingsService &settings = settingsProvider();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
         repository = std::make_unique<StaffRepository>(
                 *api,
                 StaffRepository::Neighbours{.writerRole = [this] { return writer; },
@@ -211,7 +213,7 @@ protected:
     std::unique_ptr<TerminalServices> services;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
-    NfcEnrollmentStore cards;
+    NfcEnrollmentStore cards{programSecureStorage()};
     std::unique_ptr<StaffRepository> repository;
     std::unique_ptr<StaffListNotifier> staffList;
     std::unique_ptr<StaffListScreen> screen;

@@ -9,6 +9,7 @@
 #include "features/splash/SplashScreen.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/theme/AppTheme.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -26,7 +27,7 @@ protected:
     {
         TempHomeTest::SetUp();
         qunsetenv("USERPROFILE");
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
 };
 
@@ -37,7 +38,9 @@ TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
     StandaloneLanSync lan;
     StandInFrame frame;
     ProgramStartupSteps steps(lan, frame.services(), TerminalServices::current().themeService(),
-                              TerminalServices::current().designScale());
+                              TerminalServices::current().designScale(),
+                              TerminalServices::current().secureStorage(),
+                              TerminalServices::current().deviceConfigBackup());
     EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
@@ -74,7 +77,9 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
                                  .display = frame.display,
                                  .lowStock = frame.lowStock};
     ProgramStartupSteps steps(lan, services, TerminalServices::current().themeService(),
-                              TerminalServices::current().designScale());
+                              TerminalServices::current().designScale(),
+                              TerminalServices::current().secureStorage(),
+                              TerminalServices::current().deviceConfigBackup());
     EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
@@ -92,7 +97,9 @@ TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
     StandaloneLanSync lan;
     StandInFrame frame;
     ProgramStartupSteps steps(lan, frame.services(), TerminalServices::current().themeService(),
-                              TerminalServices::current().designScale());
+                              TerminalServices::current().designScale(),
+                              TerminalServices::current().secureStorage(),
+                              TerminalServices::current().deviceConfigBackup());
     steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
     ASSERT_NE(steps.window(), nullptr);
     steps.window()->resize(1280, 720);

@@ -17,11 +17,11 @@
 namespace {
 AppSecureStorage &storage()
 {
-    return AppSecureStorage::instance();
+    return programSecureStorage();
 }
 DeviceConfigBackup &backup()
 {
-    return DeviceConfigBackup::instance();
+    return programBackup();
 }
 
 class DeviceConfigBackupTest : public TempHomeTest
@@ -380,6 +380,7 @@ TEST(InMemorySecureStoreTest, ReadAllLeavesTheStoreAsItIs)
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/storage/InMemorySecureStore.h"
+#include "fixtures/ProgramServices.h"
 
 namespace {
 // The first start on a device whose secure store came back empty (a new

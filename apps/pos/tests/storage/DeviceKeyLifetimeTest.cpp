@@ -3,6 +3,7 @@
 #include "core/storage/InMemorySecureStore.h"
 
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ class DeviceKeyLifetimeTest : public TempHomeTest
 
 TEST_F(DeviceKeyLifetimeTest, WrittenDeviceKeySurvivesReadsAndStoreReplacement)
 {
-    AppSecureStorage &storage = AppSecureStorage::instance();
+    AppSecureStorage &storage = programSecureStorage();
     storage.setBackend(std::make_unique<InMemorySecureStore>());
-    DeviceConfigBackup::instance().resetForTests();
+    programBackup().resetForTests();
 
     EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("device_id"))), std::nullopt);
     const QString made = QStringLiteral("pos-") + QString::number(1700000000000);
@@ -29,5 +30,5 @@ TEST_F(DeviceKeyLifetimeTest, WrittenDeviceKeySurvivesReadsAndStoreReplacement)
     QCoro::waitFor(storage.remove(QStringLiteral("device_id")));
     EXPECT_EQ(QCoro::waitFor(storage.read(QStringLiteral("device_id"))), std::nullopt);
     storage.setBackend(std::make_unique<InMemorySecureStore>());
-    DeviceConfigBackup::instance().resetForTests();
+    programBackup().resetForTests();
 }

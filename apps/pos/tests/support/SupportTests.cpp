@@ -7,6 +7,7 @@
 
 #include "FakeBackend.h"
 #include "TempHome.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -35,18 +36,18 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::instance().setBackend(std::make_unique<CountingStore>(&writes));
+        programSecureStorage().setBackend(std::make_unique<CountingStore>(&writes));
     }
     std::optional<QString> stored(const QString &key)
     {
-        return QCoro::waitFor(AppSecureStorage::instance().read(key));
+        return QCoro::waitFor(programSecureStorage().read(key));
     }
     int writes = 0;
 };
 
 TEST_F(SupportTest, LogKeepsFourHundredAndStoresTheNewestTwoHundredOncePerBurst)
 {
-    DiagnosticsLog log{AppSecureStorage::instance()};
+    DiagnosticsLog log{programSecureStorage()};
     log.setSaveDelayMs(80);
     for (int i = 0; i < 401; ++i)
         log.add("printer", "error", QStringLiteral("  attempt %1  ").arg(i), QStringLiteral(" d "));
@@ -72,7 +73,7 @@ TEST_F(SupportTest, LogKeepsFourHundredAndStoresTheNewestTwoHundredOncePerBurst)
     EXPECT_EQ(saved.first().toObject().value("m").toString(), "late 4");
     EXPECT_FALSE(saved.first().toObject().contains("d"));
 
-    DiagnosticsLog restarted{AppSecureStorage::instance()};
+    DiagnosticsLog restarted{programSecureStorage()};
     QCoro::waitFor(restarted.load());
     EXPECT_EQ(restarted.entries().size(), 200);
     EXPECT_EQ(restarted.entries().first().message, "late 4");
@@ -82,10 +83,10 @@ TEST_F(SupportTest, LogKeepsFourHundredAndStoresTheNewestTwoHundredOncePerBurst)
 TEST_F(SupportTest, StoredEntriesReadWithDefaultsAndABadOneSpoilsTheLoad)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    QCoro::waitFor(AppSecureStorage::instance().write(
+    QCoro::waitFor(programSecureStorage().write(
             "service_mode_error_log",
             R"([{"t":"2024-03-01T10:15:30.123456","m":"x"},{"t":"not a time","l":"warn","c":"printer","m":"y","d":"z"}])"));
-    DiagnosticsLog log{AppSecureStorage::instance()};
+    DiagnosticsLog log{programSecureStorage()};
     QCoro::waitFor(log.load());
     ASSERT_EQ(log.entries().size(), 2);
     EXPECT_EQ(log.entries()[0].level, "info");
@@ -94,9 +95,9 @@ TEST_F(SupportTest, StoredEntriesReadWithDefaultsAndABadOneSpoilsTheLoad)
     EXPECT_GE(log.entries()[1].time, before);
     EXPECT_EQ(log.entries()[1].details, std::optional<QString>("z"));
 
-    QCoro::waitFor(AppSecureStorage::instance().write("service_mode_error_log",
-                                                      R"([{"m":"a"},{"m":"b","d":5}])"));
-    DiagnosticsLog spoiled{AppSecureStorage::instance()};
+    QCoro::waitFor(programSecureStorage().write("service_mode_error_log",
+                                                R"([{"m":"a"},{"m":"b","d":5}])"));
+    DiagnosticsLog spoiled{programSecureStorage()};
     QCoro::waitFor(spoiled.load());
     EXPECT_TRUE(spoiled.entries().isEmpty());
 
@@ -108,9 +109,9 @@ TEST_F(SupportTest, StoredEntriesReadWithDefaultsAndABadOneSpoilsTheLoad)
 TEST_F(SupportTest, AlertsAreHeldBackPerTypeForFiveMinutes)
 {
     FakeBackend backend;
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     QDateTime now(QDate(2024, 5, 1), QTime(12, 0));
-    EventReporter reporter(api, [&] { return now; });
+    EventReporter reporter(api, programSecureStorage(), [&] { return now; });
     backend.onJson("POST", "/api/v1/alerts/pos-event", 500, QJsonObject{});
 
     QCoro::waitFor(reporter.syncError("Sync failed", "timeout")); // sent (and fails)

@@ -2,6 +2,7 @@
 
 #include "core/storage/PreferenceStore.h"
 #include "core/sync/ParkedEntries.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,10 @@ protected:
         service.reset();
         staff.reset();
         events.reset();
-        api = std::make_unique<ApiClient>(address);
-        events = std::make_unique<EventReporter>(*api, [this] { return clock; });
-        staff = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
+        api = std::make_unique<ApiClient>(address, programSecureStorage());
+        events = std::make_unique<EventReporter>(*api, programSecureStorage(),
+                                                 [this] { return clock; });
+        staff = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
         programVersion = version;
         makeService();
         QCoro::waitFor(service->start());

@@ -1,4 +1,5 @@
 #include "fixtures/SyncFixture.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -298,11 +299,11 @@ TEST_F(SyncCycleTest, TheDeviceIdIsMadeOnceAndOutlivesRestartAndALostSecureStore
     EXPECT_EQ(QCoro::waitFor(service->getDeviceId()), made);
 
     // The store is lost; start-up refills it from the backup file.
-    QCoro::waitFor(DeviceConfigBackup::instance().flush());
-    AppSecureStorage::useInMemoryBackendForTests();
-    DeviceConfigBackup::instance().resetForTests();
-    auto &storage = AppSecureStorage::instance();
-    QCoro::waitFor(DeviceConfigBackup::instance().restore(
+    QCoro::waitFor(programBackup().flush());
+    useInMemorySecureStore();
+    programBackup().resetForTests();
+    auto &storage = programSecureStorage();
+    QCoro::waitFor(programBackup().restore(
             [&storage](QString key) { return storage.read(std::move(key)); },
             [&storage](QString key, QString value) {
                 return storage.write(std::move(key), std::move(value));

@@ -2,6 +2,7 @@
 #include "fixtures/DemoSync.h"
 
 #include "BuildFlavour.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonObject>
 #include <QProcess>
@@ -130,7 +131,7 @@ TEST(SyncCrashChild, WritesAndPushesUntilKilled)
 
     const QString token = [&] {
         // The child has no DemoBackendProcess of its own: it signs in directly.
-        ApiClient api(server);
+        ApiClient api(server, programSecureStorage());
         const QJsonValue answer = waitOrThrow(api.post(
                 "/auth/login", QJsonObject{{"pin", "3333"}, {"tenantSlug", "velmora-demo"}}));
         return answer["data"]["tokens"]["accessToken"].toString();

@@ -13,6 +13,7 @@
 #include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
 #include "core/settings/RestaurantSettings.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -195,7 +196,7 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
     PrintDispatch::NetworkSettings quick;
     quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
     const OrderService::PrintPeers program = programPrintPeers();
-    OrderService orders(terminal.db, *terminal.service, tones,
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones,
                         {.ekassa = program.ekassa,
                          .events = terminal.events,
                          .directPrinter = program.directPrinter,

@@ -8,6 +8,7 @@
 
 #include "core/orders/Money.h"
 #include "core/orders/OrderService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -142,7 +143,7 @@ TEST(OrderCrashChild, ChangesOrdersUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     const QStringList products{"prd_tea", "prd_ayran", "prd_kebab", "prd_dolma"};
     const QStringList tables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
     QRandomGenerator random(QRandomGenerator::global()->generate());

@@ -3,6 +3,7 @@
 #include "fixtures/KilledChild.h"
 
 #include "core/orders/OrderService.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -164,7 +165,7 @@ TEST(RecipeSaleKilled, ATerminalKilledAfterPayingPushesTheSaleOnceWhenStartedAga
     EXPECT_EQ(stockOnServer(demo, manager, QStringLiteral("stk_sugar")), sugarBefore);
 
     // Started again on the same store: the paid order and its entries are there.
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     const QString waiter = demo.signIn(QStringLiteral("4444"));
     const auto pushAll = [&](DemoSync &terminal) {
         for (int cycle = 0; cycle < 3 && waitOrThrow(terminal.service->pushPending()) > 0;
@@ -180,7 +181,8 @@ TEST(RecipeSaleKilled, ATerminalKilledAfterPayingPushesTheSaleOnceWhenStartedAga
         EXPECT_EQ(orders.at(0).status(), orderStatusWord(OrderStatus::paid));
         ASSERT_EQ(pushAll(terminal), 0) << "every entry was accepted";
         QuietTones tones;
-        OrderService reopened(terminal.db, *terminal.service, tones, programPrintPeers());
+        OrderService reopened(terminal.db, *terminal.service, programApi(), tones,
+                              programPrintPeers());
         const std::optional<OrderEntity> stored =
                 waitOrThrow(reopened.getOrderById(orders.at(0).id())).value();
         ASSERT_TRUE(stored && stored->serverId());
@@ -215,9 +217,9 @@ TEST(RecipeSaleKilledChild, PaysThenWaitsToBeKilled)
     const QString server = qEnvironmentVariable(kPaidServerVariable);
     if (store.isEmpty() || server.isEmpty())
         GTEST_SKIP() << "runs only as the child of RecipeSaleKilled";
-    AppSecureStorage::useInMemoryBackendForTests();
+    useInMemorySecureStore();
     const QString token = [&] {
-        ApiClient api(server);
+        ApiClient api(server, programSecureStorage());
         const QJsonValue answer = waitOrThrow(api.post(
                 "/auth/login", QJsonObject{{"pin", "4444"}, {"tenantSlug", "velmora-demo"}}));
         return answer["data"]["tokens"]["accessToken"].toString();
@@ -226,7 +228,7 @@ TEST(RecipeSaleKilledChild, PaysThenWaitsToBeKilled)
     DemoSync terminal(server, token, store, sameHome(store));
     terminal.network.kinds = {"none"}; // nothing goes out before the kill
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, tones, programPrintPeers());
+    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
     const Result<OrderEntity> created = waitOrThrow(
             orders.createOrder(teasAndAyran(), "usr", "tnt_demo_0001", "usr", "Orxan", 0));
     ASSERT_TRUE(created);

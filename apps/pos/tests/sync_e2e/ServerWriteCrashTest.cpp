@@ -13,6 +13,7 @@
 #include "core/staff/StaffRepository.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +60,8 @@ const QString kStockItem = QStringLiteral("stk_rice");
 struct Terminal
 {
     Terminal(const QString &server, const QString &token, const QString &home)
-        : storage(std::make_unique<FileSecureStore>(home + QStringLiteral("/secure.json")))
+        : storage(terminalStoreOver(
+                std::make_unique<FileSecureStore>(home + QStringLiteral("/secure.json"))))
         , api(server, storage)
         , credentials(api, storage)
         , staff(api,

@@ -21,6 +21,7 @@
 #include "ui/kit/DataLabel.h"
 
 #include "FakeBackend.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -57,7 +58,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
 };
 
@@ -72,11 +73,11 @@ TEST_F(StatusScreenSessionTest, ARefusedSessionShowsOnTheServerRowAndAsksForAPin
                                      {"user", QJsonObject{{"id", "c1"}, {"fullName", "Leyla"}}},
                                      {"tokens",
                                       QJsonObject{{"accessToken", "a"}, {"refreshToken", "r"}}}}}});
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-    StaffCredentialsCache staff(api, AppSecureStorage::instance());
-    AuthService auth(api, AppSecureStorage::instance(), staff);
-    waitOrThrow(AppSecureStorage::instance().write(QStringLiteral("brand_slug"),
-                                                   QStringLiteral("nergiz")));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
+    StaffCredentialsCache staff(api, programSecureStorage());
+    AuthService auth(api, programSecureStorage(), staff);
+    waitOrThrow(
+            programSecureStorage().write(QStringLiteral("brand_slug"), QStringLiteral("nergiz")));
     ASSERT_TRUE(waitOrThrow(auth.loginWithPin(QStringLiteral("3333"), QStringLiteral("nergiz"))));
     WiredNetwork network;
     ConnectionStatusNotifier connection(api, network,

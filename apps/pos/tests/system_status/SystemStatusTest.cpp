@@ -29,6 +29,7 @@
 #include "ui/kit/DataLabel.h"
 
 #include "FakeBackend.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -352,7 +353,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
     }
 
     QString detail(const QString &row) const
@@ -383,7 +384,7 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
                         {QStringLiteral("s2"), QStringLiteral("Grill")}};
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(routing)));
 
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     ASSERT_TRUE(
@@ -445,7 +446,7 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
 {
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);
@@ -472,7 +473,7 @@ TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
 {
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);
@@ -521,7 +522,7 @@ TEST_F(StatusScreenTest, ParkedEntriesAreListedAndOnlyAManagerMaySendThemAgain)
 {
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);
@@ -635,7 +636,7 @@ TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
     hardware.kitchenPrinterTarget = QStringLiteral("printer:Bar");
     ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
     ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
-    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
+    ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
     SocketStatusNotifier realtime(socket);

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ TEST_F(TableSelectorModalTest, AFloorThatVanishesFallsBackToTheFirst)
 TEST_F(TableSelectorModalTest, OnlyASignedInCatalogEditorIsOfferedANewTable)
 {
     // Two staff members known to this device, signed in by PIN as at the till.
-    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, kTenant));
+    waitOrThrow(programSecureStorage().write(SecureStoreKeys::kTenantId, kTenant));
     StaffCredentialsCache &staff = TerminalServices::current().staffCredentialsCache();
     waitOrThrow(staff.recordSuccessfulLogin(QStringLiteral("u-cashier"), QString(),
                                             QStringLiteral("Leyla"), QStringLiteral("CASHIER"),
@@ -274,7 +275,7 @@ TEST_F(TableSelectorModalTest, OnlyASignedInCatalogEditorIsOfferedANewTable)
 TEST_F(TableSelectorModalTest, ANewTableThatCannotWaitForTheServerIsNotCalledSaved)
 {
     ASSERT_TRUE(QDir().mkpath(PendingServerWrites::defaultFilePath()));
-    waitOrThrow(AppSecureStorage::instance().write(SecureStoreKeys::kTenantId, kTenant));
+    waitOrThrow(programSecureStorage().write(SecureStoreKeys::kTenantId, kTenant));
     StaffCredentialsCache &staff = TerminalServices::current().staffCredentialsCache();
     waitOrThrow(staff.recordSuccessfulLogin(QStringLiteral("u-cashier"), QString(),
                                             QStringLiteral("Leyla"), QStringLiteral("CASHIER"),

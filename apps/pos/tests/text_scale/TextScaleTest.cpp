@@ -40,6 +40,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "TestPaths.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -117,7 +118,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         AppFonts::loadInter();
         AppTheme::setVariant(ThemeVariant::orvanta);
         applyThemeToApplication(AppTheme::current());
@@ -125,9 +126,10 @@ protected:
         SettingsService &settings = settingsProvider();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"));
-        cache = std::make_unique<StaffCredentialsCache>(*api, AppSecureStorage::instance());
-        auth = std::make_unique<AuthService>(*api, AppSecureStorage::instance(), *cache);
+        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
+                                          programSecureStorage());
+        cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
+        auth = std::make_unique<AuthService>(*api, programSecureStorage(), *cache);
         autoAccept = std::make_unique<AutoAcceptNotifier>(*api);
         backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                        QJsonObject{{"users", QJsonArray{}}});

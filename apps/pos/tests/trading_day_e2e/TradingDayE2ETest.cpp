@@ -36,6 +36,7 @@
 #include "FakeRawPrinter.h"
 #include "TaskWait.h"
 #include "fixtures/DemoTerminalRun.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -157,9 +158,8 @@ using demorun::waitShown;
 // terminal's own code would not read them.
 QByteArray dayServerBytes(const QString &pathAndQuery)
 {
-    const QString token =
-            QCoro::waitFor(AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken))
-                    .value_or(QString());
+    const QString token = QCoro::waitFor(programSecureStorage().read(SecureStoreKeys::kAccessToken))
+                                  .value_or(QString());
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(qEnvironmentVariable("VELMORA_SERVER_URL") + pathAndQuery));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());

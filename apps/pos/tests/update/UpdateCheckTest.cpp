@@ -3,6 +3,7 @@
 
 #include "FakeBackend.h"
 #include "DemoBackendProcess.h"
+#include "core/update/TerminalVersion.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -32,7 +33,7 @@ protected:
 
     const QByteArray m_programManifest = qgetenv("VELMORA_UPDATE_MANIFEST_URL");
     FakeBackend backend;
-    UpdateService service;
+    UpdateService service{terminalVersion()};
 };
 
 } // namespace
@@ -56,7 +57,7 @@ TEST(UpdateInfo, ReadsManifestKeysWithTheirDefaults)
             {R"({"latest":2.9,"mandatory":1})", "2.9", "", "", false},
     };
     for (const auto &c : cases) {
-        const UpdateInfo info = UpdateInfo::fromJson(parse(c.json));
+        const UpdateInfo info = UpdateInfo::fromJson(parse(c.json), terminalVersion());
         EXPECT_EQ(info.latest, QString::fromUtf8(c.latest)) << c.json;
         EXPECT_EQ(info.downloadUrl, QString::fromUtf8(c.downloadUrl)) << c.json;
         EXPECT_EQ(info.releaseNotes, QString::fromUtf8(c.notes)) << c.json;
@@ -78,6 +79,7 @@ TEST(UpdateInfo, OffersOnlyHigherVersions)
     for (const auto &c : cases) {
         UpdateInfo info;
         info.latest = QString::fromUtf8(c.latest);
+        info.current = terminalVersion();
         EXPECT_EQ(info.isUpdateAvailable(), c.available) << c.latest;
     }
 }

@@ -1,4 +1,5 @@
 #include "core/update/UpdateNotifier.h"
+#include "core/update/TerminalVersion.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@ UpdateInfo infoOf(const char *latest)
 {
     UpdateInfo info;
     info.latest = QString::fromUtf8(latest);
+    info.current = terminalVersion();
     return info;
 }
 

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include "TestPaths.h"
 #include "fixtures/PosTestSupport.h"
+#include "fixtures/ProgramServices.h"
 
 using namespace std::chrono_literals;
 
@@ -78,7 +79,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         TopToast::setDisplayDuration(5000ms);
         auto &service = UpdateInstallerService::instance();
         service.setLauncherForTests([this](const QString &program, const QStringList &arguments) {

@@ -13,6 +13,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -30,14 +31,14 @@ protected:
     {
         TempHomeTest::SetUp();
         ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         // The manager: only the managing roles change the shared print set-up.
-        QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                          demo.signIn(QStringLiteral("2222"))));
+        QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                    demo.signIn(QStringLiteral("2222"))));
     }
     void TearDown() override
     {
-        QCoro::waitFor(AppSecureStorage::instance().remove(SecureStoreKeys::kAccessToken));
+        QCoro::waitFor(programSecureStorage().remove(SecureStoreKeys::kAccessToken));
         TempHomeTest::TearDown();
     }
 
@@ -56,12 +57,12 @@ protected:
     StandaloneLanSync lan;
     SignedOutSession signedOut;
     DemoBackendProcess demo;
-    ApiClient api{demo.baseUrl()};
+    ApiClient api{demo.baseUrl(), programSecureStorage()};
 };
 
 TEST_F(PrintConfigDemoTest, TwoTerminalsOnOnePrinterAreWarnedUntilOneIsChosen)
 {
-    AppSecureStorage storage(std::make_unique<InMemorySecureStore>());
+    AppSecureStorage storage = terminalStoreOver(std::make_unique<InMemorySecureStore>());
     const auto device = deviceService(storage);
     FixedDeviceId first(QStringLiteral("pos-1001"));
     FixedDeviceId second(QStringLiteral("pos-2002"));
@@ -81,10 +82,10 @@ TEST_F(PrintConfigDemoTest, TwoTerminalsOnOnePrinterAreWarnedUntilOneIsChosen)
             << warnings[0].toStdString();
 
     // The server keeps one record per terminal, both under the restaurant.
-    const DemoBackendProcess::Reply listed = demo.request(
-            "GET", QStringLiteral("/print-configs"), {},
-            QCoro::waitFor(AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken))
-                    .value_or(QString()));
+    const DemoBackendProcess::Reply listed =
+            demo.request("GET", QStringLiteral("/print-configs"), {},
+                         QCoro::waitFor(programSecureStorage().read(SecureStoreKeys::kAccessToken))
+                                 .value_or(QString()));
     QStringList ids;
     for (const QJsonValue &r : listed.body.toObject().value("data").toArray())
         ids.append(r.toObject().value("deviceId").toString());
@@ -98,11 +99,11 @@ TEST_F(PrintConfigDemoTest, TwoTerminalsOnOnePrinterAreWarnedUntilOneIsChosen)
 
     // Another terminal starting up (signed in) reads that choice from the server
     // and remembers it.
-    AppSecureStorage otherStore(std::make_unique<InMemorySecureStore>());
-    waitOrThrow(otherStore.write(
-            SecureStoreKeys::kAccessToken,
-            waitOrThrow(AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken))
-                    .value_or(QString())));
+    AppSecureStorage otherStore = terminalStoreOver(std::make_unique<InMemorySecureStore>());
+    waitOrThrow(
+            otherStore.write(SecureStoreKeys::kAccessToken,
+                             waitOrThrow(programSecureStorage().read(SecureStoreKeys::kAccessToken))
+                                     .value_or(QString())));
     const auto other = deviceService(otherStore);
     waitOrThrow(other->start());
     EXPECT_EQ(other->deviceId(), QStringLiteral("pos-1001"));
@@ -119,9 +120,9 @@ TEST_F(PrintConfigDemoTest, TwoTerminalsOnOnePrinterAreWarnedUntilOneIsChosen)
 
 TEST_F(PrintConfigDemoTest, AWaitersTokenChangesNothing)
 {
-    QCoro::waitFor(AppSecureStorage::instance().write(SecureStoreKeys::kAccessToken,
-                                                      demo.signIn(QStringLiteral("4444"))));
-    AppSecureStorage storage(std::make_unique<InMemorySecureStore>());
+    QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+                                                demo.signIn(QStringLiteral("4444"))));
+    AppSecureStorage storage = terminalStoreOver(std::make_unique<InMemorySecureStore>());
     const auto device = deviceService(storage);
     FixedDeviceId me(QStringLiteral("pos-3003"));
     PrintConfigSync sync(api, me, *device);

@@ -6,12 +6,13 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "core/api/ApiClient.h"
 #include "core/orderprinting/waiter/PrintConfigSync.h"
 #include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         backend.onJson("PUT", kMine, 200, QJsonObject{{"data", QJsonObject{}}});
     }
 
@@ -81,8 +82,8 @@ protected:
     }
 
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
-    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
+    AppSecureStorage storage{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
     StandaloneLanSync lan;
     SignedOutSession signedOut;
     WaiterPrinterDeviceService device{
@@ -109,9 +110,9 @@ TEST_F(PrintConfigSyncTest, TheUploadKeepsItsMembersInTheServersOrder)
                            R"({"Mətbəx 2":"usb:\"Kitchen\"","Bar":"network:10.0.0.8"},)"
                            R"("kitchen":"system:XP-80","waiterAutoprintEnabled":true,)"
                            R"("appVersion":"%1"}})")
-                    .arg(AppVersion::current());
+                    .arg(terminalVersion());
     EXPECT_EQ(QString::fromUtf8(puts[0].body), expected);
-    EXPECT_EQ(AppVersion::current(), QStringLiteral("2.8.0"));
+    EXPECT_EQ(terminalVersion(), QStringLiteral("2.8.0"));
     // The set-up is uploaded before the list is read.
     const QList<RecordedRequest> all = backend.requests();
     ASSERT_EQ(all.size(), 2);

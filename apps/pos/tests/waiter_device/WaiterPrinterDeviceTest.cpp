@@ -13,6 +13,7 @@
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/storage/SecureStoreKeys.h"
+#include "fixtures/ProgramServices.h"
 
 #include <QJsonObject>
 
@@ -50,8 +51,8 @@ struct World
     }
 
     FakeBackend backend;
-    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1")};
-    AppSecureStorage storage{std::make_unique<InMemorySecureStore>()};
+    ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
+    AppSecureStorage storage{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
     ManualTicker *ticker = nullptr;
     StandaloneLanSync lan; // this terminal on its own
     SignedOutSession signedOut;
@@ -65,7 +66,7 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppSecureStorage::useInMemoryBackendForTests();
+        useInMemorySecureStore();
         fresh();
     }
     void TearDown() override

@@ -8,6 +8,7 @@
 #include "core/hardware/printer/PrintLabels.h"
 #include "core/orderprinting/waiter/WaiterOrderDetails.h"
 #include "core/utils/JsonText.h"
+#include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST_F(WaiterOrderPrinterTest, TicketsCarryTheServersDetailsAndOnlyTheCopyTheTot
 
     // The journal names each ticket by station and reference.
     QStringList labels;
-    for (const PrintJob &job : PrintJournal::instance().jobs())
+    for (const PrintJob &job : programPrintJournal().jobs())
         labels << job.label;
     for (const char *label : {"Ofisiant bileti — Kassa #42", "Ofisiant bileti — Mətbəx #42",
                               "Ofisiant bileti — Bar #42", "Ofisiant bileti — Qril #42"})

@@ -1,6 +1,7 @@
 #include "core/update/KdsUpdateService.h"
 
 #include "AppVersion.h"
+#include "core/update/KdsVersion.h"
 #include "core/api/ApiBase.h"
 #include "core/storage/PreferenceKeys.h"
 #include "core/storage/PreferenceStore.h"
@@ -65,6 +66,7 @@ KdsUpdateService::Source KdsUpdateService::configuredSource()
 
 KdsUpdateService::KdsUpdateService(Source source)
     : m_source(std::move(source))
+    , m_manifest(kdsVersion())
 {
     m_installer.setMaxInstallerBytes(kMaxInstallerBytes);
     // Noted before the hand-over starts, so a restart below this version
@@ -89,7 +91,7 @@ QCoro::Task<std::optional<QString>> KdsUpdateService::checkLatest()
     if (!info)
         co_return std::nullopt;
     const QString latest = info->latest.trimmed();
-    if (latest.isEmpty() || !AppVersion::isNewer(latest))
+    if (latest.isEmpty() || !AppVersion::isNewer(latest, kdsVersion()))
         co_return std::nullopt;
     const QString attempted = lastAttempt();
     if (!attempted.isEmpty() && AppVersion::toInt(attempted) == AppVersion::toInt(latest))

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ApiClient;
+class AppSecureStorage;
 class AppDatabase;
 class AppRouter;
 class AuditService;
@@ -54,6 +55,7 @@ class RecipeService;
 class ReportsService;
 class SalesChannelService;
 class SupportLauncher;
+class ThermalPrinterService;
 
 // The program's services the feature modules hand to their screens'
 // constructors. Made by the services owner; all of it outlives the modules.
@@ -128,4 +130,8 @@ struct FeatureServices
     std::function<OrderService &()> orders;
     // The tenant's loyalty switches of the moment.
     std::function<LoyaltyFlags()> loyaltyFlags;
+    // The secure store the settings screens keep their keys in.
+    AppSecureStorage &secureStorage;
+    // The terminal's own printer and the layout it prints in.
+    ThermalPrinterService &thermalPrinter;
 };

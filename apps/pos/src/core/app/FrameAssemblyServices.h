@@ -12,9 +12,11 @@ class CartSend;
 class SessionInterface;
 class LowStockNotifier;
 class PosSocketService;
+class PrintJournal;
 class PrintJobsClient;
 class SyncService;
 class WaiterPrinterDeviceService;
+class ThermalPrinterService;
 
 // The program's services the frame, its start-up and the signed-in session use.
 struct FrameAssemblyServices
@@ -33,4 +35,7 @@ struct FrameAssemblyServices
     // What the start-up sets up from the older printer keys and starts.
     CashDrawerService &drawer;
     std::function<WaiterPrinterDeviceService &()> waiterPrinterDevice;
+    // The direct printer the start-up configures and the journal it loads.
+    ThermalPrinterService &thermalPrinter;
+    PrintJournal &printJournal;
 };

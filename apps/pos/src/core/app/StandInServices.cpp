@@ -9,7 +9,7 @@ Q_LOGGING_CATEGORY(lcStandIns, "velmora.neighbours")
 
 void PlainPeripherals::configurePrinter(const PrinterConfig &config)
 {
-    ThermalPrinterService::instance().configure(config);
+    m_printer.configure(config);
 }
 
 void PlainPeripherals::configureDrawer(const CashDrawerConfig &config)
@@ -21,7 +21,7 @@ void PlainPeripherals::configureDrawer(const CashDrawerConfig &config)
 QCoro::Task<> PlainPeripherals::loadPrintJournal()
 {
     try {
-        co_await PrintJournal::instance().load();
+        co_await m_journal.load();
     } catch (const std::exception &e) {
         qCWarning(lcStandIns) << "print journal not loaded:" << e.what();
     }

@@ -5,6 +5,9 @@
 #include "core/realtime/RealtimeInterfaces.h"
 #include "core/hardware/config/PeripheralsInterface.h"
 
+class PrintJournal;
+class ThermalPrinterService;
+
 // Quiet stand-ins for the frame's services, for tests and for screens shown
 // without the program around them: nothing started, signed out at the brand
 // stage, no terminal id.
@@ -38,8 +41,19 @@ public:
 class PlainPeripherals : public PeripheralsInterface
 {
 public:
+    // `printer` and `journal` outlive the peripherals.
+    PlainPeripherals(ThermalPrinterService &printer, PrintJournal &journal)
+        : m_printer(printer)
+        , m_journal(journal)
+    {
+    }
+
     void configurePrinter(const PrinterConfig &config) override;
     void configureDrawer(const CashDrawerConfig &config) override;
     QCoro::Task<> loadPrintJournal() override;
     QCoro::Task<> startWaiterPrinterDevice() override { co_return; }
+
+private:
+    ThermalPrinterService &m_printer;
+    PrintJournal &m_journal;
 };

@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(lcPeripherals, "velmora.hardware.peripherals")
 
 void TerminalPeripherals::configurePrinter(const PrinterConfig &config)
 {
-    ThermalPrinterService::instance().configure(config);
+    m_printer.configure(config);
 }
 
 void TerminalPeripherals::configureDrawer(const CashDrawerConfig &config)
@@ -24,7 +24,7 @@ void TerminalPeripherals::configureDrawer(const CashDrawerConfig &config)
 QCoro::Task<> TerminalPeripherals::loadPrintJournal()
 {
     try {
-        co_await PrintJournal::instance().load();
+        co_await m_journal.load();
     } catch (const std::exception &e) {
         qCWarning(lcPeripherals) << "print journal not loaded:" << e.what();
     }

@@ -5,6 +5,8 @@
 #include <functional>
 
 class CashDrawerService;
+class PrintJournal;
+class ThermalPrinterService;
 class WaiterPrinterDeviceService;
 
 // What the start-up sequence asks of the printing services: the direct
@@ -13,11 +15,15 @@ class WaiterPrinterDeviceService;
 class TerminalPeripherals : public PeripheralsInterface
 {
 public:
-    // The waiter-printer service is asked for when it is started, its first use.
+    // The waiter-printer service is asked for when it is started, its first use;
+    // `printer` and `journal` outlive the peripherals.
     TerminalPeripherals(CashDrawerService &drawer,
-                        std::function<WaiterPrinterDeviceService &()> waiterDevice)
+                        std::function<WaiterPrinterDeviceService &()> waiterDevice,
+                        ThermalPrinterService &printer, PrintJournal &journal)
         : m_drawer(drawer)
         , m_waiterDevice(std::move(waiterDevice))
+        , m_printer(printer)
+        , m_journal(journal)
     {
     }
 
@@ -31,4 +37,6 @@ public:
 private:
     CashDrawerService &m_drawer;
     std::function<WaiterPrinterDeviceService &()> m_waiterDevice;
+    ThermalPrinterService &m_printer;
+    PrintJournal &m_journal;
 };

@@ -81,6 +81,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/settings/SettingsService.h"
 #include "core/orders/WaiterDeleteLockNotifier.h"
+#include "core/update/TerminalVersion.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -141,7 +142,7 @@ TerminalServices::TerminalServices(Options options)
             m_storage->refillFromBackupBeforeFirstUse();
         m_diagnostics = std::make_unique<DiagnosticsLog>(*m_storage);
         m_api = std::make_unique<ApiClient>(kApiBaseUrl(), *m_storage);
-        m_eventReporter = std::make_unique<EventReporter>(*m_api);
+        m_eventReporter = std::make_unique<EventReporter>(*m_api, *m_storage);
         m_staffCache = std::make_unique<StaffCredentialsCache>(*m_api, *m_storage);
         m_auth = std::make_unique<AuthService>(*m_api, *m_storage, *m_staffCache);
         m_database = std::make_unique<AppDatabase>();
@@ -150,12 +151,12 @@ TerminalServices::TerminalServices(Options options)
         m_printJournal = std::make_unique<PrintJournal>();
         m_cashDrawer = std::make_unique<CashDrawerService>();
         m_printLedger = std::make_unique<PrintLedger>(*m_database);
-        m_updateService = std::make_unique<UpdateService>();
+        m_updateService = std::make_unique<UpdateService>(terminalVersion());
         m_updateInstaller = std::make_unique<UpdateInstallerService>();
         m_supportLauncher = std::make_unique<SupportLauncher>(SupportLauncher::defaultConfig());
         m_nfc = std::make_unique<NfcService>(options.nfcReader ? std::move(options.nfcReader)
                                                                : std::make_unique<PcscNfcReader>());
-        m_nfcEnrollment = std::make_unique<NfcEnrollmentStore>();
+        m_nfcEnrollment = std::make_unique<NfcEnrollmentStore>(*m_storage);
         // Writes as the signed-in staff member; lets go of the offline records
         // and card PINs of the members it changes.
         m_staffRepository = std::make_unique<StaffRepository>(
@@ -328,14 +329,15 @@ SettingsService &TerminalServices::settings()
 {
     // Starts loading the stored values: first used when the root application is
     // built, after start-up refilled the secure store from the backup file.
-    return onFirstUse(m_settings, "SettingsService",
-                      [this] { return std::make_unique<SettingsService>(printLayout()); });
+    return onFirstUse(m_settings, "SettingsService", [this] {
+        return std::make_unique<SettingsService>(secureStorage(), printLayout());
+    });
 }
 
 TranslationsProvider &TerminalServices::translations()
 {
     return onFirstUse(m_translations, "TranslationsProvider",
-                      [this] { return std::make_unique<TranslationsProvider>(settings()); });
+                      [this] { return translationsFollowing(settings()); });
 }
 
 FeatureFlagsService &TerminalServices::featureFlags()
@@ -564,7 +566,9 @@ FrameAssemblyServices TerminalServices::frameServices()
             .drawer = cashDrawer(),
             .waiterPrinterDevice = [this]() -> WaiterPrinterDeviceService & {
                 return waiterPrinterDevice();
-            }};
+            },
+            .thermalPrinter = thermalPrinter(),
+            .printJournal = printJournal()};
 }
 
 FeatureServices TerminalServices::featureServices()
@@ -623,7 +627,9 @@ FeatureServices TerminalServices::featureServices()
             .tableCreator = [this]() -> TableCreator & { return sync().tableCreator(); },
             .deleteLock = [this]() -> WaiterDeleteLockNotifier & { return waiterDeleteLock(); },
             .orders = [this]() -> OrderService & { return orderService(); },
-            .loyaltyFlags = [this] { return featureFlags().state().loyalty; }};
+            .loyaltyFlags = [this] { return featureFlags().state().loyalty; },
+            .secureStorage = secureStorage(),
+            .thermalPrinter = thermalPrinter()};
 }
 
 SessionInterface &TerminalServices::session()
@@ -833,8 +839,9 @@ void TerminalServices::finishPendingWork()
 
 PosSocketService &TerminalServices::posSocket()
 {
-    return onFirstUse(m_posSocket, "PosSocketService",
-                      [] { return std::make_unique<PosSocketService>(); });
+    return onFirstUse(m_posSocket, "PosSocketService", [this] {
+        return std::make_unique<PosSocketService>(apiClient(), secureStorage());
+    });
 }
 
 LowStockNotifier &TerminalServices::lowStock()

@@ -206,11 +206,6 @@ std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QS
     return db.orders().getSingleOrNull(s, db.orders().col(QStringLiteral("id")).eq(id));
 }
 
-OrderService::OrderService(AppDatabase &db, SyncService &sync, AlertTones &tones, PrintPeers peers)
-    : OrderService(db, sync, ApiClient::instance(), tones, std::move(peers))
-{
-}
-
 OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones,
                            PrintPeers peers)
     : m_db(db)

@@ -62,9 +62,7 @@ public:
         PrintNetworkSettings network = {};
     };
 
-    // Refunds go to the program's back-end client. `tones` sounds the beep
-    // after a printed receipt.
-    OrderService(AppDatabase &db, SyncService &sync, AlertTones &tones, PrintPeers peers);
+    // Refunds go to `api`. `tones` sounds the beep after a printed receipt.
     OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones,
                  PrintPeers peers);
 

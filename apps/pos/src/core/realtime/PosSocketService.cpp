@@ -56,8 +56,10 @@ void deliver(const List &listeners, const Record &record)
 
 } // namespace
 
-PosSocketService::PosSocketService(Environment environment, QObject *parent)
+PosSocketService::PosSocketService(ApiClient &api, AppSecureStorage &storage,
+                                   Environment environment, QObject *parent)
     : QObject(parent)
+    , m_storage(storage)
     , m_env(std::move(environment))
 {
     if (m_env.origin.isEmpty())
@@ -65,8 +67,8 @@ PosSocketService::PosSocketService(Environment environment, QObject *parent)
     if (!m_env.openConnection)
         m_env.openConnection = openSocketIoConnection;
     if (!m_env.refresh)
-        m_env.refresh = [](QString refreshToken) {
-            return ApiClient::instance().sharedRefresh(std::move(refreshToken));
+        m_env.refresh = [&api](QString refreshToken) {
+            return api.sharedRefresh(std::move(refreshToken));
         };
     if (!m_env.makeWatchdog)
         m_env.makeWatchdog = [] { return std::make_unique<IntervalTicker>(kWatchdogInterval); };
@@ -133,7 +135,7 @@ QCoro::Task<bool> PosSocketService::refreshTokens()
     const QPointer<PosSocketService> self(this);
     try {
         const std::optional<QString> refreshToken =
-                co_await AppSecureStorage::instance().read(SecureStoreKeys::kRefreshToken);
+                co_await m_storage.read(SecureStoreKeys::kRefreshToken);
         if (!self || !refreshToken || refreshToken->isEmpty())
             co_return false;
         const std::optional<QString> accessToken = co_await m_env.refresh(*refreshToken);
@@ -156,8 +158,7 @@ QCoro::Task<bool> PosSocketService::refreshTokens()
 QCoro::Task<std::optional<QString>> PosSocketService::storedAccessToken()
 {
     try {
-        std::optional<QString> token =
-                co_await AppSecureStorage::instance().read(SecureStoreKeys::kAccessToken);
+        std::optional<QString> token = co_await m_storage.read(SecureStoreKeys::kAccessToken);
         if (token && token->isEmpty())
             token.reset();
         co_return token;

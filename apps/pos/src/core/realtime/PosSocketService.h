@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class ApiClient;
+class AppSecureStorage;
 class SyncTicker;
 
 // The terminal's one client of the back end's realtime socket. While a staff
@@ -53,8 +55,11 @@ public:
         std::function<void()> pullOpenOrders;
     };
 
-    // Unset members of `environment` take the program's defaults.
-    explicit PosSocketService(Environment environment = {}, QObject *parent = nullptr);
+    // Unset members of `environment` take the program's defaults: tokens are
+    // refreshed through `api`. The tokens are read from `storage`. Both
+    // outlive the service.
+    PosSocketService(ApiClient &api, AppSecureStorage &storage, Environment environment = {},
+                     QObject *parent = nullptr);
     ~PosSocketService() override;
 
     // Connects when not connected; starts the watchdog.
@@ -112,6 +117,7 @@ private:
     void handleInventoryLow(const QJsonArray &args);
     void runStatusListeners();
 
+    AppSecureStorage &m_storage;
     Environment m_env;
     std::unique_ptr<RealtimeConnection> m_socket;
     std::unique_ptr<SyncTicker> m_watchdog;

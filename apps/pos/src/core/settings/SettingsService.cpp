@@ -4,6 +4,7 @@
 #include "core/async/Detached.h"
 #include "core/hardware/printer/PrintLayout.h"
 #include "core/storage/AppSecureStorage.h"
+#include "core/i18n/TranslationsProvider.h"
 
 #include <QLoggingCategory>
 
@@ -21,8 +22,10 @@ bool chefNoteLinesInRange(qint64 lines)
 }
 } // namespace
 
-SettingsService::SettingsService(PrintLayoutHolder &printLayout, QObject *parent)
+SettingsService::SettingsService(AppSecureStorage &storage, PrintLayoutHolder &printLayout,
+                                 QObject *parent)
     : QObject(parent)
+    , m_storage(storage)
     , m_printLayout(printLayout)
 {
     // Nobody waits for the load: readers see the defaults until it completes.
@@ -35,8 +38,7 @@ QCoro::Task<> SettingsService::load()
     QHash<QString, QString> stored;
     try {
         for (const QString &key : RestaurantSettings::storageKeys()) {
-            if (const std::optional<QString> value =
-                        co_await AppSecureStorage::instance().read(key))
+            if (const std::optional<QString> value = co_await m_storage.read(key))
                 stored.insert(key, *value);
         }
     } catch (const std::exception &error) {
@@ -79,7 +81,7 @@ QCoro::Task<> SettingsService::update(RestaurantSettings next)
     const SerialGate::Turn turn = co_await m_writes.enter();
     bool complete = false;
     try {
-        complete = co_await AppSecureStorage::instance().writeBatch(std::move(batch));
+        complete = co_await m_storage.writeBatch(std::move(batch));
     } catch (...) {
         // Nothing of the record was kept: the state goes back to what is
         // stored, unless a later update has replaced it meanwhile, so no
@@ -153,4 +155,14 @@ QCoro::Task<Result<>> SettingsService::changeLocale(QString locale)
         co_return Failure{failureKindOf(e), friendlyMessageOf(e)};
     }
     co_return Result<>{};
+}
+
+std::unique_ptr<TranslationsProvider> translationsFollowing(SettingsService &settings)
+{
+    auto texts = std::make_unique<TranslationsProvider>(settings.state().locale);
+    QObject::connect(&settings, &SettingsService::changed, texts.get(),
+                     [texts = texts.get()](const RestaurantSettings &state) {
+                         texts->setLanguage(state.locale);
+                     });
+    return texts;
 }

@@ -9,6 +9,11 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
+class AppSecureStorage;
+class TranslationsProvider;
+
 // The state holder of the restaurant settings. Created with the defaults, it
 // loads the stored values once in the background and then notifies again;
 // every change goes through update, which stores the whole record.
@@ -18,8 +23,10 @@ class SettingsService : public QObject
 public:
     // Starts loading the stored values without waiting for them. Keeps the
     // layout switches of `printLayout` (which outlives the service) in step
-    // with the state.
-    explicit SettingsService(PrintLayoutHolder &printLayout, QObject *parent = nullptr);
+    // with the state. The record is stored in `storage`, which outlives the
+    // service too.
+    SettingsService(AppSecureStorage &storage, PrintLayoutHolder &printLayout,
+                    QObject *parent = nullptr);
 
     const RestaurantSettings &state() const { return m_state; }
     bool isLoaded() const { return m_loaded; }
@@ -56,6 +63,7 @@ private:
     QCoro::Task<> load();
     void syncPrintLayout();
 
+    AppSecureStorage &m_storage;
     PrintLayoutHolder &m_printLayout;
     RestaurantSettings m_state;
     bool m_loaded = false;
@@ -66,3 +74,8 @@ private:
 // The one SettingsService of the program, made by TerminalServices on first
 // use (it starts loading then); every screen and service reads the settings here.
 SettingsService &settingsProvider();
+
+// The texts in the language of `settings`, switched whenever their locale
+// changes (a change of any other setting leaves them as they are). `settings`
+// outlives them.
+std::unique_ptr<TranslationsProvider> translationsFollowing(SettingsService &settings);

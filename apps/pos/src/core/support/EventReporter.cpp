@@ -11,8 +11,10 @@ namespace {
 constexpr qint64 kHoldBackMs = 5 * 60 * 1000;
 }
 
-EventReporter::EventReporter(ApiClient &api, std::function<QDateTime()> clock)
+EventReporter::EventReporter(ApiClient &api, AppSecureStorage &storage,
+                             std::function<QDateTime()> clock)
     : m_api(api)
+    , m_storage(storage)
     , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); })
 {
 }
@@ -27,10 +29,8 @@ QCoro::Task<> EventReporter::report(QString type, QString message, QString detai
     // an alert that fails to send still holds its type back.
     m_lastSent.insert(type, now);
     try {
-        const std::optional<QString> device =
-                co_await AppSecureStorage::instance().read(SecureStoreKeys::kDeviceName);
-        const std::optional<QString> user =
-                co_await AppSecureStorage::instance().read(SecureStoreKeys::kLastUserName);
+        const std::optional<QString> device = co_await m_storage.read(SecureStoreKeys::kDeviceName);
+        const std::optional<QString> user = co_await m_storage.read(SecureStoreKeys::kLastUserName);
         const QJsonObject alert{
                 {QStringLiteral("type"), type},
                 {QStringLiteral("message"), message},

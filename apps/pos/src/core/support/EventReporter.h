@@ -9,13 +9,15 @@
 #include <functional>
 
 class ApiClient;
+class AppSecureStorage;
 
 // Sends selected failures to the server ("/alerts/pos-event"), at most one per
 // alert type in five minutes. Never fails towards its caller; callers do not wait.
 class EventReporter
 {
 public:
-    explicit EventReporter(ApiClient &api, std::function<QDateTime()> clock = {});
+    // The alert names the device and the last user as `storage` holds them.
+    EventReporter(ApiClient &api, AppSecureStorage &storage, std::function<QDateTime()> clock = {});
 
     QCoro::Task<> report(QString type, QString message, QString details);
     QCoro::Task<> syncError(QString message, QString details);
@@ -25,6 +27,7 @@ public:
 
 private:
     ApiClient &m_api;
+    AppSecureStorage &m_storage;
     std::function<QDateTime()> m_clock;
     QHash<QString, QDateTime> m_lastSent;
 };

@@ -6,7 +6,7 @@
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SecureStoreKeys.h"
@@ -65,7 +65,7 @@ SyncService::SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &stor
     }))
     , m_ownLan(options.lan ? nullptr : std::make_unique<NoLanHandOver>())
     , m_lan(options.lan ? *options.lan : *m_ownLan)
-    , m_programVersion(options.programVersion.isEmpty() ? AppVersion::current()
+    , m_programVersion(options.programVersion.isEmpty() ? terminalVersion()
                                                         : options.programVersion)
     , m_pushing(std::make_unique<SerialGate>())
     , m_openOrders(std::make_unique<OpenOrdersPull>(db, api, *this, events, diagnostics,

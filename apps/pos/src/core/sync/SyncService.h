@@ -10,6 +10,7 @@
 #include "core/sync/SyncStatusSource.h"
 #include "core/sync/SyncTicker.h"
 #include "core/sync/SyncVocabulary.h"
+#include "core/update/TerminalVersion.h"
 
 #include <QDateTime>
 #include <QByteArray>
@@ -97,7 +98,7 @@ public:
         std::function<QDateTime()> clock;   // none: the system clock
         QString pendingWritesFile;          // none: in the documents folder
         LanHandOver *lan = nullptr;         // none: a terminal on its own
-        QString programVersion;             // none: AppVersion::current()
+        QString programVersion;             // none: terminalVersion()
     };
 
     static constexpr int kBatchSize = 50;

@@ -120,7 +120,9 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                      .waiterDevice = program.waiterPrinterDevice,
                                      .drawer = program.drawer,
                                      .nfc = program.nfc,
-                                     .lan = program.lan});
+                                     .lan = program.lan,
+                                     .storage = program.secureStorage,
+                                     .printer = program.thermalPrinter});
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
     modules.push_back(std::make_unique<OrdersModule>(
@@ -137,8 +139,12 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                            .loyalty = loyalty};
             }));
     modules.push_back(std::make_unique<TerminalsModule>(program.lan));
-    modules.push_back(std::make_unique<ReceiptModule>());
-    modules.push_back(std::make_unique<ServiceModeModule>(program.lan));
-    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst, program.printLedger));
+    auto receipt = std::make_unique<ReceiptModule>(program.thermalPrinter);
+    const ReceiptModule &receiptFirst = *receipt;
+    modules.push_back(std::move(receipt));
+    modules.push_back(std::make_unique<ServiceModeModule>(program.lan, program.secureStorage));
+    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst, receiptFirst,
+                                                          program.thermalPrinter,
+                                                          program.printLedger));
     return modules;
 }

@@ -8,7 +8,8 @@
 
 FrameAssembly::FrameAssembly(FrameAssemblyServices services)
     : m_services(std::move(services))
-    , m_peripherals(m_services.drawer, m_services.waiterPrinterDevice)
+    , m_peripherals(m_services.drawer, m_services.waiterPrinterDevice, m_services.thermalPrinter,
+                    m_services.printJournal)
 {
 }
 

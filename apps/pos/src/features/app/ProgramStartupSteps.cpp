@@ -25,11 +25,14 @@
 #include <QPixmapCache>
 
 ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services,
-                                         ThemeService &theme, DesignScale &scale)
+                                         ThemeService &theme, DesignScale &scale,
+                                         AppSecureStorage &storage, DeviceConfigBackup &backup)
     : m_lan(lan)
     , m_services(std::move(services))
     , m_theme(theme)
     , m_scale(scale)
+    , m_storage(storage)
+    , m_backup(backup)
 {
 }
 
@@ -105,8 +108,8 @@ QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
     // The operating system's store has refilled itself before its first
     // operation already (whichever service asked first); this fills any other
     // store, then the backup takes what is new.
-    auto &storage = AppSecureStorage::instance();
-    auto &backup = DeviceConfigBackup::instance();
+    auto &storage = m_storage;
+    auto &backup = m_backup;
     co_await backup.restore([&storage](QString key) { return storage.read(std::move(key)); },
                             [&storage](QString key, QString value) {
                                 return storage.write(std::move(key), std::move(value));
@@ -127,7 +130,7 @@ QCoro::Task<> ProgramStartupSteps::initializeDatabase()
 
 QCoro::Task<> ProgramStartupSteps::initHardware()
 {
-    auto &storage = AppSecureStorage::instance();
+    auto &storage = m_storage;
     co_await applyHardwareKeys([&storage](QString key) { return storage.read(std::move(key)); },
                                m_services.peripherals);
 }

@@ -11,7 +11,9 @@
 
 #include <QMainWindow>
 
+class AppSecureStorage;
 class DesignScale;
+class DeviceConfigBackup;
 class ThemeService;
 
 // The real start-up steps of the terminal: the window, the secure store, the
@@ -21,10 +23,11 @@ class ProgramStartupSteps : public StartupSteps
 public:
     // `lan` is started with this terminal's device id; `services` start the
     // display, the peripherals and the sync, and the root is built over them;
-    // `theme` applies the stored theme, `scale` follows the root's size. All
-    // outlive the steps.
+    // `theme` applies the stored theme, `scale` follows the root's size;
+    // `storage` and `backup` are the secure store and its backup file, which
+    // refill each other and hold the hardware keys. All outlive the steps.
     ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services, ThemeService &theme,
-                        DesignScale &scale);
+                        DesignScale &scale, AppSecureStorage &storage, DeviceConfigBackup &backup);
     ~ProgramStartupSteps() override;
 
     QMainWindow *window() const { return m_window; }
@@ -56,6 +59,8 @@ private:
     FrameServices m_services;
     ThemeService &m_theme;
     DesignScale &m_scale;
+    AppSecureStorage &m_storage;
+    DeviceConfigBackup &m_backup;
     QPointer<QMainWindow> m_window;
     // The least size of a normal window, as the start-up sequence asked.
     QSize m_minimumSize;

@@ -4,7 +4,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/WidgetLook.h"
 
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "ui/i18n/LanguageSelectorButton.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
@@ -298,7 +298,7 @@ SetupBottomInfo::SetupBottomInfo(const QString &step, const QString &stepName, Q
     row->setContentsMargins(16, 12, 16, 14);
     row->setSpacing(10);
     row->addStretch();
-    const QStringList parts = {AppVersion::current(), step, stepName};
+    const QStringList parts = {terminalVersion(), step, stepName};
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             row->addWidget(thinSeparator(this));
@@ -319,7 +319,7 @@ void showSetupAbout(QWidget *context)
         DialogScaffold scaffold(*content, dialog, AuthStyle::dialogLook());
         scaffold.setTitle(AuthBrand::productName + QStringLiteral(" 2.0"));
         auto *body = new QLabel(QStringLiteral("%1\n\n%2\n\n%3\n%4")
-                                        .arg(AppVersion::current(), t(tr::flowAuthAboutRights),
+                                        .arg(terminalVersion(), t(tr::flowAuthAboutRights),
                                              t(tr::flowAuthAboutSupport), t(tr::flowAuthAboutDocs)),
                                 content);
         body->setTextFormat(Qt::PlainText);

@@ -1,12 +1,11 @@
 #include "features/auth/LoginDevices.h"
 
 #include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 
 bool isNewerThanRunning(const QString &version)
 {
-    // Compared here against current() directly, which also keeps the
-    // program's own version definition linked wherever this is used.
-    return AppVersion::toInt(version) > AppVersion::toInt(AppVersion::current());
+    return AppVersion::isNewer(version, terminalVersion());
 }
 
 bool LoginUpdateOffer::isUpdateAvailable() const

@@ -1,6 +1,6 @@
 #include "features/auth/LoginParts.h"
 
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "core/api/ApiBase.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppTheme.h"
@@ -177,7 +177,7 @@ LoginBottomInfo::LoginBottomInfo(LoginUpdateSource *updates, QWidget *parent)
     row->setContentsMargins(12, 10, 12, 12);
     row->setSpacing(8);
     row->addStretch();
-    m_version = new QLabel(QStringLiteral("v") + AppVersion::current(), this);
+    m_version = new QLabel(QStringLiteral("v") + terminalVersion(), this);
     m_version->setObjectName(QStringLiteral("versionLabel"));
     row->addWidget(m_version);
     m_refresh = new QPushButton(this);
@@ -287,7 +287,7 @@ void LoginBottomInfo::onChecked(bool answered)
     } else {
         TopToast::showSnack(this,
                             SnackBar{t(tr::flowLoginSystemUpToDatePrefix) + QStringLiteral(" (v")
-                                             + AppVersion::current() + QStringLiteral(")"),
+                                             + terminalVersion() + QStringLiteral(")"),
                                      AppTheme::accent(), std::nullopt});
     }
 }

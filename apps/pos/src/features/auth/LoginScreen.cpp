@@ -3,7 +3,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/LanguageCase.h"
 
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "core/api/ApiBase.h"
 #include "core/auth/BackgroundPictures.h"
 #include "core/auth/AuthService.h"
@@ -439,7 +439,7 @@ void LoginScreen::showAbout()
         column->setContentsMargins(24, 22, 24, 16);
         column->setSpacing(10);
         column->addWidget(new BrandLogo(96, 80, 40, content));
-        auto *version = new QLabel(QStringLiteral("v") + AppVersion::current(), content);
+        auto *version = new QLabel(QStringLiteral("v") + terminalVersion(), content);
         version->setAlignment(Qt::AlignCenter);
         version->setProperty("secondary", true);
         column->addWidget(version);
@@ -523,7 +523,7 @@ void LoginScreen::refreshBanner()
     const bool show = offer && offer->isUpdateAvailable();
     m_banner->setVisible(show);
     if (show)
-        m_bannerLine->setText(QStringLiteral("v") + AppVersion::current() + QStringLiteral(" → v")
+        m_bannerLine->setText(QStringLiteral("v") + terminalVersion() + QStringLiteral(" → v")
                               + offer->latest);
 }
 

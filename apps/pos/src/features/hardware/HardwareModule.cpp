@@ -26,8 +26,8 @@
 QWidget *HardwareModule::hardwareScreen(bool embedded) const
 {
     return new HardwareSettingsScreen(HardwareSettingsDeps{
-            .services = {m_services.hardware(), ThermalPrinterService::instance(),
-                         m_services.drawer, PrintBridgeClient::instance()},
+            .services = {m_services.hardware(), m_services.printer, m_services.drawer,
+                         PrintBridgeClient::instance()},
             .nfc = m_services.nfc,
             .usbPrinters = [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
             .serialPorts = [] { return CashDrawerService::serialPorts(); },
@@ -61,7 +61,7 @@ QWidget *HardwareModule::routingScreen(bool embedded) const
 
 void HardwareModule::install(FeatureRegistry &registry)
 {
-    m_saver = &registry.keep<PrintSetupSaver>(AppSecureStorage::instance(), m_services.routing(),
+    m_saver = &registry.keep<PrintSetupSaver>(m_services.storage, m_services.routing(),
                                               m_services.hardware());
     m_configSync = &registry.keep<PrintConfigSync>(ApiClient::instance(), SyncService::instance(),
                                                    m_services.waiterDevice());

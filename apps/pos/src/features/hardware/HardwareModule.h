@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class AppSecureStorage;
 class CashDrawerService;
 class HardwareConfigService;
 class LanSyncServiceInterface;
@@ -13,6 +14,7 @@ class PrintConfigSync;
 class PrintRoutingService;
 class PrintSetupSaver;
 class QWidget;
+class ThermalPrinterService;
 class WaiterPrinterDeviceService;
 
 // The terminal's device settings: the hardware screen ("/settings/hardware")
@@ -34,6 +36,10 @@ public:
         CashDrawerService &drawer;
         NfcService &nfc;
         LanSyncServiceInterface &lan;
+        // The print setup is saved here.
+        AppSecureStorage &storage;
+        // The printer settings reach this printer.
+        ThermalPrinterService &printer;
     };
 
     explicit HardwareModule(Services services)

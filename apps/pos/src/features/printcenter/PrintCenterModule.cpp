@@ -19,8 +19,11 @@
 #include "i18n/keys/pc.h"
 #include "i18n/keys/sys.h"
 
-PrintCenterModule::PrintCenterModule(const HardwareModule &hardware, PrintLedger &ledger)
+PrintCenterModule::PrintCenterModule(const HardwareModule &hardware, const ReceiptModule &receipt,
+                                     ThermalPrinterService &printer, PrintLedger &ledger)
     : m_hardware(hardware)
+    , m_receipt(receipt)
+    , m_printer(printer)
     , m_ledger(ledger)
 {
 }
@@ -35,11 +38,10 @@ void PrintCenterModule::install(FeatureRegistry &registry)
                         PrintCenterDeps{
                                 .printerTab = [this] { return m_hardware.hardwareScreen(true); },
                                 .routingTab = [this] { return m_hardware.routingScreen(true); },
-                                .receiptTab = [] { return ReceiptModule::receiptScreen(true); },
+                                .receiptTab = [this] { return m_receipt.receiptScreen(true); },
                                 .settings = settingsProvider(),
                                 .hardware = hardwareConfigProvider(),
-                                .printLayout =
-                                        [] { return ThermalPrinterService::instance().layout(); },
+                                .printLayout = [this] { return m_printer.layout(); },
                                 .routing = printRoutingProvider(),
                                 .journal = PrintJournal::instance(),
                                 .reprint = reprint,

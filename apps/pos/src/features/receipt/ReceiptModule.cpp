@@ -29,13 +29,13 @@ QString imageFilter()
 
 } // namespace
 
-QWidget *ReceiptModule::receiptScreen(bool embedded)
+QWidget *ReceiptModule::receiptScreen(bool embedded) const
 {
     return new ReceiptSettingsScreen(ReceiptSettingsDeps{
             .settings = settingsProvider(),
             .auth = authProvider(),
             .preview = {.hardware = [] { return hardwareConfigProvider().state(); },
-                        .raster = [] { return ThermalPrinterService::instance().layout().raster; }},
+                        .raster = [&printer = m_printer] { return printer.layout().raster; }},
             .pickLogoFile =
                     [] {
                         return QFileDialog::getOpenFileName(nullptr, ReceiptTexts::kLogoTitle,
@@ -48,7 +48,7 @@ QWidget *ReceiptModule::receiptScreen(bool embedded)
 void ReceiptModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("receipt_settings"),
-                     [](const RouteMatch &) { return receiptScreen(false); });
+                     [this](const RouteMatch &) { return receiptScreen(false); });
     registry.addSettingsEntry({.routeName = QStringLiteral("receipt_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
                                .rank = 3,

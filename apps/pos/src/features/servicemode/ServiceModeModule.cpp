@@ -1,6 +1,6 @@
 #include "features/servicemode/ServiceModeModule.h"
 
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/ServiceModePassword.h"
@@ -14,8 +14,7 @@
 
 void ServiceModeModule::install(FeatureRegistry &registry)
 {
-    ServiceModePassword &password =
-            registry.keep<ServiceModePassword>(AppSecureStorage::instance());
+    ServiceModePassword &password = registry.keep<ServiceModePassword>(m_storage);
     registry.addPage(
             QStringLiteral("service_mode"), [this, &password](const RouteMatch &) -> QWidget * {
                 return new ServiceModeScreen(ServiceModeDeps{
@@ -24,7 +23,7 @@ void ServiceModeModule::install(FeatureRegistry &registry)
                         .lan = m_lan,
                         .hardware = hardwareConfigProvider(),
                         .routing = printRoutingProvider(),
-                        .version = AppVersion::current(),
+                        .version = terminalVersion(),
                         // Back to the hub it was opened from; opened directly, to the hub.
                         .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
             });

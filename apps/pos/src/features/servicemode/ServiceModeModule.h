@@ -2,6 +2,7 @@
 
 #include "features/module/FeatureModule.h"
 
+class AppSecureStorage;
 class LanSyncServiceInterface;
 
 // The password-guarded service mode at "/settings/service-mode" and its row in
@@ -9,9 +10,11 @@ class LanSyncServiceInterface;
 class ServiceModeModule final : public FeatureModule
 {
 public:
-    // The screen's network row reads `lan`, which outlives the module.
-    explicit ServiceModeModule(LanSyncServiceInterface &lan)
+    // The screen's network row reads `lan`; the service password is kept in
+    // `storage`. Both outlive the module.
+    ServiceModeModule(LanSyncServiceInterface &lan, AppSecureStorage &storage)
         : m_lan(lan)
+        , m_storage(storage)
     {
     }
     QString name() const override { return QStringLiteral("servicemode"); }
@@ -19,4 +22,5 @@ public:
 
 private:
     LanSyncServiceInterface &m_lan;
+    AppSecureStorage &m_storage;
 };

@@ -2,7 +2,7 @@
 
 #include "features/status/StatusScreen.h"
 
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
@@ -23,7 +23,7 @@ void StatusModule::install(FeatureRegistry &registry)
                 .hardware = hardwareConfigProvider(),
                 .routing = printRoutingProvider(),
                 .lan = m_lan,
-                .version = AppVersion::current(),
+                .version = terminalVersion(),
                 .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
                 .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); },
                 .parked = {.load = [] { return ParkedEntries::list(AppDatabase::instance()); },

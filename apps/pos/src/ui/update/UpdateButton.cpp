@@ -16,6 +16,7 @@
 #include "i18n/keys/cat.h"
 #include "i18n/keys/common.h"
 #include "ui/kit/DataLabel.h"
+#include "core/update/TerminalVersion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,7 +92,7 @@ QWidget *newVersionPanel(AppDialog &dialog, const UpdateInfo &info, UpdateNotifi
     auto *versions = new QHBoxLayout;
     versions->setSpacing(16);
     versions->addStretch();
-    versions->addWidget(new VersionChip(t(tr::catUpdateCurrent), u'v' + AppVersion::current(),
+    versions->addWidget(new VersionChip(t(tr::catUpdateCurrent), u'v' + terminalVersion(),
                                         AppTheme::color(Semantic::neutral), false, panel));
     versions->addWidget(
             UpdateUi::iconLabel(UpdateUi::kArrow, AppTheme::color(Semantic::neutral), 20, panel), 0,
@@ -219,7 +220,7 @@ QString UpdateButton::offeredVersion() const
 void UpdateButton::refresh()
 {
     const std::optional<UpdateInfo> &state = m_notifier->state();
-    if (state && AppVersion::isNewer(state->latest))
+    if (state && AppVersion::isNewer(state->latest, terminalVersion()))
         m_shown = state;
     else
         m_shown.reset();

@@ -81,8 +81,6 @@ public:
 
     // Over the credentials kept in `storage`.
     ApiClient(QString baseUrl, AppSecureStorage &storage, QObject *parent = nullptr);
-    // Over the terminal's secure store (defined with the terminal's services).
-    explicit ApiClient(QString baseUrl, QObject *parent = nullptr);
 
     const QString &baseUrl() const { return m_baseUrl; }
 

@@ -31,7 +31,5 @@ private:
 };
 
 // The terminal's watcher over the system's network, made on first use (defined
-// with the terminal's services).
-ConnectivityWatcher &connectivityProvider();
-// The same watcher; read isOnline() and follow changed().
+// with the terminal's services); read isOnline() and follow changed().
 ConnectivityWatcher &isOnlineProvider();

@@ -4,18 +4,13 @@
 
 #include <QObject>
 
-class SettingsService;
-
-// Hands out the Translations of the program's language. The terminal's follows
-// RestaurantSettings.locale; it watches only the locale: a change of any other
-// setting leaves it as it is.
+// Hands out the Translations of the program's language; whoever owns the
+// language switches it with setLanguage.
 class TranslationsProvider : public QObject
 {
     Q_OBJECT
 public:
     explicit TranslationsProvider(const QString &languageCode, QObject *parent = nullptr);
-    // Following the terminal's settings (defined with the terminal's services).
-    explicit TranslationsProvider(SettingsService &settings, QObject *parent = nullptr);
 
     const Translations &state() const { return m_translations; }
     // Switches to `languageCode`; nothing changes when it is the one shown.

@@ -51,15 +51,10 @@ public:
     // The name the terminal's keys have always been stored under.
     static inline const QString kTerminalServiceName = QStringLiteral("velmora_pos");
 
-    // The terminal's store (defined with the terminal's services).
-    static AppSecureStorage &instance();
     // Over `backend`; none: the operating system's store under `serviceName`.
     // Device keys are mirrored into `backup` when there is one.
     AppSecureStorage(QString serviceName, std::unique_ptr<SecureStoreBackend> backend,
                      DeviceConfigBackup *backup);
-    // The terminal's: its service name and its backup file (defined with the
-    // terminal's services).
-    explicit AppSecureStorage(std::unique_ptr<SecureStoreBackend> backend = nullptr);
 
     const QString &serviceName() const { return m_serviceName; }
 
@@ -84,9 +79,7 @@ public:
     static QString journalText(const QList<SecureWrite> &batch);
     static std::optional<QList<SecureWrite>> journalBatch(const QString &text);
 
-    // Tests replace the terminal's operating-system store with an in-memory
-    // one (defined with the terminal's services).
-    static void useInMemoryBackendForTests();
+    // Tests replace the operating-system store with an in-memory one.
     void setBackend(std::unique_ptr<SecureStoreBackend> backend);
 
     // The program's own store: before its first operation (whichever service

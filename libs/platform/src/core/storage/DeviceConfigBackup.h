@@ -33,8 +33,6 @@ public:
     // The terminal's file name; another program keeps its own file.
     static inline const QString kTerminalFileName = QStringLiteral("velmora_device_config.json");
 
-    // The terminal's backup (defined with the terminal's services).
-    static DeviceConfigBackup &instance();
     explicit DeviceConfigBackup(QString fileName = kTerminalFileName);
 
     static bool isDeviceKey(const QString &key);

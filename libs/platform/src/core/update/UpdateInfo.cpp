@@ -27,14 +27,14 @@ QString textOf(const QJsonValue &value, const QString &fallback)
 
 bool UpdateInfo::isUpdateAvailable() const
 {
-    return AppVersion::isNewer(latest);
+    return AppVersion::isNewer(latest, current);
 }
 
-UpdateInfo UpdateInfo::fromJson(const QJsonObject &json)
+UpdateInfo UpdateInfo::fromJson(const QJsonObject &json, const QString &running)
 {
     UpdateInfo info;
     info.latest = textOf(json.value(QLatin1String("latest")), QStringLiteral("0.0.0"));
-    info.current = AppVersion::current();
+    info.current = running;
     info.downloadUrl = textOf(json.value(QLatin1String("downloadUrl")), QString());
     info.releaseNotes = textOf(json.value(QLatin1String("releaseNotes")), QString());
     const QJsonValue mandatory = json.value(QLatin1String("mandatory"));

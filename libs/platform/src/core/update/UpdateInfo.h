@@ -7,7 +7,7 @@
 struct UpdateInfo
 {
     QString latest = QStringLiteral("0.0.0");
-    QString current; // always AppVersion::current()
+    QString current; // the running program's version
     QString downloadUrl;
     QString releaseNotes;
     bool mandatory = false;
@@ -16,8 +16,9 @@ struct UpdateInfo
 
     // Reads "latest", "downloadUrl", "releaseNotes" and "mandatory"; other keys
     // are ignored. A value that is not a text is taken in its text form, and
-    // "mandatory" counts only when it is the JSON value true.
-    static UpdateInfo fromJson(const QJsonObject &json);
+    // "mandatory" counts only when it is the JSON value true. `running` is the
+    // version of the program that reads it.
+    static UpdateInfo fromJson(const QJsonObject &json, const QString &running);
 
     bool operator==(const UpdateInfo &) const = default;
 };

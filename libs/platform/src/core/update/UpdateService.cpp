@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #ifndef VELMORA_UPDATE_MANIFEST_URL
 #define VELMORA_UPDATE_MANIFEST_URL ""
@@ -26,6 +27,11 @@ constexpr int kTimeoutMs = 8000;
 constexpr qint64 kMaxManifestBytes = 256 * 1024;
 constexpr std::chrono::milliseconds kManifestDeadline{20000};
 } // namespace
+
+UpdateService::UpdateService(QString programVersion)
+    : m_programVersion(std::move(programVersion))
+{
+}
 
 QUrl UpdateService::manifestUrl()
 {
@@ -82,5 +88,5 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check(QUrl url)
         qCInfo(lcUpdate) << "Update manifest is not a JSON object";
         co_return std::nullopt;
     }
-    co_return UpdateInfo::fromJson(document.object());
+    co_return UpdateInfo::fromJson(document.object(), m_programVersion);
 }

@@ -10,11 +10,12 @@
 
 // Reads the update manifest from the operator's update server. It has an HTTP
 // client of its own: the manifest is public, so no token and no tenant header
-// go with it.
+// go with it. Each manifest read is compared with `programVersion`, the
+// version of the program running.
 class UpdateService
 {
 public:
-    UpdateService() = default;
+    explicit UpdateService(QString programVersion);
 
     // The deployment's manifest address: VELMORA_UPDATE_MANIFEST_URL from the
     // environment when set, else the address built into the program.
@@ -27,5 +28,6 @@ public:
     QCoro::Task<std::optional<UpdateInfo>> check(QUrl manifest);
 
 private:
+    QString m_programVersion;
     QNetworkAccessManager m_network;
 };

@@ -107,9 +107,9 @@ QCoro::Task<> NfcEnrollmentStore::linkStaff(QString uid, QString staffId, QStrin
     writeMap(kStaffMapKey, map);
 
     if (!pin.isEmpty())
-        co_await AppSecureStorage::instance().write(pinKey(uid), pin);
+        co_await m_storage.write(pinKey(uid), pin);
     else if (previous != staffId)
-        co_await AppSecureStorage::instance().remove(pinKey(uid));
+        co_await m_storage.remove(pinKey(uid));
 }
 
 QCoro::Task<> NfcEnrollmentStore::unlinkStaff(QString uid)
@@ -121,7 +121,7 @@ QCoro::Task<> NfcEnrollmentStore::unlinkStaff(QString uid)
     QMap<QString, QString> map = readMap(kStaffMapKey);
     map.remove(uid);
     writeMap(kStaffMapKey, map);
-    co_await AppSecureStorage::instance().remove(pinKey(uid));
+    co_await m_storage.remove(pinKey(uid));
 }
 
 QCoro::Task<> NfcEnrollmentStore::linkCustomer(QString uid, QString customerId)
@@ -203,5 +203,5 @@ QCoro::Task<NfcMatch> NfcEnrollmentStore::match(QString uid)
 
 QCoro::Task<std::optional<QString>> NfcEnrollmentStore::pinForUid(QString uid)
 {
-    co_return co_await AppSecureStorage::instance().read(pinKey(uid));
+    co_return co_await m_storage.read(pinKey(uid));
 }

@@ -11,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 
+class AppSecureStorage;
+
 // A failure to store a card link; reaches the caller.
 class NfcStoreError : public std::runtime_error
 {
@@ -29,7 +31,11 @@ class NfcEnrollmentStore : public QObject
     Q_OBJECT
 public:
     static NfcEnrollmentStore &instance();
-    NfcEnrollmentStore() = default;
+    // The staff cards' PINs are kept in `storage`, which outlives the store.
+    explicit NfcEnrollmentStore(AppSecureStorage &storage)
+        : m_storage(storage)
+    {
+    }
 
     // Links the card to the staff member. A PIN that is not empty is stored for
     // the card. Without a PIN an earlier PIN stays only when the card already
@@ -64,5 +70,6 @@ private:
     static QMap<QString, QString> readMap(const QString &key);
     static void writeMap(const QString &key, const QMap<QString, QString> &map);
 
+    AppSecureStorage &m_storage;
     bool m_changing = false;
 };

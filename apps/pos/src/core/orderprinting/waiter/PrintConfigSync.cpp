@@ -1,6 +1,6 @@
 #include "core/orderprinting/waiter/PrintConfigSync.h"
 
-#include "AppVersion.h"
+#include "core/update/TerminalVersion.h"
 #include "core/api/ApiClient.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
@@ -118,7 +118,7 @@ QByteArray PrintConfigSync::uploadBody(const QString &deviceId, const PrintConfi
     config.object(QStringLiteral("stations"), stations)
             .text(QStringLiteral("kitchen"), upload.kitchenTarget)
             .boolean(QStringLiteral("waiterAutoprintEnabled"), upload.waiterAutoprint)
-            .text(QStringLiteral("appVersion"), AppVersion::current());
+            .text(QStringLiteral("appVersion"), terminalVersion());
     SyncJson body;
     body.text(QStringLiteral("deviceId"), deviceId)
             .text(QStringLiteral("deviceName"), upload.deviceName)

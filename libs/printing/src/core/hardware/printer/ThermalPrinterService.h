@@ -35,9 +35,6 @@ using DayReportRow = QPair<QString, QString>;
 class ThermalPrinterService
 {
 public:
-    // The terminal's (defined with the terminal's services).
-    static ThermalPrinterService &instance();
-
     // `layout` outlives the service.
     explicit ThermalPrinterService(const PrintLayoutHolder &layout,
                                    RawTcpSender sender = RawTcpSender());

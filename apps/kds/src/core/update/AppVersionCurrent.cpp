@@ -1,6 +1,0 @@
-#include "AppVersion.h"
-
-QString AppVersion::current()
-{
-    return QStringLiteral(VELMORA_KDS_VERSION);
-}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The kitchen display's version, as the build sets it: what updates are
+// compared with.
+inline QString kdsVersion()
+{
+    return QStringLiteral(VELMORA_KDS_VERSION);
+}
