@@ -453,7 +453,8 @@ TEST_F(ApiClientTest, TheTlsPreparationRunsOnceBeforeTheFirstHttpsRequest)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    ApiClient secure(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(port));
+    ApiClient secure(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(port),
+                     programSecureStorage());
     for (int attempt = 0; attempt < 2; ++attempt) {
         failureOf(secure.get("/orders", {}, ApiRequestOptions{.silent = true}));
         EXPECT_EQ(prepared, 1) << "attempt " << attempt;

@@ -559,8 +559,9 @@ protected:
     QWidget *printCenter(int tab)
     {
         if (!reprint) {
-            reprint = std::make_unique<JournalReprint>(
-                    programPrintJournal(), TerminalServices::current().printLedger(), OrderService::instance());
+            reprint = std::make_unique<JournalReprint>(programPrintJournal(),
+                                                       TerminalServices::current().printLedger(),
+                                                       OrderService::instance());
             programPrintJournal().clear();
             programPrintJournal().record("x", QStringLiteral("Mətbəx bileti #12"), false,
                                          QStringLiteral("network:10.0.0.6"));

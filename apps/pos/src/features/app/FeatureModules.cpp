@@ -143,8 +143,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     const ReceiptModule &receiptFirst = *receipt;
     modules.push_back(std::move(receipt));
     modules.push_back(std::make_unique<ServiceModeModule>(program.lan, program.secureStorage));
-    modules.push_back(std::make_unique<PrintCenterModule>(installedFirst, receiptFirst,
-                                                          program.thermalPrinter,
-                                                          program.printLedger));
+    modules.push_back(std::make_unique<PrintCenterModule>(
+            installedFirst, receiptFirst, program.thermalPrinter, program.printLedger));
     return modules;
 }
