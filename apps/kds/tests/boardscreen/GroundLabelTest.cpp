@@ -1,4 +1,4 @@
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 #include "ui/board/GroundLabel.h"
 
 #include <QFontMetrics>
@@ -29,16 +29,16 @@ TEST(GroundLabelSizes, EveryChangeOfTextIconFontOrPaddingIsMeasuredAnew)
              true, false},
             {"an icon", [](kds::GroundLabel &l) { l.setIcon("timer"); }, true, false},
             {"a larger font",
-             [](kds::GroundLabel &l) { l.setTextFont(kds::BoardLook::font(40, true)); }, true,
+             [](kds::GroundLabel &l) { l.setTextFont(kds::BoardStyle::font(40, true)); }, true,
              true},
             {"the font set directly",
-             [](kds::GroundLabel &l) { l.setFont(kds::BoardLook::font(40, false)); }, true, true},
+             [](kds::GroundLabel &l) { l.setFont(kds::BoardStyle::font(40, false)); }, true, true},
             {"more padding", [](kds::GroundLabel &l) { l.setPadding(30, 20); }, true, true},
     };
     for (const LabelChange &c : cases) {
         SCOPED_TRACE(c.name);
         kds::GroundLabel label(QStringLiteral("label"));
-        label.setTextFont(kds::BoardLook::font(16, false));
+        label.setTextFont(kds::BoardStyle::font(16, false));
         label.setText(QStringLiteral("iiiiiiiiii"));
         const QSize before = label.sizeHint();
         EXPECT_EQ(label.sizeHint(), before); // asked again: the same
@@ -58,7 +58,7 @@ TEST(GroundLabelSizes, AWrappedLabelsHeightFollowsItsTextAtTheSameWidth)
 {
     kds::GroundLabel label(QStringLiteral("wrapped"));
     label.setWrapped(true);
-    label.setTextFont(kds::BoardLook::font(20, true));
+    label.setTextFont(kds::BoardStyle::font(20, true));
     label.setText(QStringLiteral("⚠ GECİKİR"));
     const int oneLine = label.heightForWidth(300);
     EXPECT_EQ(label.heightForWidth(300), oneLine);
@@ -109,7 +109,7 @@ TEST(GroundLabelDrawing, EveryChangeDrawsWhatANewLabelDraws)
         if (!was || state.wrapped != was->wrapped)
             label.setWrapped(state.wrapped);
         if (!was || state.fontPx != was->fontPx)
-            label.setTextFont(kds::BoardLook::font(state.fontPx, true));
+            label.setTextFont(kds::BoardStyle::font(state.fontPx, true));
         if (!was || state.text != was->text)
             label.setText(state.text);
         label.resize(state.width, 80);

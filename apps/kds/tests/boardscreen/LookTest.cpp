@@ -2,7 +2,7 @@
 #include "ScreenFixture.h"
 
 #include "ui/board/BoardColors.h"
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 #include "core/theme/AppTheme.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/kit/Buttons.h"
@@ -153,8 +153,8 @@ TEST(CardLook, FontSizesOfTheCardAtTheReferenceWidthAndScaledUp)
             }
         }
     }
-    EXPECT_EQ(BoardLook::scaleForWidth(1024), 1.0);
-    EXPECT_EQ(BoardLook::scaleForWidth(1366), 1.0);
+    EXPECT_EQ(BoardStyle::scaleForWidth(1024), 1.0);
+    EXPECT_EQ(BoardStyle::scaleForWidth(1366), 1.0);
 }
 
 TEST_F(ScreenTest, TheTopBarsTextsReadAndEveryControlTakesAFinger)

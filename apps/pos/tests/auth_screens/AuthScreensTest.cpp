@@ -26,7 +26,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/BrandSetupScreen.h"

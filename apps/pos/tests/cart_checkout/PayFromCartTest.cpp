@@ -3,8 +3,8 @@
 
 #include "fixtures/DialogOnScreen.h"
 
-#include "features/payment/PaymentModal.h"
-#include "features/payment/PaymentModalDeps.h"
+#include "features/payment/PaymentDialog.h"
+#include "features/payment/PaymentDialogDeps.h"
 
 #include <QPushButton>
 
@@ -78,8 +78,9 @@ protected:
                 co_return co_await real(std::move(hardware), cash, online, std::move(order), print,
                                         tip, std::move(settings));
             };
-            showPaymentModal(context, std::nullopt, std::move(done),
-                             PaymentModalDeps{std::make_shared<Inputs>(*this), std::move(actions)});
+            showPaymentDialog(
+                    context, std::nullopt, std::move(done),
+                    PaymentDialogDeps{std::make_shared<Inputs>(*this), std::move(actions)});
         };
         return d;
     }
@@ -90,10 +91,10 @@ protected:
     {
         bool finished = false;
         cartPanelActions(std::move(d)).pay(panel.get(), [&finished] { finished = true; });
-        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("paymentModal"));
+        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("paymentDialog"));
         ASSERT_TRUE(dialog);
         const QPointer<AppDialog> open(dialog);
-        auto *modal = qobject_cast<PaymentModal *>(dialog->content());
+        auto *modal = qobject_cast<PaymentDialog *>(dialog->content());
         for (int round = 0; round < presses && open; ++round) {
             QApplication::processEvents();
             auto *press = dialog->findChild<QPushButton *>(button);

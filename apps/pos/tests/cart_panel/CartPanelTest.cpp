@@ -6,7 +6,7 @@
 #include "ui/kit/ClampedText.h"
 #include "features/pos/cart/EmptyCartGuide.h"
 #include "features/pos/cart/GuestCount.h"
-#include "features/pos/cart/ItemActionModal.h"
+#include "features/pos/cart/ItemActionDialog.h"
 
 #include "core/async/Detached.h"
 #include "core/cart/CartNotifier.h"
@@ -16,7 +16,7 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "features/dashboard/LauncherServices.h"
-#include "features/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorDialog.h"
 #include "ui/kit/AnimatedAmount.h"
 #include "ui/kit/PressScale.h"
 #include "ui/kit/TopToast.h"
@@ -512,15 +512,15 @@ TEST_F(CartPanelTest, ATapOnARowOpensItsSheet)
     fillCart({line("p1", "Plov", 8), line("p2", "Çay", 1.5, 2)});
     QApplication::processEvents(); // the rows laid out, as a finger finds them
     click(rows().at(1)->findChild<QWidget *>("lineName"));
-    ItemActionModal *sheet = visibleWidget<ItemActionModal>();
+    ItemActionDialog *sheet = visibleWidget<ItemActionDialog>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->findChild<QLabel *>("itemName")->text(), QStringLiteral("Çay"));
-    QPointer<ItemActionModal> guard(sheet);
+    QPointer<ItemActionDialog> guard(sheet);
     click(sheet->findChild<QPushButton *>("itemCancel"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !guard || !guard->isVisible(); }, 3000));
     // Pressing the stepper is no tap on the row.
     clickInRow(0, "qtyPlus");
-    EXPECT_TRUE(noneVisible<ItemActionModal>());
+    EXPECT_TRUE(noneVisible<ItemActionDialog>());
 }
 
 // A finger that lands a little off the stepper's or delete's icon presses
@@ -575,7 +575,7 @@ TEST_F(CartPanelTest, ATapBesideTheStepperOrDeleteNeverOpensTheSheet)
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                           row->mapTo(&window, QPoint(x, y)));
         QApplication::processEvents();
-        const bool sheetOpened = !noneVisible<ItemActionModal>();
+        const bool sheetOpened = !noneVisible<ItemActionDialog>();
         EXPECT_FALSE(sheetOpened);
         if (c.then == Then::deleted) {
             EXPECT_TRUE(cartLines().isEmpty());
@@ -588,7 +588,7 @@ TEST_F(CartPanelTest, ATapBesideTheStepperOrDeleteNeverOpensTheSheet)
         }
         // A sheet opened anyway is closed before the next case.
         if (sheetOpened) {
-            QPointer<ItemActionModal> sheet = visibleWidget<ItemActionModal>();
+            QPointer<ItemActionDialog> sheet = visibleWidget<ItemActionDialog>();
             click(sheet->findChild<QPushButton *>("itemCancel"));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 3000));
         }
@@ -704,7 +704,7 @@ protected:
     void chooseTable(const char *id)
     {
         click(part("cartStep1"));
-        QPointer<TableSelectorModal> picker = visibleWidget<TableSelectorModal>();
+        QPointer<TableSelectorDialog> picker = visibleWidget<TableSelectorDialog>();
         ASSERT_TRUE(picker);
         const QString tile = QStringLiteral("table-") + QString::fromLatin1(id);
         QWidget *target = nullptr;

@@ -15,7 +15,7 @@
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
 #include "features/dashboard/LauncherServices.h"
-#include "features/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorDialog.h"
 #include "i18n/keys/cart.h"
 #include "i18n/keys/item.h"
 #include "i18n/keys/nav.h"
@@ -505,9 +505,9 @@ TEST_F(CartStripTest, AChosenTableIsSetWithoutAskingTheGuestsAndClosingChangesNo
     auto *table = control<CartActionIcon>("stripTable");
     EXPECT_FALSE(table->highlighted());
     EXPECT_EQ(table->toolTip(), t(tr::posSelectTable));
-    const auto openPicker = [this]() -> TableSelectorModal * {
+    const auto openPicker = [this]() -> TableSelectorDialog * {
         tap("stripTable");
-        TableSelectorModal *picker = opened<TableSelectorModal>();
+        TableSelectorDialog *picker = opened<TableSelectorDialog>();
         EXPECT_TRUE(picker);
         if (picker)
             EXPECT_TRUE(QTest::qWaitFor(
@@ -516,7 +516,7 @@ TEST_F(CartStripTest, AChosenTableIsSetWithoutAskingTheGuestsAndClosingChangesNo
         return picker;
     };
 
-    QPointer<TableSelectorModal> picker = openPicker();
+    QPointer<TableSelectorDialog> picker = openPicker();
     ASSERT_TRUE(picker);
     QTest::mouseClick(picker->findChild<QAbstractButton *>(QStringLiteral("tableClose")),
                       Qt::LeftButton);

@@ -2,7 +2,7 @@
 
 #include "core/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/CatalogSearchField.h"
-#include "features/pos/catalog/ModifierModal.h"
+#include "features/pos/catalog/ModifierChoiceDialog.h"
 #include "i18n/keys/catalog.h"
 
 #include <QLabel>
@@ -136,7 +136,7 @@ TEST_F(CatalogSearchTest, EnterOnAProductWithModifiersOpensThePickerFirst)
     QTest::keyClick(edit, Qt::Key_Return);
     QPointer<AppDialog> dialog = openDialog();
     ASSERT_TRUE(dialog);
-    ASSERT_NE(dialog->findChild<ModifierModal *>(), nullptr);
+    ASSERT_NE(dialog->findChild<ModifierChoiceDialog *>(), nullptr);
     EXPECT_EQ(cartLines(), 0);
     EXPECT_EQ(edit->text(), QStringLiteral("burg")); // kept until the picker closes
 

@@ -1,6 +1,6 @@
 #include "CatalogWidgetsFixture.h"
 
-#include "features/pos/catalog/ModifierModal.h"
+#include "features/pos/catalog/ModifierChoiceDialog.h"
 #include "features/pos/catalog/ProductAdd.h"
 
 #include <QLabel>
@@ -21,13 +21,13 @@ protected:
         throw std::runtime_error("no such product in the test menu");
     }
 
-    ModifierModal *open(const QString &productId)
+    ModifierChoiceDialog *open(const QString &productId)
     {
         showCatalog();
         doneCalls = 0;
         addProductToCart(window.get(), selling(), product(productId), [this] { ++doneCalls; });
         dialog = openDialog();
-        return dialog ? dialog->findChild<ModifierModal *>() : nullptr;
+        return dialog ? dialog->findChild<ModifierChoiceDialog *>() : nullptr;
     }
     QWidget *chip(const char *optionId) const
     {
@@ -38,7 +38,7 @@ protected:
     }
     bool chosen(const char *groupId, const char *optionId) const
     {
-        return dialog->findChild<ModifierModal *>()->choice().isChosen(
+        return dialog->findChild<ModifierChoiceDialog *>()->choice().isChosen(
                 QString::fromLatin1(groupId), QString::fromLatin1(optionId));
     }
     void tap(const char *name) const

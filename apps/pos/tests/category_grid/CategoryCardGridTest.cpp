@@ -27,7 +27,7 @@
 #include "i18n/keys/err.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -21,7 +21,7 @@
 #include "features/catalog/ComboEditScreen.h"
 #include "features/catalog/ComboListModel.h"
 #include "features/pos/catalog/ProductGrid.h"
-#include "features/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorDialog.h"
 #include "ui/kit/AppDialog.h"
 
 #include "ChildTempFolder.h"
@@ -490,7 +490,7 @@ void cashierSellsTheCombo(TerminalServices &services, PosScreen &pos, FakeRawPri
 
     ASSERT_NO_FATAL_FAILURE(openCard(catalog, QStringLiteral("card-") + category->id()));
     ASSERT_NO_FATAL_FAILURE(tapProduct(catalog, kKebab));
-    auto *modal = onScreen(QStringLiteral("modifierModal"));
+    auto *modal = onScreen(QStringLiteral("modifierChoiceDialog"));
     ASSERT_NE(modal, nullptr) << "the kebab offers no modifiers";
     QAbstractButton *sauce = nullptr;
     for (auto *chip : modal->findChildren<QAbstractButton *>(QStringLiteral("modifierChip")))

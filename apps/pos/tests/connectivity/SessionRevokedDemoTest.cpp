@@ -14,7 +14,7 @@
 #include "core/status/SystemStatus.h"
 #include "i18n/keys/st.h"
 #include "ui/widgets/ConnectionStatusIcon.h"
-#include "ui/widgets/SessionRenewalSheet.h"
+#include "ui/widgets/SessionRenewalDialog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QLineEdit>
@@ -114,7 +114,7 @@ TEST_F(SessionRevokedDemoTest, ARevokedSessionIsShownAskedForAndEverySaleArrives
     EXPECT_EQ(queue.detail, QStringLiteral("2 ") + t.t(tr::stQueuePendingSuffix));
 
     // The PIN prompt is up; a PIN the server does not know changes nothing.
-    AppDialog *prompt = dialogOnScreen(3000, QStringLiteral("sessionRenewalSheet"));
+    AppDialog *prompt = dialogOnScreen(3000, QStringLiteral("sessionRenewalDialog"));
     ASSERT_TRUE(prompt);
     EXPECT_EQ(icon->renewalPrompt(), prompt);
     auto *pin = prompt->findChild<QLineEdit *>(QStringLiteral("sessionRenewalPin"));

@@ -17,7 +17,7 @@
 #include "core/storage/SecureStoreKeys.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/sync/SyncService.h"
-#include "features/customers/DeliveryCustomerPickerModal.h"
+#include "features/customers/DeliveryCustomerPickerDialog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QLineEdit>
@@ -128,8 +128,8 @@ TEST_F(CustomerPickerDemoTest, HostileSearchTextsFindTheirRowsLocallyAndOnTheSer
     addLocal("l5", "Emoji 🍕 fan");
     addLocal("l6", QStringLiteral("\u200Fرحيم"));
     addLocal("l7", "x_y");
-    CustomerSearchModal(sources(*api)).open(&window, {});
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchModal"));
+    CustomerSearchDialog(sources(*api)).open(&window, {});
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchDialog"));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitFor(
             [dialog] {
@@ -180,8 +180,8 @@ TEST_F(CustomerPickerDemoTest, HostileSearchTextsFindTheirRowsLocallyAndOnTheSer
 TEST_F(CustomerPickerDemoTest, WithTheServerGoneAnEmptyStoreShowsTheRedLineAndNotFound)
 {
     ApiClient nowhere(QStringLiteral("http://127.0.0.1:1/api/v1"), programSecureStorage());
-    CustomerSearchModal(sources(nowhere)).open(&window, {});
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchModal"));
+    CustomerSearchDialog(sources(nowhere)).open(&window, {});
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchDialog"));
     ASSERT_TRUE(dialog);
     auto *line = named<QLabel>(dialog, "customerServerError");
     ASSERT_TRUE(QTest::qWaitFor([line] { return line->isVisible(); }, 10000));
@@ -208,9 +208,9 @@ TEST_F(CustomerPickerDemoTest, ACustomerAddedOfflineIsListedAtOnceAndReachesTheS
     CustomerPickerSources offline = sources(*api);
     offline.sync = &sync;
     std::optional<CustomerEntity> made;
-    CustomerSearchModal(offline).open(&window,
-                                      [&made](std::optional<CustomerEntity> c) { made = c; });
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchModal"));
+    CustomerSearchDialog(offline).open(&window,
+                                       [&made](std::optional<CustomerEntity> c) { made = c; });
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchDialog"));
     ASSERT_TRUE(dialog);
     named<QLineEdit>(dialog, "customerSearch")->setText("Offline Nigar");
     QTest::mouseClick(named<QPushButton>(dialog, "customerAddNew"), Qt::LeftButton);
@@ -220,8 +220,8 @@ TEST_F(CustomerPickerDemoTest, ACustomerAddedOfflineIsListedAtOnceAndReachesTheS
     ASSERT_TRUE(QTest::qWaitFor([] { return !dialogOnScreen(10); }, 3000));
 
     // In the local list at once, the server not asked yet.
-    CustomerSearchModal(offline).open(&window, {});
-    dialog = dialogOnScreen(3000, QStringLiteral("customerSearchModal"));
+    CustomerSearchDialog(offline).open(&window, {});
+    dialog = dialogOnScreen(3000, QStringLiteral("customerSearchDialog"));
     ASSERT_TRUE(dialog);
     named<QLineEdit>(dialog, "customerSearch")->setText("offline");
     ASSERT_TRUE(QTest::qWaitFor([dialog] { return listed(dialog) == QStringList{"Offline Nigar"}; },

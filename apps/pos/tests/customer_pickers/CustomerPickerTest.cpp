@@ -6,7 +6,7 @@
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/ScriptedNfcReader.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
-#include "features/customers/CustomerSearchModal.h"
+#include "features/customers/CustomerSearchDialog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QLineEdit>
@@ -80,11 +80,11 @@ protected:
     {
         answered = false;
         answer.reset();
-        CustomerSearchModal(sources()).open(&window, [this](std::optional<CustomerEntity> chosen) {
+        CustomerSearchDialog(sources()).open(&window, [this](std::optional<CustomerEntity> chosen) {
             answered = true;
             answer = std::move(chosen);
         });
-        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchModal"));
+        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("customerSearchDialog"));
         EXPECT_TRUE(dialog);
         return dialog;
     }

@@ -4,8 +4,8 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
-#include "features/customers/CourierPickerModal.h"
-#include "features/customers/DeliveryCustomerPickerModal.h"
+#include "features/customers/CourierPickerDialog.h"
+#include "features/customers/DeliveryCustomerPickerDialog.h"
 #include "features/customers/DeliveryDetailsScreen.h"
 #include "i18n/keys/flow.h"
 

@@ -9,8 +9,8 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/SecureStoreKeys.h"
-#include "features/customers/CourierPickerModal.h"
-#include "features/customers/DeliveryCustomerPickerModal.h"
+#include "features/customers/CourierPickerDialog.h"
+#include "features/customers/DeliveryCustomerPickerDialog.h"
 #include "i18n/keys/flow.h"
 #include "fixtures/ProgramServices.h"
 

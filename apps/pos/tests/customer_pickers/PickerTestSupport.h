@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/customers/CustomerSearchModal.h"
+#include "features/customers/CustomerSearchDialog.h"
 #include "ui/kit/TopToast.h"
 
 #include "TestPaths.h"

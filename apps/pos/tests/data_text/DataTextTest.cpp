@@ -7,7 +7,7 @@
 #include "core/staff/StaffRepository.h"
 #include "features/dashboard/DashboardHeader.h"
 #include "features/pos/cart/CartPanel.h"
-#include "features/pos/cart/ItemActionModal.h"
+#include "features/pos/cart/ItemActionDialog.h"
 #include "features/notifications/NotificationPanel.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/payment/RecipientPicker.h"
@@ -191,7 +191,7 @@ TEST_P(DataTextTest, TheSheetOfACartLine)
     line.notes = hostile();
     cart().restoreItemAt(0, line);
     window.show();
-    showItemActionModal(&window, *selling, 0, line);
+    showItemActionDialog(&window, *selling, 0, line);
     AppDialog *dialog = dialogOnScreen();
     ASSERT_NE(dialog, nullptr);
     expectShownAsWritten({dialog});

@@ -2,7 +2,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/sync/SyncService.h"
-#include "features/customers/CustomerSearchModal.h"
+#include "features/customers/CustomerSearchDialog.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategorySelector.h"
@@ -272,7 +272,7 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
 
     // The customer picker finds the new customer by its number, "+" and all.
     std::optional<std::optional<CustomerEntity>> chosen;
-    CustomerSearchModal().open(
+    CustomerSearchDialog().open(
             screen.get(), [&chosen](std::optional<CustomerEntity> customer) { chosen = customer; });
     typeInto(QStringLiteral("customerSearch"), QStringLiteral("+994 50 700"));
     QWidget *row = nullptr;

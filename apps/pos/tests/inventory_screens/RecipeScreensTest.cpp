@@ -150,12 +150,12 @@ protected:
         list->show();
     }
 
-    RecipePickerSheet *picker()
+    RecipePickerDialog *picker()
     {
-        RecipePickerSheet *found = nullptr;
+        RecipePickerDialog *found = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
-                    found = window.findChild<RecipePickerSheet *>();
+                    found = window.findChild<RecipePickerDialog *>();
                     return found != nullptr;
                 },
                 5000));
@@ -238,7 +238,7 @@ TEST_F(RecipeScreensTest, ANewRecipeStartsEmptyAndNeverOffersTheProductItself)
     EXPECT_FALSE(editor->findChild<QToolButton *>(QStringLiteral("recipeEditorDelete")));
 
     editor->pickIngredient();
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->shownTitles(), (QStringList{"Şəkər", "Süd"}));
     sheet->setSearch(QStringLiteral("sü"));
@@ -249,14 +249,16 @@ TEST_F(RecipeScreensTest, ANewRecipeStartsEmptyAndNeverOffersTheProductItself)
 
     // With the milk in a line only the sugar is left; changing the milk's
     // line offers the milk again.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.findChild<RecipePickerSheet *>(); }, 5000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !window.findChild<RecipePickerDialog *>(); }, 5000));
     editor->pickIngredient();
     sheet = picker();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->shownTitles(), QStringList{"Şəkər"});
     sheet->pickShown(0);
     ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->rows().size() == 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.findChild<RecipePickerSheet *>(); }, 5000));
+    ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !window.findChild<RecipePickerDialog *>(); }, 5000));
     editor->pickIngredient();
     sheet = picker();
     ASSERT_TRUE(sheet);
@@ -322,7 +324,7 @@ TEST_F(RecipeScreensTest, AStaleUnitIsSavedOnceTheItemIsPickedAgain)
     EXPECT_FALSE(closedWith.has_value());
 
     editor->pickIngredient(0);
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     sheet->setSearch(QStringLiteral("şək"));
     sheet->pickShown(0);
@@ -351,7 +353,7 @@ TEST_F(RecipeScreensTest, ASecondRecipeForAProductShowsTheConflict)
     RecipeEditorScreen *editor = openEditor(QStringLiteral("prd_tea"));
     ASSERT_TRUE(editor);
     editor->pickIngredient();
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     sheet->pickShown(0);
     ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->rows().size() == 1; }, 5000));
@@ -384,7 +386,7 @@ TEST_F(RecipeScreensTest, ASaveRepeatedAfterALostAnswerGivesTheFirstRecipe)
                                             QStringLiteral("recipe-key-1")))
                         .ok());
     editor->pickIngredient();
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     sheet->pickShown(0);
     ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->rows().size() == 1; }, 5000));
@@ -426,7 +428,7 @@ TEST_F(RecipeScreensTest, SavesAndDeletesCloseWithTrueAndTheBackArrowWithNothing
     RecipeEditorScreen *editor = openEditor(QStringLiteral("prd_tea"));
     ASSERT_TRUE(editor);
     editor->pickIngredient();
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     sheet->pickShown(0);
     ASSERT_TRUE(QTest::qWaitFor([editor] { return editor->rows().size() == 1; }, 5000));
@@ -519,7 +521,7 @@ TEST_F(RecipeScreensTest, TheListNamesItsProductsAndOffersOnlyThoseWithoutARecip
               t(tr::recipeIngredientCount).arg(2));
 
     list->findChild<QPushButton *>(QStringLiteral("recipeListAdd"))->click();
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     // By name, the menu's order; the tea has a recipe.
     EXPECT_EQ(sheet->shownTitles(), (QStringList{"Lülə kabab", "Şah plov"}));
@@ -560,7 +562,7 @@ TEST_F(RecipeScreensTest, WithEveryProductTakenTheListSaysSoAndOpensNothing)
             [this] { return list->findChild<QListView *>("recipeListView")->isVisible(); }, 5000));
     list->addRecipe();
     EXPECT_TRUE(toastText().contains(t(tr::recipeAllHaveRecipes)));
-    EXPECT_FALSE(window.findChild<RecipePickerSheet *>());
+    EXPECT_FALSE(window.findChild<RecipePickerDialog *>());
 
     // While the list reloads, its old rows on screen, every product is
     // offered: the server still refuses a second recipe.
@@ -568,7 +570,7 @@ TEST_F(RecipeScreensTest, WithEveryProductTakenTheListSaysSoAndOpensNothing)
     ASSERT_TRUE(heldRecipes->isLoading());
     EXPECT_TRUE(list->findChild<QListView *>("recipeListView")->isVisible());
     list->addRecipe();
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->shownTitles().size(), 3);
     delete window.findChild<AppDialog *>();
@@ -586,7 +588,7 @@ TEST_F(RecipeScreensTest, BeforeTheMenuArrivesThePickerOpensEmptyInsteadOfSaying
     auto *empty = list->findChild<QWidget *>(QStringLiteral("recipeListEmpty"));
     ASSERT_TRUE(QTest::qWaitFor([empty] { return empty->isVisible(); }, 5000));
     list->addRecipe();
-    RecipePickerSheet *sheet = picker();
+    RecipePickerDialog *sheet = picker();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->shownTitles().isEmpty());
     EXPECT_EQ(sheet->note(), t(tr::recipeNotFound));
@@ -601,7 +603,7 @@ TEST_F(RecipeScreensTest, AnEmptyListOffersTheFirstRecipe)
     ASSERT_TRUE(QTest::qWaitFor([empty] { return empty->isVisible(); }, 5000));
     for (const char *button : {"recipeListFirst", "recipeListAdd"}) {
         list->findChild<QPushButton *>(QLatin1String(button))->click();
-        RecipePickerSheet *sheet = picker();
+        RecipePickerDialog *sheet = picker();
         ASSERT_TRUE(sheet);
         EXPECT_EQ(sheet->shownTitles().size(), 3);
         delete window.findChild<AppDialog *>();

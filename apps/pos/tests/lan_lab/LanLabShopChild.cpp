@@ -20,7 +20,7 @@
 #include "core/sync/SyncService.h"
 
 #include "features/notifications/NotificationPanel.h"
-#include "features/payment/PaymentModal.h"
+#include "features/payment/PaymentDialog.h"
 #include "features/pos/catalog/CategorySelector.h"
 
 #include "fixtures/DemoTerminalRun.h"
@@ -180,10 +180,10 @@ void sellAtTheCounter(AuthService &auth, QString &orderId)
             db.orders().select(Query{.where = db.orders().col("table_id").eq("tbl_salon_1")}));
     ASSERT_EQ(orders.size(), 1);
     std::optional<std::optional<bool>> paid;
-    showPaymentModal(
+    showPaymentDialog(
             screen.get(), orders.first(), [&](std::optional<bool> outcome) { paid = outcome; },
-            livePaymentModalDeps(screen->data(), TerminalServices::current().orderService(),
-                                 paymentServicesOf(TerminalServices::current())));
+            livePaymentDialogDeps(screen->data(), TerminalServices::current().orderService(),
+                                  paymentServicesOf(TerminalServices::current())));
     ASSERT_TRUE(demorun::waitShown(QStringLiteral("paymentMethod_CASH")));
     demorun::tap(demorun::shownWidget(QStringLiteral("paymentMethod_CASH")));
     demorun::tap(demorun::shownWidget(QStringLiteral("paymentComplete")));

@@ -1,6 +1,6 @@
 #include "LoyaltyTestSupport.h"
 
-#include "features/pos/cart/ItemActionModal.h"
+#include "features/pos/cart/ItemActionDialog.h"
 #include "features/pos/cart/LoyaltyBanner.h"
 #include "features/pos/cart/RedeemPointsDialog.h"
 
@@ -216,17 +216,17 @@ TEST_F(LoyaltyBannerTest, TheLineSheetRefusesDiscountChangesWhilePointsAreRedeem
     cart.redeemPoints(25);
     const auto openSheet = [this] {
         const CartItem line = cart.state().items.at(0);
-        QPointer<ItemActionModal> sheet;
+        QPointer<ItemActionDialog> sheet;
         openAppDialog(
                 [&](AppDialog &dialog) -> QWidget * {
-                    sheet = new ItemActionModal(dialog, cart, 0, line, [] { return true; });
+                    sheet = new ItemActionDialog(dialog, cart, 0, line, [] { return true; });
                     return sheet;
                 },
                 &window, {}, true, AppDialog::Placement::bottomSheet);
         return sheet;
     };
 
-    QPointer<ItemActionModal> sheet = openSheet();
+    QPointer<ItemActionDialog> sheet = openSheet();
     ASSERT_TRUE(sheet);
     QLineEdit *field = part<QLineEdit>(sheet, "discountField");
     EXPECT_EQ(field->text(), QStringLiteral("63"));

@@ -27,7 +27,7 @@
 #include "core/loyalty/LoyaltyPoints.h"
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/sync/SyncService.h"
-#include "features/customers/CustomerSearchModal.h"
+#include "features/customers/CustomerSearchDialog.h"
 #include "features/loyalty/LoyaltyCustomerList.h"
 #include "features/loyalty/LoyaltyScreen.h"
 #include "features/pos/CatalogColumn.h"
@@ -229,7 +229,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     ScriptedNfcReader *reader = nullptr;
     ASSERT_NO_FATAL_FAILURE(useScriptedNfc(reader));
     // The selling screen's customer picker, as the application installs it.
-    CustomerSearchModal picker;
+    CustomerSearchDialog picker;
     StandInFrame frame;
     TerminalServices &owner = TerminalServices::current();
     const PosScreenServices tillServices{.session = frame.session,
@@ -259,12 +259,12 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().items.size() == 5; }, kWaitMs));
 
     tap(shownWidget(QStringLiteral("stripAddCustomer")));
-    ASSERT_TRUE(waitShown(QStringLiteral("customerSearchModal")));
+    ASSERT_TRUE(waitShown(QStringLiteral("customerSearchDialog")));
     QWidget *kamranRow = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 for (auto *name :
-                     shownWidget(QStringLiteral("customerSearchModal"))
+                     shownWidget(QStringLiteral("customerSearchDialog"))
                              ->findChildren<QLabel *>(QStringLiteral("customerRowName")))
                     if (name->isVisible() && name->text() == QStringLiteral("Kamran Əliyev"))
                         kamranRow = name->parentWidget();
@@ -376,7 +376,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
 
     for (const QString &card : {kCardA, kCardB}) {
         SCOPED_TRACE(card.toStdString());
-        ASSERT_TRUE(QTest::qWaitFor([] { return !shownWidget(QStringLiteral("cardScanModal")); },
+        ASSERT_TRUE(QTest::qWaitFor([] { return !shownWidget(QStringLiteral("cardScanDialog")); },
                                     kWaitMs));
         QAbstractButton *write = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
@@ -387,7 +387,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                 },
                 kWaitMs));
         tap(write);
-        ASSERT_TRUE(waitShown(QStringLiteral("cardScanModal")));
+        ASSERT_TRUE(waitShown(QStringLiteral("cardScanDialog")));
         cardswipe::swipeCard(loyalty.get(), card);
         ASSERT_TRUE(QTest::qWaitFor(
                 [&] {

@@ -377,7 +377,7 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
 
     // Nothing read: the scan is cancelled.
     click(&section, "loyaltyCardWrite");
-    AppDialog *scan = dialogOnScreen(3000, QStringLiteral("cardScanModal"));
+    AppDialog *scan = dialogOnScreen(3000, QStringLiteral("cardScanDialog"));
     ASSERT_TRUE(scan);
     click(scan, "cancel");
     ASSERT_TRUE(
@@ -397,7 +397,7 @@ TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
         SCOPED_TRACE(step.read);
         ASSERT_TRUE(QTest::qWaitFor([] { return !dialogOnScreen(10); }, 3000));
         click(&section, "loyaltyCardWrite");
-        ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
+        ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanDialog")));
         cardswipe::swipeCard(&window, QString::fromLatin1(step.read));
         const QString uid = upperAscii(QString::fromLatin1(step.read));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -464,7 +464,7 @@ TEST_F(LoyaltyScreensTest, AStoreThatCannotBeWrittenShowsItsFailureAndKeepsTheLi
         const BrokenPreferenceFile broken;
         // The change to another card fails: the error strip, the old card still shown.
         click(&section, "loyaltyCardWrite");
-        ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
+        ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanDialog")));
         cardswipe::swipeCard(&window, QStringLiteral("04ffee01"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return message().startsWith(failurePrefix); }, 5000))
                 << message().toStdString();

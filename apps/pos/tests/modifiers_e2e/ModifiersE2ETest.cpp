@@ -159,9 +159,9 @@ TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
             kWaitMs));
     tap(categories->viewport(), categories->cardRect("card-cat_salads").center());
     tapProduct(catalog, QStringLiteral("Yunan salatı"));
-    ASSERT_TRUE(waitShown(QStringLiteral("modifierModal")));
+    ASSERT_TRUE(waitShown(QStringLiteral("modifierChoiceDialog")));
     QAbstractButton *sauce = nullptr;
-    for (auto *chip : shownWidget(QStringLiteral("modifierModal"))
+    for (auto *chip : shownWidget(QStringLiteral("modifierChoiceDialog"))
                               ->findChildren<QAbstractButton *>(QStringLiteral("modifierChip")))
         if (chip->text().contains(kSauce))
             sauce = chip;

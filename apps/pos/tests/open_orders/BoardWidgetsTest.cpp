@@ -10,8 +10,8 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/ops.h"
 #include "features/orders/OpenOrdersScreen.h"
-#include "features/orders/OrderDetailModal.h"
-#include "features/orders/TableOrdersSheet.h"
+#include "features/orders/OrderDetailDialog.h"
+#include "features/orders/TableOrdersDialog.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"
@@ -207,7 +207,7 @@ TEST_F(BoardWidgets, TheSheetPaysTheFirstUnpaidOrderAndPrintsEachReceiptOnce)
     auto gate = std::make_shared<Gate>();
     int printRuns = 0;
     QStringList opened;
-    TableOrdersSheet::show(
+    TableOrdersDialog::show(
             &window, QStringLiteral("t-5"),
             TableSheetSources{
                     .occupiedTables = occupied.get(),
@@ -222,9 +222,9 @@ TEST_F(BoardWidgets, TheSheetPaysTheFirstUnpaidOrderAndPrintsEachReceiptOnce)
                         co_return int(ids.size());
                     },
                     .openOrder = [&opened](QWidget *, const QString &id) { opened << id; }});
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(dialog, nullptr);
-    auto *sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
+    auto *sheet = qobject_cast<TableOrdersDialog *>(dialog->content());
     auto remainder = [&] {
         return sheet->findChild<QLabel *>(QStringLiteral("sheetOrderRemainder"));
     };
@@ -255,7 +255,7 @@ TEST_F(BoardWidgets, AMoveWhoseSecondOrderFailsKeepsTheSheetOpen)
         return occupied->state().value.size() == 1 && tables->state().value.size() == 2;
     }));
     QStringList moved;
-    TableOrdersSheet::show(
+    TableOrdersDialog::show(
             &window, QStringLiteral("t-5"),
             TableSheetSources{
                     .occupiedTables = occupied.get(),
@@ -274,9 +274,9 @@ TEST_F(BoardWidgets, AMoveWhoseSecondOrderFailsKeepsTheSheetOpen)
                                 ASSERT_EQ(free.size(), 1);
                                 done(free.first());
                             }});
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(dialog, nullptr);
-    auto *sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
+    auto *sheet = qobject_cast<TableOrdersDialog *>(dialog->content());
     sheet->moveTable();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->isBusy(); }));
     EXPECT_EQ(moved, QStringList{"a→t-9"}) << "the run stops at the failure";
@@ -297,13 +297,13 @@ TEST_F(BoardWidgets, TheSheetClosesOnceWhenTheTablesLastOrderIsPaidElsewhere)
     auto finished = std::make_shared<int>(0);
     AppDialog *board = openAppDialog([](AppDialog &) -> QWidget * { return new QWidget; }, &window,
                                      [finished](std::optional<QVariant>) { ++*finished; });
-    TableOrdersSheet::show(&window, QStringLiteral("t-5"),
-                           TableSheetSources{.occupiedTables = occupied.get(),
-                                             .tables = tables.get(),
-                                             .auth = [] { return AuthState(); }});
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    TableOrdersDialog::show(&window, QStringLiteral("t-5"),
+                            TableSheetSources{.occupiedTables = occupied.get(),
+                                              .tables = tables.get(),
+                                              .auth = [] { return AuthState(); }});
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(dialog, nullptr);
-    QPointer<TableOrdersSheet> sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
+    QPointer<TableOrdersDialog> sheet = qobject_cast<TableOrdersDialog *>(dialog->content());
     QPointer<AppDialog> sheetDialog = dialog;
     // Another terminal's payment arrives through the pull.
     waitOrThrow(db->orders().update(
@@ -326,7 +326,7 @@ TEST_F(BoardWidgets, FreeingTheTableSaysSoEvenWhenTheTableEmptiesFirst)
     Gate answered;
     AuthState cashier;
     cashier.role = QStringLiteral("CASHIER");
-    TableOrdersSheet::show(
+    TableOrdersDialog::show(
             &window, QStringLiteral("t-5"),
             TableSheetSources{.occupiedTables = occupied.get(),
                               .tables = tables.get(),
@@ -342,9 +342,9 @@ TEST_F(BoardWidgets, FreeingTheTableSaysSoEvenWhenTheTableEmptiesFirst)
                               },
                               .confirmFree = [](QWidget *, const OccupiedTable &,
                                                 std::function<void(bool)> done) { done(true); }});
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(dialog, nullptr);
-    QPointer<TableOrdersSheet> sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
+    QPointer<TableOrdersDialog> sheet = qobject_cast<TableOrdersDialog *>(dialog->content());
     sheet->freeTable();
     ASSERT_TRUE(QTest::qWaitFor([&] { return occupied->state().value.isEmpty(); }));
     // Long enough for a closing sheet to be gone.
@@ -370,11 +370,11 @@ TEST_F(BoardWidgets, FreeingIsOfferedOnlyToStaffAllowedTo)
         SCOPED_TRACE(role);
         AuthState auth;
         auth.role = QString::fromUtf8(role);
-        TableOrdersSheet::show(&window, QStringLiteral("t-5"),
-                               TableSheetSources{.occupiedTables = occupied.get(),
-                                                 .tables = tables.get(),
-                                                 .auth = [auth] { return auth; }});
-        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+        TableOrdersDialog::show(&window, QStringLiteral("t-5"),
+                                TableSheetSources{.occupiedTables = occupied.get(),
+                                                  .tables = tables.get(),
+                                                  .auth = [auth] { return auth; }});
+        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("sheetFree")) != nullptr,
                   offered);
@@ -456,10 +456,10 @@ TEST_F(BoardWidgets, PayingOpensOneDialogAndNoneForAnOrderPaidElsewhere)
                             remainderShown = order.totalAmount() - order.paidAmount();
                             closePayment = done;
                         }};
-        OrderDetailModal::show(&window, QStringLiteral("o-1"), sources);
-        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
+        OrderDetailDialog::show(&window, QStringLiteral("o-1"), sources);
+        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailDialog"));
         ASSERT_NE(dialog, nullptr);
-        auto *detail = qobject_cast<OrderDetailModal *>(dialog->content());
+        auto *detail = qobject_cast<OrderDetailDialog *>(dialog->content());
         ASSERT_TRUE(QTest::qWaitFor([&] { return detail->snapshot().has_value(); }));
         detail->pay();
         detail->pay(); // the double press
@@ -508,7 +508,7 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
     QTest::qWait(100);
     EXPECT_TRUE(window.grab().save(out + QStringLiteral("/open_orders_board.png")));
 
-    TableOrdersSheet::show(
+    TableOrdersDialog::show(
             board, QStringLiteral("t-1"),
             TableSheetSources{.occupiedTables = occupied.get(),
                               .tables = tables.get(),
@@ -529,7 +529,7 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
                                                   .unitPrice = 10,
                                                   .totalAmount = 15})};
                               }});
-    AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(sheet, nullptr);
     QTest::qWait(100);
     EXPECT_TRUE(window.grab().save(out + QStringLiteral("/open_orders_sheet.png")));
@@ -579,7 +579,7 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
                                                       .orderId = QStringLiteral("o"),
                                                       .method = QStringLiteral("CARD"),
                                                       .amount = 10})};
-        OrderDetailModal::show(
+        OrderDetailDialog::show(
                 board, QStringLiteral("o"),
                 OrderDetailSources{.read = [snapshot](QString)
                                            -> QCoro::Task<Result<std::optional<OrderSnapshot>>> {
@@ -592,7 +592,7 @@ TEST_F(BoardWidgets, RendersAreKeptForReview)
                                                return auth;
                                            },
                                    .now = [noon] { return noon.addSecs(40 * 60); }});
-        AppDialog *detail = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
+        AppDialog *detail = dialogOnScreen(3000, QStringLiteral("orderDetailDialog"));
         ASSERT_NE(detail, nullptr);
         QTest::qWait(100);
         EXPECT_TRUE(window.grab().save(out + QLatin1Char('/') + QString::fromUtf8(d.file)

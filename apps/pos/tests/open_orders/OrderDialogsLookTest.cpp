@@ -9,8 +9,8 @@
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
 #include "core/theme/AppTheme.h"
-#include "features/orders/OrderDetailModal.h"
-#include "features/orders/TableOrdersSheet.h"
+#include "features/orders/OrderDetailDialog.h"
+#include "features/orders/TableOrdersDialog.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/theme/ThemeApplication.h"
 
@@ -127,11 +127,11 @@ TEST_F(OrderDialogsLook, TheSheetsAndTheDetailsButtonsAreFingerSized)
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return occupied->state().hasData() && occupied->state().value.size() == 1; }));
 
-    TableOrdersSheet::show(&window, QStringLiteral("t-5"),
-                           TableSheetSources{.occupiedTables = occupied.get(),
-                                             .tables = tables.get(),
-                                             .auth = touchCashier});
-    AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    TableOrdersDialog::show(&window, QStringLiteral("t-5"),
+                            TableSheetSources{.occupiedTables = occupied.get(),
+                                              .tables = tables.get(),
+                                              .auth = touchCashier});
+    AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->findChild<QPushButton *>(QStringLiteral("sheetTakePayment")), nullptr);
     EXPECT_EQ(tooLowButtons(sheet).join(QStringLiteral(", ")).toStdString(), "");
@@ -139,14 +139,14 @@ TEST_F(OrderDialogsLook, TheSheetsAndTheDetailsButtonsAreFingerSized)
 
     const OrderEntity order =
             *waitOrThrow(db->orders().getSingleOrNull(db->orders().col("id").eq("o-1")));
-    OrderDetailModal::show(
+    OrderDetailDialog::show(
             &window, QStringLiteral("o-1"),
             OrderDetailSources{
                     .read = [order](QString) -> QCoro::Task<Result<std::optional<OrderSnapshot>>> {
                         co_return std::optional<OrderSnapshot>(OrderSnapshot{order, {}, {}, {}});
                     },
                     .auth = touchCashier});
-    AppDialog *detail = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
+    AppDialog *detail = dialogOnScreen(3000, QStringLiteral("orderDetailDialog"));
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return detail->findChild<QPushButton *>(QStringLiteral("detailPay")); }));
@@ -207,11 +207,11 @@ TEST_F(OrderDialogsLook, TheSheetStaysOnScreenWhenTheOpenOrdersChange)
             {.tableId = QStringLiteral("t-5"), .subtotal = 12.0, .totalAmount = 12.0})));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return occupied->state().hasData() && occupied->state().value.size() == 1; }));
-    TableOrdersSheet::show(&window, QStringLiteral("t-5"),
-                           TableSheetSources{.occupiedTables = occupied.get(),
-                                             .tables = tables.get(),
-                                             .auth = touchCashier});
-    AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    TableOrdersDialog::show(&window, QStringLiteral("t-5"),
+                            TableSheetSources{.occupiedTables = occupied.get(),
+                                              .tables = tables.get(),
+                                              .auth = touchCashier});
+    AppDialog *sheet = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(sheet, nullptr);
     const auto titleShown = [&] {
         const QList<QLabel *> titles = sheet->findChildren<QLabel *>(QStringLiteral("sheetTitle"));
@@ -230,7 +230,7 @@ TEST_F(OrderDialogsLook, TheSheetStaysOnScreenWhenTheOpenOrdersChange)
             QTest::qWaitFor([&] { return occupied->state().value.value(0).orders.size() == 2; }));
     QTest::qWait(300);
     EXPECT_TRUE(titleShown());
-    const QWidget *content = sheet->findChild<QWidget *>(QStringLiteral("tableOrdersSheet"));
+    const QWidget *content = sheet->findChild<QWidget *>(QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(content, nullptr);
     EXPECT_TRUE(content->isVisible());
     EXPECT_GT(content->height(), 100);

@@ -10,7 +10,7 @@
 #include "core/orders/TablesFeed.h"
 #include "core/storage/AppSecureStorage.h"
 #include "core/storage/InMemorySecureStore.h"
-#include "features/orders/TableOrdersSheet.h"
+#include "features/orders/TableOrdersDialog.h"
 #include "ui/kit/AppDialog.h"
 #include "fixtures/ProgramServices.h"
 
@@ -75,18 +75,18 @@ TEST_F(SheetPrintAll, PressedTwiceEachReceiptPrintsOnce)
             },
             5000));
 
-    TableOrdersSheet::show(&window, QStringLiteral("tbl_1"),
-                           TableSheetSources{.occupiedTables = occupied.get(),
-                                             .tables = tables.get(),
-                                             .auth = [] { return AuthState(); },
-                                             .reprintAll =
-                                                     [this](QList<QString> ids) {
-                                                         return reprintReceipts(*orders, *hardware,
-                                                                                settings, ids);
-                                                     }});
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersSheet"));
+    TableOrdersDialog::show(&window, QStringLiteral("tbl_1"),
+                            TableSheetSources{.occupiedTables = occupied.get(),
+                                              .tables = tables.get(),
+                                              .auth = [] { return AuthState(); },
+                                              .reprintAll =
+                                                      [this](QList<QString> ids) {
+                                                          return reprintReceipts(*orders, *hardware,
+                                                                                 settings, ids);
+                                                      }});
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("tableOrdersDialog"));
     ASSERT_NE(dialog, nullptr);
-    auto *sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
+    auto *sheet = qobject_cast<TableOrdersDialog *>(dialog->content());
     auto printAll = [&] {
         return sheet->findChild<QPushButton *>(QStringLiteral("sheetPrintAll"));
     };

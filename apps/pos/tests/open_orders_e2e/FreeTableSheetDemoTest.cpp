@@ -10,7 +10,7 @@
 #include "core/orders/OpenOrderActions.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
-#include "features/orders/TableOrdersSheet.h"
+#include "features/orders/TableOrdersDialog.h"
 #include "i18n/keys/ops.h"
 #include "ui/kit/TopToast.h"
 #include "fixtures/ProgramServices.h"
@@ -85,9 +85,9 @@ protected:
 
     // Opens the sheet of the table for a cashier, every confirmation answered yes,
     // freeing through `api`; gives the sheet once it shows the table.
-    TableOrdersSheet *openSheet(const QString &tableId, ApiClient &api)
+    TableOrdersDialog *openSheet(const QString &tableId, ApiClient &api)
     {
-        TableOrdersSheet::show(
+        TableOrdersDialog::show(
                 &window, tableId,
                 TableSheetSources{
                         .occupiedTables = occupied.get(),
@@ -105,10 +105,10 @@ protected:
                                 },
                         .confirmFree = [](QWidget *, const OccupiedTable &,
                                           std::function<void(bool)> done) { done(true); }});
-        AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("tableOrdersSheet"));
+        AppDialog *dialog = dialogOnScreen(5000, QStringLiteral("tableOrdersDialog"));
         if (!dialog)
             return nullptr;
-        auto *sheet = qobject_cast<TableOrdersSheet *>(dialog->content());
+        auto *sheet = qobject_cast<TableOrdersDialog *>(dialog->content());
         if (!QTest::qWaitFor([&] { return sheet->table().has_value(); }, 5000))
             return nullptr;
         return sheet;
@@ -135,10 +135,10 @@ TEST_F(FreeTableSheetDemo, ACashiersPressClosesTheBillAsCashAndSaysTheTableIsFre
     ASSERT_TRUE(order.serverId().has_value());
     QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
                                                 demo.signIn(QStringLiteral("3333"))));
-    TableOrdersSheet *sheet = openSheet(QStringLiteral("tbl_salon_1"), m_terminal->api);
+    TableOrdersDialog *sheet = openSheet(QStringLiteral("tbl_salon_1"), m_terminal->api);
     ASSERT_NE(sheet, nullptr);
     const QString number = sheet->table()->table.number();
-    QPointer<TableOrdersSheet> alive(sheet);
+    QPointer<TableOrdersDialog> alive(sheet);
     auto *free = sheet->findChild<QPushButton *>(QStringLiteral("sheetFree"));
     ASSERT_NE(free, nullptr);
     QTest::mouseClick(free, Qt::LeftButton);
@@ -162,7 +162,7 @@ TEST_F(FreeTableSheetDemo, WithTheServerUnreachableNothingIsFreedAndTheSheetSays
     QCoro::waitFor(programSecureStorage().write(SecureStoreKeys::kAccessToken,
                                                 demo.signIn(QStringLiteral("3333"))));
     ApiClient unreachable(QStringLiteral("http://127.0.0.1:9/api/v1"), programSecureStorage());
-    TableOrdersSheet *sheet = openSheet(QStringLiteral("tbl_salon_2"), unreachable);
+    TableOrdersDialog *sheet = openSheet(QStringLiteral("tbl_salon_2"), unreachable);
     ASSERT_NE(sheet, nullptr);
     const QString number = sheet->table()->table.number();
     sheet->freeTable();

@@ -9,7 +9,7 @@
 #include "core/storage/SecureStoreKeys.h"
 #include "core/sync/SyncService.h"
 #include "features/orders/OpenOrdersScreen.h"
-#include "features/orders/OrderDetailModal.h"
+#include "features/orders/OrderDetailDialog.h"
 #include "i18n/keys/ops.h"
 #include "ui/kit/TopToast.h"
 
@@ -191,7 +191,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("paymentModal"))
+        if (event->type() == QEvent::Show
+            && watched->objectName() == QLatin1String("paymentDialog"))
             m_seen.insert(watched);
         return false;
     }
@@ -238,10 +239,10 @@ std::optional<OrderEntity> localOrderAtTable()
     return std::nullopt;
 }
 
-OrderDetailModal *openDetail()
+OrderDetailDialog *openDetail()
 {
     for (QWidget *w : QApplication::allWidgets())
-        if (auto *detail = qobject_cast<OrderDetailModal *>(w); detail && detail->isVisible())
+        if (auto *detail = qobject_cast<OrderDetailDialog *>(w); detail && detail->isVisible())
             return detail;
     return nullptr;
 }
@@ -293,7 +294,7 @@ TEST(PayOnceTerminal, PaysTheTable)
     tapWidget(waitVisible<QAbstractButton>(QStringLiteral("sheetTakePayment")));
     auto *pay = waitVisible<QAbstractButton>(QStringLiteral("detailPay"));
     ASSERT_NE(pay, nullptr);
-    OrderDetailModal *detail = openDetail();
+    OrderDetailDialog *detail = openDetail();
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(pay->isEnabled());
     // A hurried double press.
@@ -337,7 +338,7 @@ TEST(PayOnceTerminal, FindsItPaidElsewhere)
     tapWidget(waitVisible(QStringLiteral("sheetOrder-") + localOrderAtTable()->id()));
     auto *pay = waitVisible<QAbstractButton>(QStringLiteral("detailPay"));
     ASSERT_NE(pay, nullptr);
-    OrderDetailModal *detail = openDetail();
+    OrderDetailDialog *detail = openDetail();
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(pay->isEnabled());
     markPayOnce(QStringLiteral("b-ready"));

@@ -7,8 +7,8 @@
 #include "core/orders/OrderDeleteGuard.h"
 #include "core/theme/AppTheme.h"
 #include "features/orders/ItemDeletionDialog.h"
-#include "features/orders/OrderDetailModal.h"
-#include "features/orders/VoidOrderModal.h"
+#include "features/orders/OrderDetailDialog.h"
+#include "features/orders/VoidOrderDialog.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/orders/OrderDeleteGuard.h"
@@ -191,8 +191,8 @@ TEST_F(CancelDialogs, AVoidChipFillsTheFieldAndTheFieldIsTheReason)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<std::optional<QString>> answer;
-        VoidOrderModal::show(&window, [&](std::optional<QString> reason) { answer = reason; });
-        QPointer<AppDialog> dialog = dialogOnScreen(3000, QStringLiteral("voidOrderModal"));
+        VoidOrderDialog::show(&window, [&](std::optional<QString> reason) { answer = reason; });
+        QPointer<AppDialog> dialog = dialogOnScreen(3000, QStringLiteral("voidOrderDialog"));
         ASSERT_NE(dialog, nullptr);
         QWidget *content = dialog->content();
         auto *field = child<QPlainTextEdit>(content, QStringLiteral("voidReasonField"));
@@ -290,10 +290,10 @@ TEST_F(CancelDialogs, WhoSeesAndWhoGetsPastTheButtonsByRoleAndLock)
                         co_return OrderCancellations::VoidOutcome{};
                     },
                     .now = [] { return QDateTime::currentDateTime(); }};
-            OrderDetailModal::show(&window, QStringLiteral("o"), sources);
-            AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
+            OrderDetailDialog::show(&window, QStringLiteral("o"), sources);
+            AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailDialog"));
             ASSERT_NE(dialog, nullptr);
-            auto *detail = qobject_cast<OrderDetailModal *>(dialog->content());
+            auto *detail = qobject_cast<OrderDetailDialog *>(dialog->content());
             ASSERT_TRUE(QTest::qWaitFor([&] { return detail->snapshot().has_value(); }));
             const QList<QToolButton *> deleteButtons =
                     detail->findChildren<QToolButton *>(QStringLiteral("detailDeleteLine"));
@@ -346,10 +346,10 @@ TEST_F(CancelDialogs, TheLineButtonsWaitWhileADeletionRunsAndAFailureIsShown)
                         QStringLiteral("Bağlıdır"), true};
             },
             .now = [] { return QDateTime::currentDateTime(); }};
-    OrderDetailModal::show(&window, QStringLiteral("o"), sources);
-    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
+    OrderDetailDialog::show(&window, QStringLiteral("o"), sources);
+    AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailDialog"));
     ASSERT_NE(dialog, nullptr);
-    auto *detail = qobject_cast<OrderDetailModal *>(dialog->content());
+    auto *detail = qobject_cast<OrderDetailDialog *>(dialog->content());
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail->snapshot().has_value(); }));
     detail->deleteLine(QStringLiteral("l1"));
     detail->deleteLine(QStringLiteral("l2")); // a second press while the first runs
@@ -383,8 +383,8 @@ TEST_F(CancelDialogs, RendersAreKeptForReview)
     EXPECT_TRUE(window.grab().save(out + QStringLiteral("/order_delete_reason.png")));
     delete reason;
 
-    VoidOrderModal::show(&window, [](std::optional<QString>) {});
-    AppDialog *voiding = dialogOnScreen(3000, QStringLiteral("voidOrderModal"));
+    VoidOrderDialog::show(&window, [](std::optional<QString>) {});
+    AppDialog *voiding = dialogOnScreen(3000, QStringLiteral("voidOrderDialog"));
     ASSERT_NE(voiding, nullptr);
     voiding->content()->findChild<QPushButton *>(QStringLiteral("voidChip-4"))->click();
     QTest::qWait(100);
@@ -401,7 +401,7 @@ TEST_F(CancelDialogs, RendersAreKeptForReview)
                                     .totalAmount = 10,
                                     .reason = QStringLiteral("Müştəri fikir dəyişdi"),
                                     .actorName = QStringLiteral("Leyla")})};
-    OrderDetailModal::show(
+    OrderDetailDialog::show(
             &window, QStringLiteral("o"),
             OrderDetailSources{
                     .read = [snapshot](
@@ -418,7 +418,7 @@ TEST_F(CancelDialogs, RendersAreKeptForReview)
                         co_return OrderCancellations::VoidOutcome{};
                     },
                     .now = [] { return QDateTime::currentDateTime(); }});
-    AppDialog *detail = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
+    AppDialog *detail = dialogOnScreen(3000, QStringLiteral("orderDetailDialog"));
     ASSERT_NE(detail, nullptr);
     QTest::qWait(100);
     EXPECT_TRUE(window.grab().save(out + QStringLiteral("/order_detail_deleted_lines.png")));

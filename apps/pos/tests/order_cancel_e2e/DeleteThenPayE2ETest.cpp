@@ -11,7 +11,7 @@
 #include "features/app/VelmoraApp.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/catalog/PicturePicker.h"
-#include "features/orders/OrderDetailModal.h"
+#include "features/orders/OrderDetailDialog.h"
 #include "features/orders/OrderHistoryRows.h"
 #include "features/orders/OrderHistoryScreen.h"
 #include "features/pos/CatalogColumn.h"
@@ -188,12 +188,12 @@ OrderEntity tableOrder()
 }
 
 // Board, the table's card, its sheet and the order's row: the detail.
-OrderDetailModal *openTheDetail(const QString &orderId)
+OrderDetailDialog *openTheDetail(const QString &orderId)
 {
     AppRouter::instance().go(QStringLiteral("/orders/open"));
     press(onScreen(QStringLiteral("tableCard-") + kDeletePayTable));
     press(onScreen(QStringLiteral("sheetOrder-") + orderId));
-    auto *detail = visibleOfType<OrderDetailModal>();
+    auto *detail = visibleOfType<OrderDetailDialog>();
     if (detail)
         (void)QTest::qWaitFor([&] { return detail->snapshot().has_value(); }, cancel_e2e::kWaitMs);
     return detail;
@@ -258,7 +258,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     cancel_e2e::pushEverything();
 
     // Add items from the order's detail: one more product, sent.
-    OrderDetailModal *detail = openTheDetail(placed.id());
+    OrderDetailDialog *detail = openTheDetail(placed.id());
     ASSERT_NE(detail, nullptr);
     press(onScreen(QStringLiteral("detailAddItems")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return router.location() == QStringLiteral("/pos"); },

@@ -7,7 +7,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/theme/AppFonts.h"
 #include "core/theme/AppTheme.h"
-#include "features/payment/PaymentModal.h"
+#include "features/payment/PaymentDialog.h"
 #include "features/payment/PaymentParts.h"
 #include "features/payment/TipSection.h"
 #include "ui/kit/AppDialog.h"
@@ -282,14 +282,14 @@ protected:
         window.reset();
     }
 
-    PaymentModal *open(std::optional<OrderEntity> existing = std::nullopt)
+    PaymentDialog *open(std::optional<OrderEntity> existing = std::nullopt)
     {
-        showPaymentModal(
+        showPaymentDialog(
                 window.get(), std::move(existing),
                 [this](std::optional<bool> paid) { answers << paid; },
-                PaymentModalDeps{inputs, orders.actions()});
-        dialog = openDialogNamed(QStringLiteral("paymentModal"));
-        modal = dialog ? qobject_cast<PaymentModal *>(dialog->content()) : nullptr;
+                PaymentDialogDeps{inputs, orders.actions()});
+        dialog = openDialogNamed(QStringLiteral("paymentDialog"));
+        modal = dialog ? qobject_cast<PaymentDialog *>(dialog->content()) : nullptr;
         return modal;
     }
 
@@ -349,7 +349,7 @@ protected:
     std::shared_ptr<FakeInputs> inputs;
     FakeOrders orders;
     QPointer<AppDialog> dialog;
-    QPointer<PaymentModal> modal;
+    QPointer<PaymentDialog> modal;
     QList<std::optional<bool>> answers;
 };
 

@@ -81,12 +81,12 @@ protected:
 
 TEST_F(PaymentWithOrderServiceTest, ARetryAfterAFailedFinishRecordsEverythingOnce)
 {
-    showPaymentModal(
+    showPaymentDialog(
             window.get(), std::nullopt, [this](std::optional<bool> paid) { answers << paid; },
-            PaymentModalDeps{inputs, actions()});
-    dialog = paytest::openDialogNamed(QStringLiteral("paymentModal"));
+            PaymentDialogDeps{inputs, actions()});
+    dialog = paytest::openDialogNamed(QStringLiteral("paymentDialog"));
     ASSERT_TRUE(dialog);
-    auto *modal = qobject_cast<PaymentModal *>(dialog->content());
+    auto *modal = qobject_cast<PaymentDialog *>(dialog->content());
     auto *discount = dialog->findChild<QLineEdit *>(QStringLiteral("paymentDiscount"));
     QTest::keyClicks(discount, QStringLiteral("4"));
     QApplication::processEvents();

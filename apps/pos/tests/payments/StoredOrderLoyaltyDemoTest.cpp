@@ -5,7 +5,7 @@
 
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/loyalty/LoyaltySettlement.h"
-#include "features/payment/PaymentModalDeps.h"
+#include "features/payment/PaymentDialogDeps.h"
 
 #include <QTest>
 

@@ -17,7 +17,7 @@
 #include "core/storage/InMemorySecureStore.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>

@@ -12,7 +12,7 @@
 
 #include "ui/kit/Buttons.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "core/theme/AppTheme.h"
 #include "fixtures/ProgramServices.h"
 

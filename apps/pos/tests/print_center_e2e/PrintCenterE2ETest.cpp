@@ -9,7 +9,7 @@
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
 #include "core/sync/SyncService.h"
-#include "features/payment/PaymentModal.h"
+#include "features/payment/PaymentDialog.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
@@ -237,10 +237,10 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(sync));
     const OrderEntity sale = localOrders().first();
     std::optional<std::optional<bool>> paid;
-    showPaymentModal(
+    showPaymentDialog(
             pos.get(), sale, [&](std::optional<bool> outcome) { paid = outcome; },
-            livePaymentModalDeps(pos->data(), TerminalServices::current().orderService(),
-                                 paymentServicesOf(TerminalServices::current())));
+            livePaymentDialogDeps(pos->data(), TerminalServices::current().orderService(),
+                                  paymentServicesOf(TerminalServices::current())));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentCompleteAndPrint")));

@@ -200,7 +200,8 @@ void openProductPickerOffering(const QString &name)
                 tap(shownWidget(QStringLiteral("recipeListAdd")));
                 if (!waitShown(QStringLiteral("recipeProductPicker")))
                     return false;
-                auto *sheet = shownWidget<RecipePickerSheet>(QStringLiteral("recipeProductPicker"));
+                auto *sheet =
+                        shownWidget<RecipePickerDialog>(QStringLiteral("recipeProductPicker"));
                 if (sheet->shownTitles().contains(name))
                     return true;
                 delete sheet->window()->findChild<AppDialog *>();

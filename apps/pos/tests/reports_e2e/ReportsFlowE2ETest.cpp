@@ -25,7 +25,7 @@
 #include "features/dashboard/ModuleCard.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/catalog/PicturePicker.h"
-#include "features/payment/PaymentModal.h"
+#include "features/payment/PaymentDialog.h"
 #include "features/pos/PosScreen.h"
 #include "features/reports/ReportPrintDialog.h"
 #include "features/reports/ReportsScreen.h"
@@ -158,7 +158,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     // The cashier sells an omelette in cash and a scrambled egg by card.
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
-    CustomerSearchModal customerPicker;
+    CustomerSearchDialog customerPicker;
     const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
     LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
                                       [selling] { return selling; },

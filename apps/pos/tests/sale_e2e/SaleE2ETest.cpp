@@ -3,7 +3,7 @@
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/sync/SyncService.h"
-#include "features/payment/PaymentModal.h"
+#include "features/payment/PaymentDialog.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/catalog/CategoryCardGrid.h"
@@ -159,9 +159,9 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
             kWaitMs));
     tap(categories->viewport(), categories->cardRect("card-cat_pizza").center());
     tapProduct(catalog, QStringLiteral("Marqarita"));
-    ASSERT_TRUE(waitShown(QStringLiteral("modifierModal")));
+    ASSERT_TRUE(waitShown(QStringLiteral("modifierChoiceDialog")));
     QAbstractButton *large = nullptr;
-    for (auto *chip : shownWidget(QStringLiteral("modifierModal"))
+    for (auto *chip : shownWidget(QStringLiteral("modifierChoiceDialog"))
                               ->findChildren<QAbstractButton *>(QStringLiteral("modifierChip")))
         if (chip->property("optionId").toString() == QStringLiteral("mod_size_large"))
             large = chip;
@@ -198,10 +198,10 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
     // The order screens open the payment dialog for the stored order.
     const OrderEntity sent = localOrders().first();
     std::optional<std::optional<bool>> paid;
-    showPaymentModal(
+    showPaymentDialog(
             screen.get(), sent, [&](std::optional<bool> outcome) { paid = outcome; },
-            livePaymentModalDeps(screen->data(), TerminalServices::current().orderService(),
-                                 paymentServicesOf(TerminalServices::current())));
+            livePaymentDialogDeps(screen->data(), TerminalServices::current().orderService(),
+                                  paymentServicesOf(TerminalServices::current())));
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentComplete")));

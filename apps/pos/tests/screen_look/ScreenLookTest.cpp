@@ -64,7 +64,7 @@
 #include "core/checkout/SellingScreenData.h"
 #include "core/database/AppDatabase.h"
 #include "features/pos/PosScreen.h"
-#include "features/catalog/AddChoiceModal.h"
+#include "features/catalog/AddChoiceDialog.h"
 #include "features/catalog/CategoryEditDialog.h"
 #include "features/catalog/ComboCategoryEditDialog.h"
 #include "features/catalog/ComboEditScreen.h"
@@ -958,7 +958,7 @@ protected:
                  [] {
                      return new PlaceholderPage(QStringLiteral("Kassa"), QStringLiteral("/pos"));
                  },
-                 [](QWidget &w) { AddChoiceModal::show(&w, [](std::optional<AddChoice>) {}); }},
+                 [](QWidget &w) { AddChoiceDialog::show(&w, [](std::optional<AddChoice>) {}); }},
         };
     }
 
@@ -1078,7 +1078,7 @@ protected:
             (void)QTest::qWaitFor(
                     [&scan] {
                         for (QWidget *w : QApplication::allWidgets())
-                            if (w->objectName() == QStringLiteral("cardScanModal"))
+                            if (w->objectName() == QStringLiteral("cardScanDialog"))
                                 for (QWidget *up = w; up && !scan; up = up->parentWidget())
                                     scan = qobject_cast<AppDialog *>(up);
                         return scan != nullptr;

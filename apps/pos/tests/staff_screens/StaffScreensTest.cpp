@@ -485,12 +485,12 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
     type(dialog, "staffPin", QStringLiteral("579"));
     click(dialog, "staffCardLink");
     EXPECT_EQ(bannerText(dialog, "staffEditError"), t(tr::modStaffEditErrPin4));
-    EXPECT_FALSE(dialogOnScreen(300, QStringLiteral("cardScanModal")));
+    EXPECT_FALSE(dialogOnScreen(300, QStringLiteral("cardScanDialog")));
 
     // A cancelled read links nothing.
     type(dialog, "staffPin", QStringLiteral("5791"));
     click(dialog, "staffCardLink");
-    AppDialog *scan = dialogOnScreen(3000, QStringLiteral("cardScanModal"));
+    AppDialog *scan = dialogOnScreen(3000, QStringLiteral("cardScanDialog"));
     ASSERT_TRUE(scan);
     click(scan, "cancel");
     ASSERT_TRUE(QTest::qWaitFor(
@@ -500,7 +500,7 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
             5000));
 
     click(dialog, "staffCardLink");
-    ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
+    ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanDialog")));
     cardswipe::swipeCard(&window, QStringLiteral("04a1b2c3"));
     ASSERT_TRUE(
             QTest::qWaitFor([&] { return !bannerText(dialog, "staffEditInfo").isEmpty(); }, 5000));
@@ -529,7 +529,7 @@ TEST_F(StaffScreensTest, ACardIsLinkedWithTheTypedPinThroughTheReaderAndUnlinked
 
     // Linked again, then saved with a new PIN: the card takes the new PIN.
     click(dialog, "staffCardLink");
-    ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanModal")));
+    ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("cardScanDialog")));
     cardswipe::swipeCard(&window, QStringLiteral("04A1B2C3"));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return bannerText(dialog, "staffEditInfo").contains("04A1B2C3"); }, 5000));

@@ -116,7 +116,7 @@ TEST_F(StatusScreenSessionTest, ARefusedSessionShowsOnTheServerRowAndAsksForAPin
 
     emit api.sessionRefused();
     EXPECT_EQ(detail("statusServer"), t.t(tr::stSessionExpired));
-    ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("sessionRenewalSheet")));
+    ASSERT_TRUE(dialogOnScreen(3000, QStringLiteral("sessionRenewalDialog")));
 
     // Renewed, the row is the connection's again.
     ASSERT_TRUE(waitOrThrow(auth.renewSession(QStringLiteral("3333"))));

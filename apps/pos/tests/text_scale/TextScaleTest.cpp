@@ -21,7 +21,7 @@
 #include "core/theme/AppTheme.h"
 #include "features/app/FeatureModules.h"
 #include "features/module/FeatureRegistry.h"
-#include "features/orders/OrderDetailModal.h"
+#include "features/orders/OrderDetailDialog.h"
 #include "features/pos/PosScreen.h"
 #include "features/settings/GeneralSettingsScreen.h"
 #include "features/settings/SettingsModule.h"
@@ -32,7 +32,7 @@
 #if __has_include("core/theme/TextScale.h")
 #include "core/theme/TextScale.h"
 #include "ui/app/ScreenSizeAdapter.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #define VELMORA_HAS_TEXT_SCALE 1
 #endif
 
@@ -272,7 +272,7 @@ public:
                                                   .method = QStringLiteral("CASH"),
                                                   .amount = 10,
                                                   .paidByName = QStringLiteral("Leyla")})};
-        OrderDetailModal::show(
+        OrderDetailDialog::show(
                 under, QStringLiteral("o"),
                 OrderDetailSources{.read = [snapshot](QString)
                                            -> QCoro::Task<Result<std::optional<OrderSnapshot>>> {
@@ -285,7 +285,7 @@ public:
                                                return auth;
                                            },
                                    .now = [noon] { return noon.addSecs(40 * 60); }});
-        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailModal"));
+        AppDialog *dialog = dialogOnScreen(3000, QStringLiteral("orderDetailDialog"));
         settle();
         return dialog;
     }

@@ -5,7 +5,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
 #include "core/theme/AppPalette.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "core/update/UpdateInstallerService.h"
 #include "core/update/UpdateNotifier.h"
 #include "ui/update/UpdateButton.h"

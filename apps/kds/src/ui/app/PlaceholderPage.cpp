@@ -3,7 +3,7 @@
 #include "ui/app/FrameTexts.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

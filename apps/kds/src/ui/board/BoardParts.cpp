@@ -1,7 +1,7 @@
 #include "ui/board/BoardParts.h"
 
 #include "ui/board/BoardColors.h"
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/board/TopBarParts.h"
 #include "ui/kit/Buttons.h"
@@ -21,7 +21,7 @@
 namespace kds {
 
 namespace {
-using namespace BoardLook;
+using namespace BoardStyle;
 constexpr int kBarButton = 48;
 
 // The tabs' box: as high as its flow of tabs needs at its width.
@@ -158,7 +158,7 @@ void TopBar::setScale(double scale)
 {
     for (TabButton *tab : std::as_const(m_tabs))
         tab->setScale(scale);
-    m_kitchens->setFont(BoardLook::font(px(kStrong, scale), true));
+    m_kitchens->setFont(BoardStyle::font(px(kStrong, scale), true));
     m_stopList->setScale(scale);
     m_clock->setScale(scale);
     m_pill->setScale(scale);
@@ -199,7 +199,7 @@ void ErrorBanner::present(const std::optional<QString> &error)
 
 void ErrorBanner::setScale(double scale)
 {
-    m_label->setTextFont(BoardLook::font(px(kStrong, scale), true));
+    m_label->setTextFont(BoardStyle::font(px(kStrong, scale), true));
 }
 
 void ErrorBanner::paintEvent(QPaintEvent *)
@@ -236,9 +236,9 @@ EmptyState::EmptyState(QWidget *parent)
 
 void EmptyState::setScale(double scale)
 {
-    m_icon->setTextFont(BoardLook::font(px(40, scale), false));
-    m_title->setTextFont(BoardLook::font(px(kFigure, scale), true));
-    m_hint->setTextFont(BoardLook::font(px(kSmallest + 2, scale), false));
+    m_icon->setTextFont(BoardStyle::font(px(40, scale), false));
+    m_title->setTextFont(BoardStyle::font(px(kFigure, scale), true));
+    m_hint->setTextFont(BoardStyle::font(px(kSmallest + 2, scale), false));
 }
 
 BoardSpinner::BoardSpinner(QWidget *parent)

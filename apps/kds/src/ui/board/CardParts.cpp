@@ -1,7 +1,7 @@
 #include "ui/board/CardParts.h"
 
 #include "ui/board/BoardColors.h"
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 #include "ui/board/BoardTexts.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/kit/DataLabel.h"
@@ -20,7 +20,7 @@ namespace kds {
 
 namespace {
 
-using namespace BoardLook;
+using namespace BoardStyle;
 
 // The top corners rounded as the card's, the bottom square.
 QPainterPath topRounded(const QRectF &rect, qreal radius)
@@ -34,7 +34,7 @@ QPainterPath topRounded(const QRectF &rect, qreal radius)
 
 void setPlainFont(QWidget *label, int referencePx, double scale, bool bold)
 {
-    label->setFont(BoardLook::font(px(referencePx, scale), bold));
+    label->setFont(BoardStyle::font(px(referencePx, scale), bold));
 }
 
 QColor cancelledGround()
@@ -100,8 +100,8 @@ void StageBanner::present(const StageMeta &stage, UrgencyLevel urgency,
 
 void StageBanner::setScale(double scale)
 {
-    m_title->setTextFont(BoardLook::font(px(kStrong, scale), true));
-    m_timer->setTextFont(BoardLook::font(px(kFigure, scale), true));
+    m_title->setTextFont(BoardStyle::font(px(kStrong, scale), true));
+    m_timer->setTextFont(BoardStyle::font(px(kFigure, scale), true));
 }
 
 void StageBanner::paintEvent(QPaintEvent *)
@@ -146,8 +146,8 @@ void SourceStrip::present(const SourceMeta &source, std::optional<OrderType> ord
 
 void SourceStrip::setScale(double scale)
 {
-    m_label->setTextFont(BoardLook::font(px(kStrong, scale), true));
-    m_chip->setTextFont(BoardLook::font(px(kStrong, scale), true));
+    m_label->setTextFont(BoardStyle::font(px(kStrong, scale), true));
+    m_chip->setTextFont(BoardStyle::font(px(kStrong, scale), true));
 }
 
 void SourceStrip::paintEvent(QPaintEvent *)
@@ -221,12 +221,12 @@ void OrderHeader::present(const KdsOrder &order, UrgencyLevel urgency)
 
 void OrderHeader::setScale(double scale)
 {
-    m_number->setTextFont(BoardLook::font(px(kFigure, scale), true));
-    m_paidTag->setTextFont(BoardLook::font(px(kStrong, scale), true));
-    m_lateTag->setTextFont(BoardLook::font(px(kStrong, scale), true));
-    m_place->setTextFont(BoardLook::font(px(kLineText, scale), true));
-    m_guests->setTextFont(BoardLook::font(px(kLineText, scale), false));
-    m_waiter->setTextFont(BoardLook::font(px(kSmallest + 1, scale), false));
+    m_number->setTextFont(BoardStyle::font(px(kFigure, scale), true));
+    m_paidTag->setTextFont(BoardStyle::font(px(kStrong, scale), true));
+    m_lateTag->setTextFont(BoardStyle::font(px(kStrong, scale), true));
+    m_place->setTextFont(BoardStyle::font(px(kLineText, scale), true));
+    m_guests->setTextFont(BoardStyle::font(px(kLineText, scale), false));
+    m_waiter->setTextFont(BoardStyle::font(px(kSmallest + 1, scale), false));
 }
 
 StatusBadge::StatusBadge(const LineTag &tag, double scale, QWidget *parent)
@@ -235,7 +235,7 @@ StatusBadge::StatusBadge(const LineTag &tag, double scale, QWidget *parent)
 {
     m_label->setGround(tag.colour);
     m_label->setText(tag.text);
-    m_label->setTextFont(BoardLook::font(px(kStrong, scale), true));
+    m_label->setTextFont(BoardStyle::font(px(kStrong, scale), true));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(m_label);
@@ -251,11 +251,11 @@ ItemRow::ItemRow(const KdsOrderItem &item, double scale, QWidget *parent)
     setObjectName(QStringLiteral("itemRow"));
     m_quantity->setGround(BoardColors::accent());
     m_quantity->setText(qty(item.quantity) + boardtexts::kQuantitySign);
-    m_quantity->setTextFont(BoardLook::font(px(kLineText, scale), true));
+    m_quantity->setTextFont(BoardStyle::font(px(kLineText, scale), true));
 
     m_name->setObjectName(QStringLiteral("productName"));
     m_name->setWordWrap(true);
-    QFont nameFont = BoardLook::font(px(kLineText, scale), m_cancelled);
+    QFont nameFont = BoardStyle::font(px(kLineText, scale), m_cancelled);
     nameFont.setStrikeOut(m_cancelled);
     m_name->setFont(nameFont);
     setInk(m_name,
@@ -320,7 +320,7 @@ CategorySection::CategorySection(const CategoryGroup &group, double scale, QWidg
     m_heading->setGround(BoardColors::category(group.heading));
     m_heading->setText(group.heading);
     m_heading->setElided(true);
-    m_heading->setTextFont(BoardLook::font(px(kStrong, scale), true));
+    m_heading->setTextFont(BoardStyle::font(px(kStrong, scale), true));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -338,7 +338,7 @@ OrderNoteBox::OrderNoteBox(const QString &note, double scale, QWidget *parent)
     icon->setIcon(QStringLiteral("sticky_note_2"));
     icon->setPadding(0, 0);
     icon->setTextColour(BoardColors::warning());
-    icon->setTextFont(BoardLook::font(px(kLineText, scale), false));
+    icon->setTextFont(BoardStyle::font(px(kLineText, scale), false));
     m_text->setWordWrap(true);
     setPlainFont(m_text, kSmallest + 1, scale, false);
     setInk(m_text, BoardColors::text());
@@ -420,13 +420,13 @@ void ActionFooter::present(const KdsOrder &order, std::chrono::milliseconds elap
 void ActionFooter::setScale(double scale)
 {
     const int height = std::max(kCardButton, px(kCardButton, scale));
-    m_elapsed->setTextFont(BoardLook::font(px(kFigure, scale), true));
+    m_elapsed->setTextFont(BoardStyle::font(px(kFigure, scale), true));
     m_elapsed->setFixedHeight(height);
-    m_main->setTextFont(BoardLook::font(px(kStrong, scale), true));
+    m_main->setTextFont(BoardStyle::font(px(kStrong, scale), true));
     m_main->setHeight(height);
-    m_served->setTextFont(BoardLook::font(px(kStrong, scale), true));
+    m_served->setTextFont(BoardStyle::font(px(kStrong, scale), true));
     m_served->setMinimumHeight(height);
-    m_remove->setTextFont(BoardLook::font(px(kFigure, scale), true));
+    m_remove->setTextFont(BoardStyle::font(px(kFigure, scale), true));
     m_remove->setHeight(height);
 }
 

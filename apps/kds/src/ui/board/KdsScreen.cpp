@@ -4,7 +4,7 @@
 #include "core/board/KdsController.h"
 #include "core/update/KdsUpdateScheduler.h"
 #include "ui/board/BoardColors.h"
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 #include "ui/board/BoardParts.h"
 #include "ui/board/BoardTicker.h"
 #include "ui/board/CardRules.h"
@@ -110,7 +110,7 @@ void KdsScreen::showEvent(QShowEvent *event)
 void KdsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const double scale = BoardLook::scaleForWidth(width());
+    const double scale = BoardStyle::scaleForWidth(width());
     if (scale == m_scale)
         return;
     m_scale = scale;
@@ -176,7 +176,7 @@ void KdsScreen::onCancel(const KdsOrder &order)
         auto *message = new DataLabel(text, content);
         message->setObjectName(QStringLiteral("removalText"));
         message->setWordWrap(true);
-        message->setFont(BoardLook::font(BoardLook::kSmallest + 2, false));
+        message->setFont(BoardStyle::font(BoardStyle::kSmallest + 2, false));
         message->setMinimumWidth(420);
         scaffold.body()->addWidget(message);
         scaffold.actions()->addStretch(1);

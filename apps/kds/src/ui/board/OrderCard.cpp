@@ -1,7 +1,7 @@
 #include "ui/board/OrderCard.h"
 
 #include "ui/board/BoardColors.h"
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 #include "ui/board/CardParts.h"
 #include "ui/board/PulseEffect.h"
 #include "ui/settings/KdsSettings.h"
@@ -248,7 +248,7 @@ void OrderCard::paintFrame(QPainter &painter) const
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF frameRect =
             QRectF(rect()).adjusted(kGlowMargin, kGlowMargin, -kGlowMargin, -kGlowMargin);
-    const qreal radius = BoardLook::kCardRadius;
+    const qreal radius = BoardStyle::kCardRadius;
     if (m_frame.glow) {
         // Danger red at 40 %, fading out over the margin.
         for (int step = kGlowMargin; step >= 1; --step) {

@@ -1,6 +1,6 @@
 #include "ui/board/OrdersGrid.h"
 
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 #include "ui/board/BoardRules.h"
 #include "ui/board/OrderCard.h"
 
@@ -101,7 +101,7 @@ void OrdersGrid::resizeEvent(QResizeEvent *event)
 
 void OrdersGrid::place()
 {
-    using namespace BoardLook;
+    using namespace BoardStyle;
     const int cols = columns();
     // The cards' frames are 12 px apart; each card keeps room for its glow
     // around its frame, so the widgets sit closer by twice that room.

@@ -1,7 +1,7 @@
 #include "ui/board/TopBarParts.h"
 
 #include "ui/board/BoardColors.h"
-#include "ui/board/BoardLook.h"
+#include "ui/board/BoardStyle.h"
 
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
@@ -18,13 +18,13 @@ namespace kds {
 
 namespace {
 
-using namespace BoardLook;
+using namespace BoardStyle;
 
 constexpr int kBarControl = 48; // the bar's controls: above the finger's size
 
 void setScaledFont(QWidget *widget, int referencePx, double scale, bool bold)
 {
-    widget->setFont(BoardLook::font(px(referencePx, scale), bold));
+    widget->setFont(BoardStyle::font(px(referencePx, scale), bold));
     widget->updateGeometry();
 }
 
@@ -41,7 +41,7 @@ public:
         setObjectName(QStringLiteral("menu_") + value);
         setProperty("value", value);
         setText(text);
-        setFont(BoardLook::font(px(kStrong, scale), true));
+        setFont(BoardStyle::font(px(kStrong, scale), true));
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override
@@ -184,7 +184,7 @@ KitchenFilter::KitchenFilter(QWidget *parent)
     setObjectName(QStringLiteral("kitchenFilter"));
     setMinimumHeight(kBarControl);
     setMinimumWidth(180);
-    setFont(BoardLook::font(px(kStrong, 1.0), true));
+    setFont(BoardStyle::font(px(kStrong, 1.0), true));
     setSizeAdjustPolicy(QComboBox::AdjustToContents);
     // The bar's dark look, whatever the toolkit's style draws drop-downs with.
     setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3;"
@@ -314,7 +314,7 @@ ConnectionPill::ConnectionPill(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("connectionPill"));
-    setFont(BoardLook::font(px(kStrong, 1.0), true));
+    setFont(BoardStyle::font(px(kStrong, 1.0), true));
 }
 
 void ConnectionPill::present(bool connected)

@@ -4,7 +4,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/login/LoginTexts.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "i18n/keys/kds.h"
 

@@ -8,7 +8,7 @@
 #include "ui/login/LoginParts.h"
 #include "ui/login/LoginTexts.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/widgets/FloatingMessage.h"
 #include "ui/widgets/Spinner.h"
 #include "core/i18n/TranslationsProvider.h"

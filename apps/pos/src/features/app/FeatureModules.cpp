@@ -15,7 +15,7 @@
 #include "features/modifiers/ModifiersModule.h"
 #include "features/reports/ReportsModule.h"
 #include "features/orders/OrdersModule.h"
-#include "features/payment/PaymentModalDeps.h"
+#include "features/payment/PaymentDialogDeps.h"
 #include "features/pos/PosModule.h"
 #include "features/printcenter/PrintCenterModule.h"
 #include "features/receipt/ReceiptModule.h"

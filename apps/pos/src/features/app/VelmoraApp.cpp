@@ -11,7 +11,7 @@
 #include "ui/router/RouterView.h"
 #include "core/theme/AppTheme.h"
 #include "ui/theme/ThemeApplication.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "core/settings/SettingsService.h"
 
 #include <QCoreApplication>

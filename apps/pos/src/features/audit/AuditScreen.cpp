@@ -14,7 +14,7 @@
 #include "ui/kit/ClampedText.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 #include "core/auth/BackgroundPictures.h"
 #include "features/auth/AuthStyle.h"
 #include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include "core/update/TerminalVersion.h"
 #include "ui/i18n/LanguageSelectorButton.h"

@@ -7,7 +7,7 @@
 #include "ui/kit/TopToast.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
 

@@ -15,7 +15,7 @@
 #include "ui/kit/MenuPlacement.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "features/auth/LoginParts.h"
 #include "core/settings/SettingsService.h"
 #include "core/startup/FirstFrameStamp.h"

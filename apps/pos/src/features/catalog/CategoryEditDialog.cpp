@@ -10,7 +10,7 @@
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>

@@ -27,7 +27,7 @@
 #include "ui/kit/NetworkImage.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/WidgetHelpers.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -24,7 +24,7 @@
 #include "ui/kit/NetworkImage.h"
 #include "ui/kit/TopToast.h"
 #include "ui/kit/WidgetHelpers.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

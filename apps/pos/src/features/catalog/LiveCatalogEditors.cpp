@@ -1,6 +1,6 @@
 #include "LiveCatalogEditors.h"
 
-#include "AddChoiceModal.h"
+#include "AddChoiceDialog.h"
 #include "CategoryEditDialog.h"
 #include "ComboCategoryEditDialog.h"
 #include "ComboEditScreen.h"
@@ -20,7 +20,7 @@ LiveCatalogEditors::LiveCatalogEditors(std::function<void(const QString &)> push
 void LiveCatalogEditors::addNew(QWidget *context)
 {
     QPointer<QWidget> guard(context);
-    AddChoiceModal::show(context, [this, guard](std::optional<AddChoice> choice) {
+    AddChoiceDialog::show(context, [this, guard](std::optional<AddChoice> choice) {
         if (!choice || !guard)
             return;
         switch (*choice) {

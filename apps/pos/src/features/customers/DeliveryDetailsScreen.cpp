@@ -5,15 +5,15 @@
 #include "core/customers/CustomerLimits.h"
 #include "core/customers/DeliveryDetailsRules.h"
 #include "core/theme/AppTheme.h"
-#include "features/customers/CourierPickerModal.h"
+#include "features/customers/CourierPickerDialog.h"
 #include "features/customers/CustomerParts.h"
 #include "features/customers/CustomerTexts.h"
-#include "features/customers/DeliveryCustomerPickerModal.h"
+#include "features/customers/DeliveryCustomerPickerDialog.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

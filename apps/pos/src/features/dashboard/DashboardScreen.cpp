@@ -9,7 +9,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "i18n/keys/common.h"
 #include "i18n/keys/dashboard.h"
 #include "ui/kit/DataLabel.h"

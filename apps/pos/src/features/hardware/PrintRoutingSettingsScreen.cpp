@@ -22,7 +22,7 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "i18n/keys/set.h"
 
 #include <QCheckBox>

@@ -3,12 +3,12 @@
 #include "core/integrations/IntegrationSecrets.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/integrations/IntegrationsLook.h"
+#include "features/integrations/IntegrationsStyle.h"
 #include "features/integrations/IntegrationsTexts.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -56,20 +56,20 @@ BotSettingsScreen::BotSettingsScreen(Sources sources, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(
-            IntegrationsLook::topBar(m_form, QStringLiteral("bot"), kBotTitle, m_sources.back));
+            IntegrationsStyle::topBar(m_form, QStringLiteral("bot"), kBotTitle, m_sources.back));
     QScrollArea *scroll = nullptr;
-    QVBoxLayout *page = IntegrationsLook::scrollColumn(m_form, QStringLiteral("botPage"),
-                                                       kBotMaxWidth, &scroll);
+    QVBoxLayout *page = IntegrationsStyle::scrollColumn(m_form, QStringLiteral("botPage"),
+                                                        kBotMaxWidth, &scroll);
     column->addWidget(scroll, 1);
     QWidget *pageWidget = page->parentWidget();
 
     auto *card = new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(),
-                                  IntegrationsLook::kCardRadius, pageWidget);
+                                  IntegrationsStyle::kCardRadius, pageWidget);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 14, 16, 14);
     auto *cardTop = new QHBoxLayout;
-    cardTop->addWidget(IntegrationsLook::glyph(QStringLiteral("chat"),
-                                               AppTheme::color(Semantic::whatsApp), 28, card));
+    cardTop->addWidget(IntegrationsStyle::glyph(QStringLiteral("chat"),
+                                                AppTheme::color(Semantic::whatsApp), 28, card));
     cardTop->addWidget(botText(kBotCardTitle, 16, card, QFont::Bold), 1);
     m_enabled = new ToggleSwitch(card);
     m_enabled->setObjectName(QStringLiteral("botEnabled"));
@@ -157,11 +157,11 @@ void BotSettingsScreen::save()
         if (stored) {
             m_stored = stored.value();
             m_key->clear();
-            IntegrationsLook::toast(this, IntegrationsTexts::kBotSaved, AppTheme::accent());
+            IntegrationsStyle::toast(this, IntegrationsTexts::kBotSaved, AppTheme::accent());
         } else {
-            IntegrationsLook::toast(this,
-                                    IntegrationsTexts::kErrorPrefix + stored.failure().message,
-                                    AppTheme::color(Semantic::danger));
+            IntegrationsStyle::toast(this,
+                                     IntegrationsTexts::kErrorPrefix + stored.failure().message,
+                                     AppTheme::color(Semantic::danger));
         }
         showState();
     });
@@ -181,12 +181,12 @@ void BotSettingsScreen::test()
         using namespace IntegrationsTexts;
         m_testing = false;
         if (!r) {
-            IntegrationsLook::toast(this, kBotServerError + r.failure().message,
-                                    AppTheme::color(Semantic::danger));
+            IntegrationsStyle::toast(this, kBotServerError + r.failure().message,
+                                     AppTheme::color(Semantic::danger));
         } else if (r.value().success) {
-            IntegrationsLook::toast(this, kBotTestSent, AppTheme::accent());
+            IntegrationsStyle::toast(this, kBotTestSent, AppTheme::accent());
         } else {
-            IntegrationsLook::toast(
+            IntegrationsStyle::toast(
                     this, kBotTestFailedPrefix + r.value().error.value_or(kBotTestNotSent),
                     AppTheme::color(Semantic::danger));
         }

@@ -6,7 +6,7 @@
 #include "core/integrations/delivery/DeliveryIntegrationService.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/integrations/IntegrationsLook.h"
+#include "features/integrations/IntegrationsStyle.h"
 #include "features/integrations/IntegrationsTexts.h"
 #include "i18n/keys/mod.h"
 #include "ui/kit/AppDialog.h"
@@ -15,7 +15,7 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -64,7 +64,7 @@ QFont monoFont(int pixelSize)
 RoundedPanel *card(QWidget *parent, const QString &name)
 {
     auto *panel = new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(),
-                                   IntegrationsLook::kCardRadius, parent);
+                                   IntegrationsStyle::kCardRadius, parent);
     panel->setObjectName(name);
     return panel;
 }
@@ -83,14 +83,14 @@ class ProviderCard : public RoundedPanel
 public:
     ProviderCard(DeliveryProvider provider, const DeliveryIntegrationConfig &config,
                  std::function<void()> open, QWidget *parent)
-        : RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), IntegrationsLook::kCardRadius,
+        : RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), IntegrationsStyle::kCardRadius,
                        parent)
         , m_open(std::move(open))
     {
         const QString slug = deliveryProviderSlug(provider);
         setObjectName(QStringLiteral("providerCard_") + slug);
         setCursor(Qt::PointingHandCursor);
-        const QColor brand = IntegrationsLook::providerColour(provider);
+        const QColor brand = IntegrationsStyle::providerColour(provider);
         const DeliveryStatusInfo status = deliveryStatusInfo(config);
         auto *line = new QHBoxLayout(this);
         line->setContentsMargins(16, 14, 12, 14);
@@ -100,8 +100,8 @@ public:
         tile->setFixedSize(48, 48);
         auto *tileLine = new QHBoxLayout(tile);
         tileLine->setContentsMargins(12, 12, 12, 12);
-        tileLine->addWidget(
-                IntegrationsLook::glyph(IntegrationsLook::providerIcon(provider), brand, 24, tile));
+        tileLine->addWidget(IntegrationsStyle::glyph(IntegrationsStyle::providerIcon(provider),
+                                                     brand, 24, tile));
         line->addWidget(tile);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -138,8 +138,8 @@ public:
             texts->addLayout(venueLine);
         }
         line->addLayout(texts, 1);
-        line->addWidget(IntegrationsLook::glyph(QStringLiteral("chevron_right"),
-                                                AppTheme::textMuted(), 24, this));
+        line->addWidget(IntegrationsStyle::glyph(QStringLiteral("chevron_right"),
+                                                 AppTheme::textMuted(), 24, this));
     }
 
 protected:
@@ -194,9 +194,9 @@ DeliveryIntegrationsScreen::DeliveryIntegrationsScreen(Sources sources, QWidget 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QToolButton *refresh = nullptr;
-    column->addWidget(IntegrationsLook::topBar(this, QStringLiteral("deliveryIntegrations"),
-                                               t(tr::modDeliveryAppBarTitle), m_sources.back,
-                                               &refresh, t(tr::modDeliveryRefresh)));
+    column->addWidget(IntegrationsStyle::topBar(this, QStringLiteral("deliveryIntegrations"),
+                                                t(tr::modDeliveryAppBarTitle), m_sources.back,
+                                                &refresh, t(tr::modDeliveryRefresh)));
     connect(refresh, &QToolButton::clicked, this, [this] { load(); });
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
@@ -209,8 +209,8 @@ DeliveryIntegrationsScreen::DeliveryIntegrationsScreen(Sources sources, QWidget 
     setTextColor(m_error, AppTheme::signalText(AppTheme::color(Semantic::danger)));
     m_pages->addWidget(m_error);
     QScrollArea *scroll = nullptr;
-    m_cards = IntegrationsLook::scrollColumn(body, QStringLiteral("deliveryList"),
-                                             kDeliveryMaxWidth, &scroll);
+    m_cards = IntegrationsStyle::scrollColumn(body, QStringLiteral("deliveryList"),
+                                              kDeliveryMaxWidth, &scroll);
     m_listPage = scroll;
     m_pages->addWidget(scroll);
     m_pull = new PullToReload(scroll);
@@ -260,8 +260,8 @@ void DeliveryIntegrationsScreen::showState()
     auto *header = card(page, QStringLiteral("deliveryHeader"));
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(16, 14, 16, 14);
-    headerLine->addWidget(IntegrationsLook::glyph(QStringLiteral("delivery_dining"),
-                                                  AppTheme::accent(), 32, header));
+    headerLine->addWidget(IntegrationsStyle::glyph(QStringLiteral("delivery_dining"),
+                                                   AppTheme::accent(), 32, header));
     auto *headerTexts = new QVBoxLayout;
     headerTexts->addWidget(text(t(tr::modDeliveryHeaderTitle), 17, header, QFont::Bold));
     DataLabel *headerBody = text(t(tr::modDeliveryHeaderBody), 13, header);
@@ -287,7 +287,7 @@ void DeliveryIntegrationsScreen::showState()
     auto *footerLine = new QHBoxLayout(footer);
     footerLine->setContentsMargins(16, 12, 16, 12);
     footerLine->addWidget(
-            IntegrationsLook::glyph(QStringLiteral("info"), AppTheme::textSecondary(), 20, footer),
+            IntegrationsStyle::glyph(QStringLiteral("info"), AppTheme::textSecondary(), 20, footer),
             0, Qt::AlignTop);
     const QString base = IntegrationSecrets::publicApiBase(m_sources.publicApi)
                                  .value_or(IntegrationsTexts::kNoAddress);
@@ -346,7 +346,7 @@ QString storedHint(const std::optional<QString> &stored, const QString &empty, b
 DeliveryProviderSettingsScreen::DeliveryProviderSettingsScreen(Sources sources, QWidget *parent)
     : QWidget(parent)
     , m_sources(std::move(sources))
-    , m_brand(IntegrationsLook::providerColour(m_sources.provider))
+    , m_brand(IntegrationsStyle::providerColour(m_sources.provider))
 {
     if (!m_sources.now)
         m_sources.now = [] { return QDateTime::currentDateTime(); };
@@ -355,16 +355,16 @@ DeliveryProviderSettingsScreen::DeliveryProviderSettingsScreen(Sources sources, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(IntegrationsLook::topBar(this, QStringLiteral("deliveryProvider"),
-                                               deliveryProviderDisplayName(m_sources.provider),
-                                               m_sources.back));
+    column->addWidget(IntegrationsStyle::topBar(this, QStringLiteral("deliveryProvider"),
+                                                deliveryProviderDisplayName(m_sources.provider),
+                                                m_sources.back));
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);
     m_spinner = spinnerPage(body, QStringLiteral("deliveryProviderLoading"));
     m_pages->addWidget(m_spinner);
     QScrollArea *scroll = nullptr;
-    QVBoxLayout *form = IntegrationsLook::scrollColumn(body, QStringLiteral("deliveryProviderForm"),
-                                                       kDeliveryMaxWidth, &scroll);
+    QVBoxLayout *form = IntegrationsStyle::scrollColumn(
+            body, QStringLiteral("deliveryProviderForm"), kDeliveryMaxWidth, &scroll);
     m_formPage = scroll;
     m_pages->addWidget(scroll);
     buildForm(form);
@@ -380,11 +380,11 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     const QString name = deliveryProviderDisplayName(m_sources.provider);
 
     auto *header = new RoundedPanel(AppTheme::mix(AppTheme::surface(), m_brand, 0.12), QColor(),
-                                    IntegrationsLook::kCardRadius, page);
+                                    IntegrationsStyle::kCardRadius, page);
     auto *headerLine = new QHBoxLayout(header);
     headerLine->setContentsMargins(16, 14, 16, 14);
-    headerLine->addWidget(IntegrationsLook::glyph(
-            IntegrationsLook::providerIcon(m_sources.provider), m_brand, 32, header));
+    headerLine->addWidget(IntegrationsStyle::glyph(
+            IntegrationsStyle::providerIcon(m_sources.provider), m_brand, 32, header));
     auto *headerTexts = new QVBoxLayout;
     headerTexts->addWidget(text(name + kIntegrationSuffix, 17, header, QFont::Bold));
     DataLabel *headerSub = text(kHeaderLine, 13, header);
@@ -455,7 +455,7 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
         if (!webhook)
             return;
         QApplication::clipboard()->setText(*webhook);
-        IntegrationsLook::toast(this, kWebhookCopied);
+        IntegrationsStyle::toast(this, kWebhookCopied);
     });
     webhookLine->addWidget(m_copyWebhook);
     linksColumn->addLayout(webhookLine);
@@ -481,7 +481,7 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
         if (!shown)
             return;
         QApplication::clipboard()->setText(*shown);
-        IntegrationsLook::toast(this, IntegrationsTexts::kMenuCopied);
+        IntegrationsStyle::toast(this, IntegrationsTexts::kMenuCopied);
     });
     menuLine->addWidget(m_menuCopy);
     m_menuRenew =
@@ -568,7 +568,7 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     errorBox->setObjectName(QStringLiteral("deliveryErrorBox"));
     auto *errorLine = new QHBoxLayout(errorBox);
     errorLine->setContentsMargins(12, 10, 12, 10);
-    errorLine->addWidget(IntegrationsLook::glyph(QStringLiteral("error"), danger, 20, errorBox));
+    errorLine->addWidget(IntegrationsStyle::glyph(QStringLiteral("error"), danger, 20, errorBox));
     m_error = text(QString(), 13, errorBox, QFont::DemiBold);
     m_error->setObjectName(QStringLiteral("deliveryError"));
     setTextColor(m_error,
@@ -583,7 +583,7 @@ void DeliveryProviderSettingsScreen::buildForm(QVBoxLayout *column)
     auto *successLine = new QHBoxLayout(successBox);
     successLine->setContentsMargins(12, 10, 12, 10);
     successLine->addWidget(
-            IntegrationsLook::glyph(QStringLiteral("check_circle"), success, 20, successBox));
+            IntegrationsStyle::glyph(QStringLiteral("check_circle"), success, 20, successBox));
     m_success = text(QString(), 13, successBox, QFont::DemiBold);
     m_success->setObjectName(QStringLiteral("deliverySuccess"));
     setTextColor(m_success,

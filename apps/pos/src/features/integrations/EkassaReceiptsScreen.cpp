@@ -8,7 +8,7 @@
 #include "core/orders/Money.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/integrations/IntegrationsLook.h"
+#include "features/integrations/IntegrationsStyle.h"
 #include "features/integrations/IntegrationsTexts.h"
 #include "i18n/keys/mod.h"
 #include "ui/kit/AppDialog.h"
@@ -16,7 +16,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/PullToReload.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -79,7 +79,7 @@ void addDetailRow(QGridLayout *grid, QWidget *parent, const QString &label, cons
     copy->setToolTip(t(tr::modEkassaCopy));
     QObject::connect(copy, &QToolButton::clicked, parent, [parent, value] {
         QApplication::clipboard()->setText(value);
-        IntegrationsLook::toast(parent, t(tr::modEkassaCopied));
+        IntegrationsStyle::toast(parent, t(tr::modEkassaCopied));
     });
     grid->addWidget(copy, row, 2);
 }
@@ -248,9 +248,9 @@ EkassaReceiptsScreen::EkassaReceiptsScreen(Sources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(IntegrationsLook::topBar(this, QStringLiteral("ekassaReceipts"),
-                                               t(tr::modEkassaAppBarTitle), m_sources.back,
-                                               &m_refresh, t(tr::modEkassaRefresh)));
+    column->addWidget(IntegrationsStyle::topBar(this, QStringLiteral("ekassaReceipts"),
+                                                t(tr::modEkassaAppBarTitle), m_sources.back,
+                                                &m_refresh, t(tr::modEkassaRefresh)));
     connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
 
     auto *content = new QWidget(this);
@@ -270,7 +270,7 @@ EkassaReceiptsScreen::EkassaReceiptsScreen(Sources sources, QWidget *parent)
         card->setObjectName(QStringLiteral("ekassaSummary_") + statuses[i]);
         auto *cardLine = new QHBoxLayout(card);
         cardLine->setContentsMargins(14, 10, 14, 10);
-        cardLine->addWidget(IntegrationsLook::glyph(look.icon, look.colour, 26, card));
+        cardLine->addWidget(IntegrationsStyle::glyph(look.icon, look.colour, 26, card));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         m_counts[i] = new DataLabel(QStringLiteral("0"), card);
@@ -336,8 +336,8 @@ EkassaReceiptsScreen::EkassaReceiptsScreen(Sources sources, QWidget *parent)
     m_emptyPage->setObjectName(QStringLiteral("ekassaEmpty"));
     auto *emptyLayout = new QVBoxLayout(m_emptyPage);
     emptyLayout->addStretch();
-    emptyLayout->addWidget(IntegrationsLook::glyph(QStringLiteral("receipt_long"),
-                                                   AppTheme::textMuted(), 48, m_emptyPage),
+    emptyLayout->addWidget(IntegrationsStyle::glyph(QStringLiteral("receipt_long"),
+                                                    AppTheme::textMuted(), 48, m_emptyPage),
                            0, Qt::AlignHCenter);
     m_emptyText = new DataLabel(m_emptyPage);
     m_emptyText->setObjectName(QStringLiteral("ekassaEmptyText"));
@@ -373,11 +373,11 @@ void EkassaReceiptsScreen::load(std::function<void()> then)
                        m_loading = false;
                        m_pull->finished();
                        if (!loaded) {
-                           IntegrationsLook::toast(this,
-                                                   t(tr::modEkassaLoadErrorPrefix)
-                                                           + QLatin1Char(' ')
-                                                           + loaded.failure().message,
-                                                   AppTheme::color(Semantic::danger));
+                           IntegrationsStyle::toast(this,
+                                                    t(tr::modEkassaLoadErrorPrefix)
+                                                            + QLatin1Char(' ')
+                                                            + loaded.failure().message,
+                                                    AppTheme::color(Semantic::danger));
                            showState();
                            if (then)
                                then();
@@ -407,13 +407,13 @@ void EkassaReceiptsScreen::retry(const QString &id)
         if (!retried) {
             m_loading = false;
             showState();
-            IntegrationsLook::toast(this, retried.failure().message,
-                                    AppTheme::color(Semantic::danger));
+            IntegrationsStyle::toast(this, retried.failure().message,
+                                     AppTheme::color(Semantic::danger));
             return;
         }
         // The reload reports its own failure; the retry's toast comes after it.
         load([this] {
-            IntegrationsLook::toast(this, t(tr::modEkassaRetried), AppTheme::accent());
+            IntegrationsStyle::toast(this, t(tr::modEkassaRetried), AppTheme::accent());
         });
     });
 }

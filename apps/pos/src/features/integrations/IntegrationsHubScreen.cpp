@@ -4,12 +4,12 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
-#include "features/integrations/IntegrationsLook.h"
+#include "features/integrations/IntegrationsStyle.h"
 #include "features/integrations/IntegrationsTexts.h"
 #include "i18n/keys/ih.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -25,7 +25,7 @@ constexpr int kHubMaxWidth = 860;
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
     auto *label = new DataLabel(text, parent);
-    setTextStyle(label, IntegrationsLook::kSmallPx, QFont::Bold);
+    setTextStyle(label, IntegrationsStyle::kSmallPx, QFont::Bold);
     setTextColor(label, AppTheme::textSecondary());
     QFont spaced = label->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
@@ -40,7 +40,7 @@ public:
     HubCard(const QString &name, const QString &icon, const QColor &accent, const QString &title,
             const QString &subtitle, const QString &badge, std::function<void()> open,
             QWidget *parent)
-        : RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), IntegrationsLook::kCardRadius,
+        : RoundedPanel(AppTheme::surface(), AppTheme::borderColor(), IntegrationsStyle::kCardRadius,
                        parent)
         , m_open(std::move(open))
     {
@@ -55,7 +55,7 @@ public:
         tile->setFixedSize(48, 48);
         auto *tileLine = new QHBoxLayout(tile);
         tileLine->setContentsMargins(12, 12, 12, 12);
-        tileLine->addWidget(IntegrationsLook::glyph(icon, accent, 24, tile));
+        tileLine->addWidget(IntegrationsStyle::glyph(icon, accent, 24, tile));
         line->addWidget(tile);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -81,8 +81,8 @@ public:
         setTextColor(sub, AppTheme::textSecondary());
         texts->addWidget(sub);
         line->addLayout(texts, 1);
-        line->addWidget(IntegrationsLook::glyph(QStringLiteral("chevron_right"),
-                                                AppTheme::textMuted(), 24, this));
+        line->addWidget(IntegrationsStyle::glyph(QStringLiteral("chevron_right"),
+                                                 AppTheme::textMuted(), 24, this));
     }
 
 protected:
@@ -109,30 +109,30 @@ IntegrationsHubScreen::IntegrationsHubScreen(Sources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget *bar = IntegrationsLook::topBar(this, QStringLiteral("integrationsHub"), t(tr::ihTitle),
-                                            m_sources.back);
+    QWidget *bar = IntegrationsStyle::topBar(this, QStringLiteral("integrationsHub"),
+                                             t(tr::ihTitle), m_sources.back);
     auto *subtitle = new DataLabel(t(tr::ihSubtitle), bar);
     subtitle->setObjectName(QStringLiteral("integrationsHubSubtitle"));
-    setTextStyle(subtitle, IntegrationsLook::kSmallPx);
+    setTextStyle(subtitle, IntegrationsStyle::kSmallPx);
     setTextColor(subtitle, AppTheme::textSecondary());
     static_cast<QHBoxLayout *>(bar->layout())->insertWidget(2, subtitle);
     column->addWidget(bar);
 
     QScrollArea *scroll = nullptr;
-    QVBoxLayout *page = IntegrationsLook::scrollColumn(this, QStringLiteral("integrationsHubPage"),
-                                                       kHubMaxWidth, &scroll);
+    QVBoxLayout *page = IntegrationsStyle::scrollColumn(this, QStringLiteral("integrationsHubPage"),
+                                                        kHubMaxWidth, &scroll);
     column->addWidget(scroll, 1);
     QWidget *pageWidget = page->parentWidget();
 
     page->addWidget(sectionLabel(t(tr::ihTaxSection), pageWidget));
     auto *switchRow = new RoundedPanel(AppTheme::surface(), AppTheme::borderColor(),
-                                       IntegrationsLook::kCardRadius, pageWidget);
+                                       IntegrationsStyle::kCardRadius, pageWidget);
     switchRow->setObjectName(QStringLiteral("ekassaSwitchRow"));
     auto *switchLine = new QHBoxLayout(switchRow);
     switchLine->setContentsMargins(16, 12, 16, 12);
     switchLine->setSpacing(14);
-    switchLine->addWidget(
-            IntegrationsLook::glyph(QStringLiteral("verified"), AppTheme::accent(), 24, switchRow));
+    switchLine->addWidget(IntegrationsStyle::glyph(QStringLiteral("verified"), AppTheme::accent(),
+                                                   24, switchRow));
     auto *switchTexts = new QVBoxLayout;
     auto *switchTitle = new DataLabel(kEkassaSwitch, switchRow);
     setTextStyle(switchTitle, 15, QFont::DemiBold);
@@ -183,8 +183,8 @@ IntegrationsHubScreen::IntegrationsHubScreen(Sources sources, QWidget *parent)
     hint->setObjectName(QStringLiteral("integrationsHint"));
     auto *hintLine = new QHBoxLayout(hint);
     hintLine->setContentsMargins(14, 10, 14, 10);
-    hintLine->addWidget(IntegrationsLook::glyph(QStringLiteral("lightbulb"),
-                                                AppTheme::color(Semantic::tipText), 20, hint));
+    hintLine->addWidget(IntegrationsStyle::glyph(QStringLiteral("lightbulb"),
+                                                 AppTheme::color(Semantic::tipText), 20, hint));
     auto *hintText = new DataLabel(t(tr::ihHint), hint);
     hintText->setWordWrap(true);
     setTextStyle(hintText, 13);

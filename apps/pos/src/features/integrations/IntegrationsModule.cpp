@@ -11,7 +11,7 @@
 #include "features/integrations/DeliveryScreens.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
 #include "features/integrations/IntegrationsHubScreen.h"
-#include "features/integrations/IntegrationsLook.h"
+#include "features/integrations/IntegrationsStyle.h"
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/ih.h"
 #include "i18n/keys/sys.h"
@@ -47,12 +47,12 @@ void IntegrationsModule::install(FeatureRegistry &registry)
         return new IntegrationsHubScreen(
                 {.settings = settingsProvider(),
                  .open = [](const QString &location) { AppRouter::instance().push(location); },
-                 .back = [] { IntegrationsLook::goBack(QStringLiteral("/settings")); }});
+                 .back = [] { IntegrationsStyle::goBack(QStringLiteral("/settings")); }});
     });
     EkassaService &ekassa = m_ekassa;
     registry.addPage(QStringLiteral("ekassa_receipts"), [&ekassa](const RouteMatch &) -> QWidget * {
         return new EkassaReceiptsScreen(
-                {.service = ekassa, .back = [] { IntegrationsLook::goBack(kHubPath); }});
+                {.service = ekassa, .back = [] { IntegrationsStyle::goBack(kHubPath); }});
     });
     DeliveryIntegrationService &delivery = m_delivery;
     registry.addPage(QStringLiteral("delivery_integrations"),
@@ -60,7 +60,7 @@ void IntegrationsModule::install(FeatureRegistry &registry)
                          return new DeliveryIntegrationsScreen(
                                  {.service = delivery,
                                   .openProvider = openProviderSettings,
-                                  .back = [] { IntegrationsLook::goBack(kHubPath); },
+                                  .back = [] { IntegrationsStyle::goBack(kHubPath); },
                                   .publicApi = IntegrationSecrets::publicApiSetting()});
                      });
     registry.addPage(QStringLiteral("delivery_provider_settings"),
@@ -71,13 +71,13 @@ void IntegrationsModule::install(FeatureRegistry &registry)
                                   .provider = deliveryProviderOf(match),
                                   .publicApi = IntegrationSecrets::publicApiSetting(),
                                   .brandSlug = auth.cachedBrandSlug.value_or(QString()),
-                                  .back = [] { IntegrationsLook::goBack(kDeliveryPath); },
+                                  .back = [] { IntegrationsStyle::goBack(kDeliveryPath); },
                                   .now = {}});
                      });
     BotSettingsClient &bot = m_bot;
     registry.addPage(QStringLiteral("bot_settings"), [&bot](const RouteMatch &) -> QWidget * {
         return new BotSettingsScreen(
-                {.client = bot, .back = [] { IntegrationsLook::goBack(kHubPath); }});
+                {.client = bot, .back = [] { IntegrationsStyle::goBack(kHubPath); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("integrations_hub"),
                                .sectionId = QStringLiteral("hardwareReceipt"),

@@ -20,7 +20,7 @@
 #include "ui/kit/PageFrame.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -23,13 +23,13 @@ constexpr double kSheetShare = 0.7;
 
 } // namespace
 
-void RecipePickerSheet::open(QWidget *context, Look look, QList<IconRow> rows,
-                             std::function<void(std::optional<int>)> done)
+void RecipePickerDialog::open(QWidget *context, Look look, QList<IconRow> rows,
+                              std::function<void(std::optional<int>)> done)
 {
     auto answer = std::make_shared<std::optional<int>>();
     openAppDialog(
             [look = std::move(look), rows = std::move(rows), answer](AppDialog &dialog) {
-                return new RecipePickerSheet(dialog, look, rows, answer);
+                return new RecipePickerDialog(dialog, look, rows, answer);
             },
             context,
             [answer, done = std::move(done)](std::optional<QVariant>) {
@@ -39,8 +39,8 @@ void RecipePickerSheet::open(QWidget *context, Look look, QList<IconRow> rows,
             true, AppDialog::Placement::bottomSheet);
 }
 
-RecipePickerSheet::RecipePickerSheet(AppDialog &dialog, const Look &look, QList<IconRow> rows,
-                                     Answer answer, QWidget *parent)
+RecipePickerDialog::RecipePickerDialog(AppDialog &dialog, const Look &look, QList<IconRow> rows,
+                                       Answer answer, QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
     , m_answer(std::move(answer))
@@ -79,14 +79,14 @@ RecipePickerSheet::RecipePickerSheet(AppDialog &dialog, const Look &look, QList<
     m_note->setAlignment(Qt::AlignCenter);
     m_note->setWordWrap(true);
     scaffold.body()->addWidget(m_note, 1);
-    connect(m_searchEdit, &QLineEdit::textChanged, this, &RecipePickerSheet::setSearch);
+    connect(m_searchEdit, &QLineEdit::textChanged, this, &RecipePickerDialog::setSearch);
     connect(m_view, &QListView::clicked, this,
             [this](const QModelIndex &index) { pickShown(index.row()); });
     showNote();
     QTimer::singleShot(0, m_searchEdit, [this] { m_searchEdit->setFocus(); });
 }
 
-void RecipePickerSheet::setSearch(const QString &text)
+void RecipePickerDialog::setSearch(const QString &text)
 {
     if (m_searchEdit->text() != text)
         m_searchEdit->setText(text);
@@ -94,7 +94,7 @@ void RecipePickerSheet::setSearch(const QString &text)
     showNote();
 }
 
-void RecipePickerSheet::showNote()
+void RecipePickerDialog::showNote()
 {
     const bool empty = m_search->rowCount() == 0;
     m_note->setText(!empty                              ? QString()
@@ -104,7 +104,7 @@ void RecipePickerSheet::showNote()
     m_view->setVisible(!empty);
 }
 
-QStringList RecipePickerSheet::shownTitles() const
+QStringList RecipePickerDialog::shownTitles() const
 {
     QStringList titles;
     for (int row = 0; row < m_search->rowCount(); ++row)
@@ -112,12 +112,12 @@ QStringList RecipePickerSheet::shownTitles() const
     return titles;
 }
 
-QString RecipePickerSheet::note() const
+QString RecipePickerDialog::note() const
 {
-    return m_note->isVisibleTo(const_cast<RecipePickerSheet *>(this)) ? m_note->text() : QString();
+    return m_note->isVisibleTo(const_cast<RecipePickerDialog *>(this)) ? m_note->text() : QString();
 }
 
-void RecipePickerSheet::pickShown(int shownRow)
+void RecipePickerDialog::pickShown(int shownRow)
 {
     if (shownRow < 0 || shownRow >= m_search->rowCount() || m_answer->has_value())
         return;
@@ -131,7 +131,7 @@ void ProductPicker::open(QWidget *context, QList<ProductEntity> offered,
     QList<IconRow> rows;
     for (const ProductEntity &product : offered)
         rows.append({product.name(), QString()});
-    RecipePickerSheet::open(
+    RecipePickerDialog::open(
             context,
             {.name = QStringLiteral("recipeProductPicker"),
              .heading = t(tr::recipePickProduct),
@@ -151,7 +151,7 @@ void IngredientPicker::open(QWidget *context, QList<StockItem> offered,
     QList<IconRow> rows;
     for (const StockItem &item : offered)
         rows.append({item.name, t(tr::recipeInStock).arg(item.formatStock())});
-    RecipePickerSheet::open(
+    RecipePickerDialog::open(
             context,
             {.name = QStringLiteral("recipeIngredientPicker"),
              .heading = t(tr::recipePickIngredient),

@@ -19,7 +19,7 @@ class QListView;
 // A bottom sheet, 70% of the window high, that offers rows under a heading and
 // a search over their titles, and closes with the row picked (none when it is
 // dismissed). The search has the focus when it opens.
-class RecipePickerSheet : public QWidget
+class RecipePickerDialog : public QWidget
 {
     Q_OBJECT
 public:
@@ -37,8 +37,8 @@ public:
     static void open(QWidget *context, Look look, QList<IconRow> rows,
                      std::function<void(std::optional<int> picked)> done);
 
-    RecipePickerSheet(AppDialog &dialog, const Look &look, QList<IconRow> rows, Answer answer,
-                      QWidget *parent = nullptr);
+    RecipePickerDialog(AppDialog &dialog, const Look &look, QList<IconRow> rows, Answer answer,
+                       QWidget *parent = nullptr);
 
     void setSearch(const QString &text);
     // The titles shown now, top to bottom.

@@ -14,7 +14,7 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/PullToReload.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QGridLayout>
 #include <QIcon>

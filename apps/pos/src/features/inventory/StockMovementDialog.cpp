@@ -14,7 +14,7 @@
 #include "ui/kit/BusyButton.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

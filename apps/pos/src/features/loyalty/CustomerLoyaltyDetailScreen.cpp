@@ -1,6 +1,6 @@
 #include "CustomerLoyaltyDetailScreen.h"
 
-#include "LoyaltyLook.h"
+#include "LoyaltyStyle.h"
 
 #include "core/async/Caught.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
@@ -14,8 +14,8 @@
 #include "i18n/keys/mod.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/nfc/CardScanModal.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/nfc/CardScanDialog.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -187,7 +187,7 @@ void LoyaltyCardSection::link()
     m_message.reset();
     m_messageIsError = false;
     rebuild();
-    CardScanModal::open(this, t(tr::modLoyaltyCardScanTitle), [this](std::optional<QString> uid) {
+    CardScanDialog::open(this, t(tr::modLoyaltyCardScanTitle), [this](std::optional<QString> uid) {
         if (!uid || uid->isEmpty()) {
             showMessage(t(tr::modLoyaltyErrCardNotRead), true);
             rebuild();

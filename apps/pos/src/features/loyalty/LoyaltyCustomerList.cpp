@@ -1,6 +1,6 @@
 #include "LoyaltyCustomerList.h"
 
-#include "LoyaltyLook.h"
+#include "LoyaltyStyle.h"
 
 #include "core/loyalty/LoyaltyPoints.h"
 #include "core/theme/AppIcons.h"

@@ -2,7 +2,7 @@
 
 #include "CustomerLoyaltyDetailScreen.h"
 #include "LoyaltyCustomerList.h"
-#include "LoyaltyLook.h"
+#include "LoyaltyStyle.h"
 
 #include "core/i18n/TranslationsProvider.h"
 #include "core/loyalty/LoyaltyHolders.h"
@@ -12,7 +12,7 @@
 #include "i18n/keys/mod.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QAction>
 #include <QGridLayout>

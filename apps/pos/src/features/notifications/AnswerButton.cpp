@@ -3,7 +3,7 @@
 #include "NotificationStyle.h"
 
 #include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

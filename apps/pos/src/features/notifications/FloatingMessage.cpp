@@ -1,7 +1,7 @@
 #include "FloatingMessage.h"
 
 #include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QEvent>

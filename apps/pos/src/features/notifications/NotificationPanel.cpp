@@ -16,7 +16,7 @@
 #include "i18n/keys/common.h"
 #include "i18n/keys/nav.h"
 #include "i18n/keys/notif.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 

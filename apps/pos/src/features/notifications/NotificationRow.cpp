@@ -12,7 +12,7 @@
 #include "i18n/keys/common.h"
 #include "i18n/keys/notif.h"
 #include "i18n/keys/pos.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>

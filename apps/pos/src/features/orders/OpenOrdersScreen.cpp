@@ -9,14 +9,14 @@
 #include "core/sync/SyncService.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/orders/OrderDetailModal.h"
+#include "features/orders/OrderDetailDialog.h"
 #include "features/orders/OrdersStyle.h"
-#include "features/orders/TableOrdersSheet.h"
+#include "features/orders/TableOrdersDialog.h"
 #include "features/orders/TapPanel.h"
 #include "i18n/keys/common.h"
 #include "i18n/keys/ops.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
 
 #include <QCoroCore>
@@ -281,11 +281,11 @@ OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data,
             .refresh = [] { return SyncService::instance().pullOpenOrdersThenMasterData(); },
             .openTable =
                     [&data, services](QWidget *context, const OccupiedTable &table) {
-                        TableOrdersSheet::show(context, data, table.table.id(), services);
+                        TableOrdersDialog::show(context, data, table.table.id(), services);
                     },
             .openOrder =
                     [&data, services](QWidget *context, const QString &orderId) {
-                        OrderDetailModal::show(context, data, orderId, services);
+                        OrderDetailDialog::show(context, data, orderId, services);
                     },
             .leave = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },

@@ -7,7 +7,7 @@
 #include "core/router/AppRouter.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/orders/OrderDetailModal.h"
+#include "features/orders/OrderDetailDialog.h"
 #include "features/orders/OrderHistoryRows.h"
 #include "features/orders/OrderTexts.h"
 #include "features/orders/OrdersStyle.h"
@@ -15,7 +15,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -171,7 +171,7 @@ OrderHistorySources liveOrderHistorySources(SellingScreenData &data,
             .tables = nullptr,
             .openDetail =
                     [&data, services](QWidget *context, QString orderId) {
-                        OrderDetailModal::show(context, data, orderId, services);
+                        OrderDetailDialog::show(context, data, orderId, services);
                     },
             .back = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/loyalty/PaidCartLoyalty.h"
-#include "features/payment/PaymentModalDeps.h"
+#include "features/payment/PaymentDialogDeps.h"
 
 #include <functional>
 

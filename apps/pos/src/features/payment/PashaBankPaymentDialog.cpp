@@ -8,7 +8,7 @@
 #include "i18n/keys/bankPay.h"
 #include "i18n/keys/common.h"
 #include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 
 #include "core/orders/Money.h"
 #include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/payment/PaymentModalDeps.h"
+#include "features/payment/PaymentDialogDeps.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "i18n/keys/tip.h"
 #include "ui/i18n/RoleNames.h"
 #include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QCheckBox>

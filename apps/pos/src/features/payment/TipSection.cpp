@@ -8,7 +8,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/tip.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/auth/AuthService.h"
 #include "core/router/AppRouter.h"
-#include "features/customers/CustomerSearchModal.h"
+#include "features/customers/CustomerSearchDialog.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
 

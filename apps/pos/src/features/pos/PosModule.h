@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/customers/CustomerSearchModal.h"
+#include "features/customers/CustomerSearchDialog.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/realtime/NotificationHolders.h"
 #include "features/module/FeatureModule.h"
-#include "features/payment/PaymentModalDeps.h"
+#include "features/payment/PaymentDialogDeps.h"
 
 #include <functional>
 
@@ -45,7 +45,7 @@ public:
     CustomerPickerInterface &customerPicker() { return m_customerPicker; }
 
 private:
-    CustomerSearchModal m_customerPicker;
+    CustomerSearchDialog m_customerPicker;
     SessionInterface &m_session;
     const DisplayInterface &m_display;
     SellingDataSource m_sellingData;

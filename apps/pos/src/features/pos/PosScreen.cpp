@@ -25,7 +25,7 @@
 #include "i18n/keys/pos.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>

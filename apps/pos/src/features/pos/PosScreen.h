@@ -3,7 +3,7 @@
 #include "core/database/tables/Customers.h"
 #include "core/hardware/nfc/NfcMatch.h"
 #include "core/realtime/NotificationHolders.h"
-#include "features/payment/PaymentModalDeps.h"
+#include "features/payment/PaymentDialogDeps.h"
 #include "features/pos/cart/CartPanel.h"
 #include "ui/kit/TopToast.h"
 

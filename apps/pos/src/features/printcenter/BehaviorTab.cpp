@@ -17,7 +17,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -14,7 +14,7 @@
 #include "i18n/keys/pc.h"
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>

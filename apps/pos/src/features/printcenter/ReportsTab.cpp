@@ -12,7 +12,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -11,7 +11,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -16,7 +16,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/TopToast.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

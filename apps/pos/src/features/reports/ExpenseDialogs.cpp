@@ -13,7 +13,7 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>

@@ -13,7 +13,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/NetworkImage.h"
 #include "ui/kit/PullToReload.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QFrame>
 #include <QGraphicsProxyWidget>

@@ -12,7 +12,7 @@
 #include "i18n/keys/flow.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/ShareBar.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/PageFrame.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

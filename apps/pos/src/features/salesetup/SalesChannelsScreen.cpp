@@ -12,7 +12,7 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/ToggleSwitch.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

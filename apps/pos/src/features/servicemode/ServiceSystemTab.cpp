@@ -9,7 +9,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/svcm.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -19,8 +19,8 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/FlowLayout.h"
 #include "ui/kit/ToggleSwitch.h"
-#include "ui/nfc/CardScanModal.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/nfc/CardScanDialog.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -537,7 +537,7 @@ void StaffEditDialog::writeCard()
         return;
     }
     const QString staffId = m_member->id;
-    CardScanModal::open(
+    CardScanDialog::open(
             this, t(tr::modStaffEditCardScanTitle),
             [this, staffId, pin](std::optional<QString> uid) {
                 if (!uid) {

@@ -2,7 +2,7 @@
 
 #include "core/result/Result.h"
 #include "core/sync/ParkedEntries.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QCoroTask>
 

@@ -14,8 +14,8 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/PageFrame.h"
-#include "ui/theme/WidgetLook.h"
-#include "ui/widgets/SessionRenewalSheet.h"
+#include "ui/theme/WidgetStyle.h"
+#include "ui/widgets/SessionRenewalDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -207,7 +207,7 @@ void StatusScreen::askForPinIfExpired()
     if (m_askedForPin || !isVisible())
         return;
     m_askedForPin = true;
-    SessionRenewalSheet::open(*m_sources.auth, nullptr, this);
+    SessionRenewalDialog::open(*m_sources.auth, nullptr, this);
 }
 
 void StatusScreen::showLanRole()

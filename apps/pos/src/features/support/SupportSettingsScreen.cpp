@@ -10,7 +10,7 @@
 #include "ui/kit/DataLabel.h"
 #include "ui/kit/PageFrame.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "i18n/keys/table.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/PageFrame.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

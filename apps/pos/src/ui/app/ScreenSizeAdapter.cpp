@@ -4,7 +4,7 @@
 #include "core/theme/AppTheme.h"
 #include "core/theme/TextScale.h"
 #include "ui/theme/ThemeApplication.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QApplication>
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
 #include "FatalErrorPage.h"
 
 #include "core/theme/TextScale.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include "core/i18n/Translations.h"
 #include "core/startup/CrashLog.h"

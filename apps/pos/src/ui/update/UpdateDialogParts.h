@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QColor>
 #include <QIcon>

@@ -8,9 +8,9 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/cat.h"
 #include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
-#include "ui/widgets/SessionRenewalSheet.h"
+#include "ui/widgets/SessionRenewalDialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -101,7 +101,7 @@ void ConnectionStatusIcon::askForPin()
 {
     m_asked = true;
     if (!m_prompt)
-        m_prompt = SessionRenewalSheet::open(*m_auth, m_sync.data(), this);
+        m_prompt = SessionRenewalDialog::open(*m_auth, m_sync.data(), this);
 }
 
 void ConnectionStatusIcon::onSync(const SyncProgress &progress)
@@ -162,23 +162,23 @@ AppDialog *ConnectionStatusIcon::openDetails()
     SyncStatusSource *sync = m_sync.data();
     return openAppDialog(
             [&notifier, sync, banner, waiting, lastSyncAt](AppDialog &dialog) -> QWidget * {
-                return new ConnectionDetailsSheet(dialog, notifier, sync, banner, waiting,
-                                                  lastSyncAt, translationsProvider().state());
+                return new ConnectionDetailsDialog(dialog, notifier, sync, banner, waiting,
+                                                   lastSyncAt, translationsProvider().state());
             },
             this);
 }
 
-ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
-                                               ConnectionStatusNotifier &notifier,
-                                               SyncStatusSource *sync,
-                                               const ConnectionBanner &banner, int waiting,
-                                               std::optional<QDateTime> lastSyncAt,
-                                               const Translations &t)
+ConnectionDetailsDialog::ConnectionDetailsDialog(AppDialog &dialog,
+                                                 ConnectionStatusNotifier &notifier,
+                                                 SyncStatusSource *sync,
+                                                 const ConnectionBanner &banner, int waiting,
+                                                 std::optional<QDateTime> lastSyncAt,
+                                                 const Translations &t)
     : m_dialog(&dialog)
     , m_notifier(notifier)
     , m_sync(sync)
 {
-    setObjectName(QStringLiteral("connectionDetailsSheet"));
+    setObjectName(QStringLiteral("connectionDetailsDialog"));
     setFixedWidth(kSheetWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 12, 20, 16);
@@ -245,8 +245,8 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
     buttons->addWidget(recheckButton, 1);
     buttons->addWidget(syncButton, 1);
     column->addLayout(buttons);
-    connect(recheckButton, &QPushButton::clicked, this, &ConnectionDetailsSheet::recheck);
-    connect(syncButton, &QPushButton::clicked, this, &ConnectionDetailsSheet::syncNow);
+    connect(recheckButton, &QPushButton::clicked, this, &ConnectionDetailsDialog::recheck);
+    connect(syncButton, &QPushButton::clicked, this, &ConnectionDetailsDialog::syncNow);
 
     const QString tip = banner.tag == QStringLiteral("📡") ? t.t(tr::catConnTipOffline)
             : banner.tag == QStringLiteral("🔴")           ? t.t(tr::catConnTipServerDown)
@@ -266,13 +266,13 @@ ConnectionDetailsSheet::ConnectionDetailsSheet(AppDialog &dialog,
     }
 }
 
-void ConnectionDetailsSheet::recheck()
+void ConnectionDetailsDialog::recheck()
 {
     // The sheet keeps the values it opened with; the top-bar icon follows.
     startDetached(m_notifier.refresh(), "connection recheck");
 }
 
-void ConnectionDetailsSheet::syncNow()
+void ConnectionDetailsDialog::syncNow()
 {
     SyncStatusSource *sync = m_sync.data();
     if (!sync) {

@@ -68,13 +68,13 @@ private:
 // The modal sheet: a snapshot of the state, the waiting count and the last
 // sync, with recheck and sync-now buttons. It is the content of an in-window
 // dialog (`AppDialog`); sync-now closes that dialog once the sync has run.
-class ConnectionDetailsSheet : public QWidget
+class ConnectionDetailsDialog : public QWidget
 {
     Q_OBJECT
 public:
-    ConnectionDetailsSheet(AppDialog &dialog, ConnectionStatusNotifier &notifier,
-                           SyncStatusSource *sync, const ConnectionBanner &banner, int waiting,
-                           std::optional<QDateTime> lastSyncAt, const Translations &t);
+    ConnectionDetailsDialog(AppDialog &dialog, ConnectionStatusNotifier &notifier,
+                            SyncStatusSource *sync, const ConnectionBanner &banner, int waiting,
+                            std::optional<QDateTime> lastSyncAt, const Translations &t);
 
 private:
     void recheck();

@@ -2,7 +2,7 @@
 
 #include "core/theme/AppTheme.h"
 #include "ui/kit/WidgetHelpers.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 #include "TransformEffect.h"
 
 #include "core/theme/TextScale.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 #include "core/theme/AppTheme.h"
 

@@ -10,12 +10,12 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "features/dashboard/LauncherServices.h"
-#include "features/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorDialog.h"
 #include "i18n/keys/cart.h"
 #include "i18n/keys/nav.h"
 #include "i18n/keys/pos.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -138,12 +138,12 @@ void CartActionStrip::refresh()
 void CartActionStrip::chooseTable()
 {
     // Only the table: the guest count is asked from the empty cart's guide.
-    showTableSelectorModal(this, m_data,
-                           [held = QPointer<CartNotifier>(&m_data.cart())](
-                                   std::optional<RestaurantTableEntity> table) {
-                               if (table && held)
-                                   held->setTable(table->id());
-                           });
+    showTableSelectorDialog(this, m_data,
+                            [held = QPointer<CartNotifier>(&m_data.cart())](
+                                    std::optional<RestaurantTableEntity> table) {
+                                if (table && held)
+                                    held->setTable(table->id());
+                            });
 }
 
 void CartActionStrip::chooseCustomer()

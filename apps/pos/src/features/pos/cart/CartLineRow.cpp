@@ -4,7 +4,7 @@
 #include "CartPanelStyle.h"
 #include "core/theme/TextScale.h"
 #include "ui/kit/ClampedText.h"
-#include "ItemActionModal.h"
+#include "ItemActionDialog.h"
 
 #include "core/cart/CartNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -16,7 +16,7 @@
 #include "i18n/keys/common.h"
 #include "ui/kit/SlideFadeIn.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -328,7 +328,7 @@ void CartLineRow::paintEvent(QPaintEvent *)
 
 void CartLineRow::openSheet()
 {
-    showItemActionModal(this, m_data, m_index, m_item);
+    showItemActionDialog(this, m_data, m_index, m_item);
 }
 
 void deleteCartLineWithUndo(QWidget *context, CartNotifier &cart, int index, const CartItem &line)

@@ -14,7 +14,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QPainter>
 #include <QStackedWidget>

@@ -16,8 +16,8 @@
 #include "core/settings/SettingsService.h"
 #include "core/theme/AppTheme.h"
 #include "features/customers/DeliveryDetailsScreen.h"
-#include "features/payment/PaymentModal.h"
-#include "features/tables/TableSelectorModal.h"
+#include "features/payment/PaymentDialog.h"
+#include "features/tables/TableSelectorDialog.h"
 #include "i18n/keys/bill.h"
 #include "i18n/keys/cart.h"
 #include "ui/kit/TopToast.h"
@@ -272,14 +272,14 @@ CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetai
     deps.loyaltySettlement = &loyalty;
     deps.pickTable = [&data](QWidget *context,
                              std::function<void(std::optional<RestaurantTableEntity>)> done) {
-        showTableSelectorModal(context, data, std::move(done));
+        showTableSelectorDialog(context, data, std::move(done));
     };
     deps.deliveryDetails = std::move(deliveryDetails);
     deps.openPayment = [&data, payment](QWidget *context, PaidCartLoyalty loyalty,
                                         std::function<void(std::optional<bool>)> done) {
-        PaymentModalDeps paying = livePaymentModalDeps(data, OrderService::instance(), payment);
+        PaymentDialogDeps paying = livePaymentDialogDeps(data, OrderService::instance(), payment);
         recordLoyaltyWithPayment(paying.actions, OrderService::instance(), std::move(loyalty));
-        showPaymentModal(context, std::nullopt, std::move(done), std::move(paying));
+        showPaymentDialog(context, std::nullopt, std::move(done), std::move(paying));
     };
     deps.keep = data.weak_from_this().lock();
     return deps;

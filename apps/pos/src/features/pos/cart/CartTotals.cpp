@@ -15,7 +15,7 @@
 #include "i18n/keys/pos.h"
 #include "ui/kit/AnimatedAmount.h"
 #include "ui/kit/PressScale.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -8,10 +8,10 @@
 #include "core/checkout/SellingScreenData.h"
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
-#include "features/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorDialog.h"
 #include "i18n/keys/cart.h"
 #include "i18n/keys/pos.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -286,20 +286,20 @@ void EmptyCartGuide::retranslate()
 void EmptyCartGuide::chooseTable()
 {
     QWidget *context = m_panel ? m_panel.data() : this;
-    showTableSelectorModal(context, m_data,
-                           [panel = m_panel, held = QPointer<CartNotifier>(&m_data.cart())](
-                                   std::optional<RestaurantTableEntity> table) {
-                               if (!table || !held)
-                                   return;
-                               CartNotifier &cart = *held;
-                               cart.setTable(table->id());
-                               // The count is asked once per cart, and only while the panel is
-                               // there.
-                               if (!panel || !panel->isVisible() || cart.state().guestCount)
-                                   return;
-                               showGuestCountPicker(panel, 0, [held](std::optional<int> count) {
-                                   if (held && count && *count > 0)
-                                       held->setGuestCount(*count);
-                               });
-                           });
+    showTableSelectorDialog(context, m_data,
+                            [panel = m_panel, held = QPointer<CartNotifier>(&m_data.cart())](
+                                    std::optional<RestaurantTableEntity> table) {
+                                if (!table || !held)
+                                    return;
+                                CartNotifier &cart = *held;
+                                cart.setTable(table->id());
+                                // The count is asked once per cart, and only while the panel is
+                                // there.
+                                if (!panel || !panel->isVisible() || cart.state().guestCount)
+                                    return;
+                                showGuestCountPicker(panel, 0, [held](std::optional<int> count) {
+                                    if (held && count && *count > 0)
+                                        held->setGuestCount(*count);
+                                });
+                            });
 }

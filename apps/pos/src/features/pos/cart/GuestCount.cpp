@@ -11,7 +11,7 @@
 #include "ui/kit/Buttons.h"
 #include "ui/kit/DialogScaffold.h"
 #include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

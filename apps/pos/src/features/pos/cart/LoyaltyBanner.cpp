@@ -9,7 +9,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/cart.h"
 #include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/WidgetHelpers.h"
 #include "features/pos/cart/PointsText.h"
 #include "ui/kit/DataLabel.h"

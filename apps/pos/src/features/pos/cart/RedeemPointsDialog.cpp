@@ -11,7 +11,7 @@
 #include "i18n/keys/pos.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/WidgetHelpers.h"
 #include "features/pos/cart/PointsText.h"
 #include "features/pos/cart/CartPanelStyle.h"

@@ -9,7 +9,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/catalog.h"
 #include "i18n/keys/common.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "features/catalog/CatalogEditors.h"
 #include "CatalogSearchField.h"
 #include "CatalogStyle.h"
-#include "FilterSheet.h"
+#include "FilterDialog.h"
 #include "core/catalog/ProductFilter.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
@@ -11,7 +11,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/catalog.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,7 +111,7 @@ CatalogToolbar::CatalogToolbar(SellingScreenData &data, SessionInterface &sessio
     controls->addWidget(m_search);
     m_filter = new ToolbarIcon(QStringLiteral("toolbarFilter"), m_controls);
     m_filter->setAppIcon(AppIcons::named(QStringLiteral("tune")));
-    connect(m_filter, &ToolbarIcon::clicked, this, [this] { openFilterSheet(this, m_data); });
+    connect(m_filter, &ToolbarIcon::clicked, this, [this] { openFilterDialog(this, m_data); });
     controls->addWidget(m_filter);
     m_favorites = new ToolbarIcon(QStringLiteral("toolbarFavorites"), m_controls);
     connect(m_favorites, &ToolbarIcon::clicked, this, &CatalogToolbar::favoritesToggled);

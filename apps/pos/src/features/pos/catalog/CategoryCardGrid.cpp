@@ -1,7 +1,7 @@
 #include "CategoryCardGrid.h"
 
 #include "features/catalog/CatalogEditors.h"
-#include "CategoryCardLook.h"
+#include "CategoryCardStyle.h"
 #include "CategoryGridView.h"
 
 #include "core/auth/AuthService.h"
@@ -130,7 +130,7 @@ void CategoryCardGrid::reorder(int from, int to)
     if (from == to || from < 0 || to < 0 || from >= m_categories.size()
         || to >= m_categories.size())
         return;
-    saveNewOrder(CategoryCardLook::moveItem(m_categories, from, to));
+    saveNewOrder(CategoryCardStyle::moveItem(m_categories, from, to));
 }
 
 void CategoryCardGrid::saveNewOrder(QList<CategoryEntity> ordered)

@@ -1,6 +1,6 @@
 #include "CategoryCardPainting.h"
 
-#include "CategoryCardLook.h"
+#include "CategoryCardStyle.h"
 
 #include "core/theme/TextScale.h"
 #include "core/i18n/TranslationsProvider.h"
@@ -146,12 +146,12 @@ bool hasText(const std::optional<QString> &text)
 
 QColor productCategoryColor(const CategoryEntity &category)
 {
-    return CategoryCardLook::parseHex(category.color(), AppTheme::primary());
+    return CategoryCardStyle::parseHex(category.color(), AppTheme::primary());
 }
 
 QColor comboCategoryColor(const ComboCategoryEntity &category)
 {
-    return CategoryCardLook::parseHex(category.color(), AppTheme::color(Semantic::combo));
+    return CategoryCardStyle::parseHex(category.color(), AppTheme::color(Semantic::combo));
 }
 
 void paintGradientPlaceholder(QPainter &painter, const QRectF &rect, const QColor &color,
@@ -180,7 +180,7 @@ void paintGradientPlaceholder(QPainter &painter, const QRectF &rect, const QColo
     } else {
         QColor faded(AppTheme::color(Semantic::onColour));
         faded.setAlphaF(0.45);
-        paintIcon(painter, centre, CategoryCardLook::smartIconName(name), faded,
+        paintIcon(painter, centre, CategoryCardStyle::smartIconName(name), faded,
                   AppIcon::Form::outlined);
     }
     painter.restore();

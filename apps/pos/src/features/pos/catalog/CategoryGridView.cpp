@@ -1,6 +1,6 @@
 #include "CategoryGridView.h"
 
-#include "CategoryCardLook.h"
+#include "CategoryCardStyle.h"
 #include "CategoryCardPainting.h"
 
 #include "core/theme/TextScale.h"
@@ -90,7 +90,7 @@ void CategoryGridView::setEditMode(bool on)
 
 int CategoryGridView::productColumns() const
 {
-    return CategoryCardLook::categoryColumns(viewport()->width());
+    return CategoryCardStyle::categoryColumns(viewport()->width());
 }
 
 void CategoryGridView::relayout()

@@ -10,7 +10,7 @@
 #include "features/pos/PosStyle.h"
 #include "i18n/keys/table.h"
 #include "ui/kit/NetworkImage.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
 
 #include <QHBoxLayout>

@@ -22,7 +22,7 @@
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"
 #include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/WidgetHelpers.h"
 #include "ui/kit/DataLabel.h"
 

@@ -1,6 +1,6 @@
 #include "ProductAdd.h"
 
-#include "ModifierModal.h"
+#include "ModifierChoiceDialog.h"
 #include "core/cart/CartNotifier.h"
 #include "core/checkout/SellingScreenData.h"
 
@@ -28,10 +28,11 @@ void addProductToCart(QWidget *context, SellingScreenData &data, const ProductEn
                       std::function<void()> done)
 {
     if (productHasModifiers(product)) {
-        showModifierModal(context, data, product, [done = std::move(done)](std::optional<bool>) {
-            if (done)
-                done();
-        });
+        showModifierChoiceDialog(context, data, product,
+                                 [done = std::move(done)](std::optional<bool>) {
+                                     if (done)
+                                         done();
+                                 });
         return;
     }
     data.cart().addProduct(cartProductFrom(product));

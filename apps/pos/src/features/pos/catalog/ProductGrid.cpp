@@ -17,7 +17,7 @@
 #include "core/theme/AppIcons.h"
 #include "core/theme/AppTheme.h"
 #include "ui/kit/NetworkImage.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
 #include "ui/kit/WidgetHelpers.h"
 

@@ -7,7 +7,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/catalog.h"
 #include "i18n/keys/common.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "i18n/keys/delivery.h"
 #include "ui/kit/AppDialog.h"
 #include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/checkout/SellingScreenData.h"
-#include "features/tables/TableSelectorModal.h"
+#include "features/tables/TableSelectorDialog.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "i18n/keys/pos.h"
 
@@ -72,15 +72,15 @@ void OrderTypeSelector::chooseDineIn()
         return;
     // Nothing changes until a table is chosen: closing the picker keeps the
     // order as it was.
-    showTableSelectorModal(this, m_data,
-                           [held = QPointer<CartNotifier>(&m_data.cart())](
-                                   std::optional<RestaurantTableEntity> table) {
-                               if (!table || !held)
-                                   return;
-                               CartNotifier &cart = *held;
-                               cart.setOrderType(orderTypeWord(OrderType::dineIn));
-                               cart.setTable(table->id());
-                           });
+    showTableSelectorDialog(this, m_data,
+                            [held = QPointer<CartNotifier>(&m_data.cart())](
+                                    std::optional<RestaurantTableEntity> table) {
+                                if (!table || !held)
+                                    return;
+                                CartNotifier &cart = *held;
+                                cart.setOrderType(orderTypeWord(OrderType::dineIn));
+                                cart.setTable(table->id());
+                            });
 }
 
 void OrderTypeSelector::chooseWithoutTable(const QString &orderType)

@@ -10,7 +10,7 @@
 #include "i18n/keys/nav.h"
 #include "ui/i18n/RoleNames.h"
 #include "ui/kit/MenuPlacement.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/kit/DataLabel.h"
 #include "core/theme/AppTheme.h"
 

@@ -25,7 +25,7 @@
 #include "i18n/keys/auth.h"
 #include "i18n/keys/nav.h"
 #include "i18n/keys/pos.h"
-#include "ui/theme/WidgetLook.h"
+#include "ui/theme/WidgetStyle.h"
 #include "ui/update/UpdateButton.h"
 #include "ui/widgets/ConnectionStatusIcon.h"
 #include "ui/kit/DataLabel.h"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppDialog;
+
+// What the catalog's add button creates.
+enum class AddChoice { product, category, combo };
+
+// The small sheet behind the catalog's add button: a product, a category or
+// a combo. It opens nothing itself; the answer says which was chosen.
+class AddChoiceDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AddChoiceDialog(AppDialog &dialog, QWidget *parent = nullptr);
+
+    // Opens the sheet from the bottom of `context`'s window; `chosen` gets the
+    // choice, or none when the sheet was dismissed.
+    static AppDialog *show(QWidget *context, std::function<void(std::optional<AddChoice>)> chosen);
+};
