@@ -37,6 +37,7 @@
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanElectionService.h"
 #include "core/lan/LanServer.h"
+#include "core/lan/LanServerOnDemand.h"
 #include "core/lan/LanSyncService.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/PosSocketService.h"
@@ -179,19 +180,24 @@ TerminalServices::TerminalServices(Options options)
         m_router = std::make_unique<AppRouter>();
         m_lanDiscovery = std::make_unique<LanDiscoveryService>(m_diagnostics.get());
         m_lanElection = std::make_unique<LanElectionService>(*m_lanDiscovery);
-        LanServer::Options lanServerOptions;
-        // The incoming-order listeners live on the socket service: without
-        // one (never made, or already gone) nobody listens.
-        lanServerOptions.announceOrder = [this](const QrOrderNotification &order) {
-            if (!m_tearingDown && m_posSocket)
-                m_posSocket->dispatchExternalOrder(order);
-        };
-        lanServerOptions.entriesQueued = [this] {
-            if (!m_tearingDown)
-                startDetached(sync().entriesQueued(), "relayed entries queued");
-        };
-        m_lanServer = std::make_unique<LanServer>(*m_database, *m_lanDiscovery,
-                                                  std::move(lanServerOptions));
+        // Made when this terminal first serves as its restaurant's master, not
+        // while it starts.
+        m_lanServer =
+                std::make_unique<LanServerOnDemand>([this]() -> std::unique_ptr<LanServerControl> {
+                    LanServer::Options lanServerOptions;
+                    // The incoming-order listeners live on the socket service: without
+                    // one (never made, or already gone) nobody listens.
+                    lanServerOptions.announceOrder = [this](const QrOrderNotification &order) {
+                        if (!m_tearingDown && m_posSocket)
+                            m_posSocket->dispatchExternalOrder(order);
+                    };
+                    lanServerOptions.entriesQueued = [this] {
+                        if (!m_tearingDown)
+                            startDetached(sync().entriesQueued(), "relayed entries queued");
+                    };
+                    return std::make_unique<LanServer>(*m_database, *m_lanDiscovery,
+                                                       std::move(lanServerOptions));
+                });
         m_lanSync = std::make_unique<LanSyncService>(
                 LanSyncParts{*m_lanDiscovery, *m_lanElection, *m_lanServer, m_database.get()},
                 [storage = m_storage.get()] { return storage->read(SecureStoreKeys::kTenantId); });

@@ -32,7 +32,7 @@ class FeatureFlagsService;
 class HardwareConfigService;
 class LanDiscoveryService;
 class LanElectionService;
-class LanServer;
+class LanServerOnDemand;
 class LanSyncService;
 class LanSyncServiceInterface;
 class NetworkMonitor;
@@ -318,7 +318,7 @@ private:
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<LanDiscoveryService> m_lanDiscovery;
     std::unique_ptr<LanElectionService> m_lanElection;
-    std::unique_ptr<LanServer> m_lanServer;
+    std::unique_ptr<LanServerOnDemand> m_lanServer;
     std::unique_ptr<LanSyncService> m_lanSync;
 
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
