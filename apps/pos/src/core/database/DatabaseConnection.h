@@ -3,6 +3,7 @@
 #include "core/database/Session.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
@@ -147,22 +148,34 @@ QueryWatch *DatabaseConnection::watch(QSet<QString> tables, QObject *context,
             this, std::move(tables), context, [this, query, deliver, fail](QueryWatch *self) {
                 const quint64 generation = self->nextGeneration();
                 QPointer<QueryWatch> guard(self);
-                // The select finishes on the worker, which hands the result to
-                // the continuation's context from there. The watch may be
-                // destroyed on the event loop at that very moment, so the
-                // context is the connection (it outlives the worker) and the
-                // watch is looked at only on the event loop.
-                submit(query)
-                        .then(this,
-                              [guard, generation, deliver](const R &result) {
-                                  if (guard && guard->isCurrent(generation))
-                                      deliver(result);
-                              })
-                        .onFailed(this, [guard, generation, fail](const std::exception &e) {
-                            qWarning("Watched select failed: %s", e.what());
-                            if (fail && guard && guard->isCurrent(generation))
-                                fail(QString::fromUtf8(e.what()));
-                        });
+                // The select finishes on the worker while the result is taken
+                // here on the event loop. A future watcher, not a continuation
+                // (`.then`): with this Qt a continuation attached while the
+                // worker finishes the future can run twice, and the second run
+                // crashes on the promise the first one took. The watcher lives
+                // on the connection (it outlives the worker); the watch may be
+                // destroyed meanwhile, so it is looked at only here.
+                auto *watcher = new QFutureWatcher<R>(this);
+                QObject::connect(watcher, &QFutureWatcherBase::finished, this,
+                                 [watcher, guard, generation, deliver, fail] {
+                                     watcher->deleteLater();
+                                     QFuture<R> future = watcher->future();
+                                     try {
+                                         future.waitForFinished(); // throws the job's failure
+                                         if (future.resultCount() > 0 && guard
+                                             && guard->isCurrent(generation))
+                                             deliver(future.result());
+                                     } catch (const std::exception &e) {
+                                         qWarning("Watched select failed: %s", e.what());
+                                         if (fail && guard && guard->isCurrent(generation))
+                                             fail(QString::fromUtf8(e.what()));
+                                     } catch (...) {
+                                         qWarning("Watched select failed");
+                                         if (fail && guard && guard->isCurrent(generation))
+                                             fail(QString());
+                                     }
+                                 });
+                watcher->setFuture(submit(query));
             });
     w->refresh();
     return w;
