@@ -140,11 +140,14 @@ TEST(PrintJobsDemoTest, JobsWhoseClaimAnswerWasLostAreClaimedAgainAndPrintedOnce
 {
     DemoBackendProcess demo;
     ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
-    for (const char *order : {"ord_qr_1", "ord_qr_2"})
-        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/print-jobs"),
-                               QJsonObject{{"kind", "NEW_ORDER"}, {"orderId", order}})
-                          .status,
-                  201);
+    const auto queueJobsFor = [&demo](std::initializer_list<const char *> orders) {
+        for (const char *order : orders)
+            ASSERT_EQ(demo.request("POST", QStringLiteral("/control/print-jobs"),
+                                   QJsonObject{{"kind", "NEW_ORDER"}, {"orderId", order}})
+                              .status,
+                      201);
+    };
+    ASSERT_NO_FATAL_FAILURE(queueJobsFor({"ord_qr_1", "ord_qr_2"}));
     QTemporaryDir dir;
     DemoSync terminal(demo.baseUrl(), demo.signIn(QStringLiteral("3333")),
                       dir.filePath(QStringLiteral("velmora.sqlite")));
@@ -165,11 +168,7 @@ TEST(PrintJobsDemoTest, JobsWhoseClaimAnswerWasLostAreClaimedAgainAndPrintedOnce
 
     // Two more jobs; the claim is made on the server, and its answer and the
     // network layer's resend of it are both lost.
-    for (const char *order : {"ord_qr_3", "ord_qr_4"})
-        ASSERT_EQ(demo.request("POST", QStringLiteral("/control/print-jobs"),
-                               QJsonObject{{"kind", "NEW_ORDER"}, {"orderId", order}})
-                          .status,
-                  201);
+    ASSERT_NO_FATAL_FAILURE(queueJobsFor({"ord_qr_3", "ord_qr_4"}));
     for (int i = 0; i < 2; ++i)
         ASSERT_EQ(demo.request("POST", QStringLiteral("/control/drop-next-answer"),
                                QJsonObject{{"path", "/print-jobs/claim"}})
