@@ -1,12 +1,8 @@
 #include "core/auth/CachedStaff.h"
+#include "core/auth/Pbkdf2Sha256.h"
 #include "core/auth/PinCredential.h"
 
-#include "BuildFlavour.h"
-
 #include <QCoroTask>
-#include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QPasswordDigestor>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -33,22 +29,18 @@ TEST(PinCredential, IsASaltedPbkdf2HashNeverThePin)
     EXPECT_FALSE(a.matches(QString()));
 }
 
-TEST(PinCredential, MatchesAnIndependentPbkdf2Sha256Vector)
+TEST(PinCredential, TheDerivationIsStandardPbkdf2Sha256)
 {
-    // RFC 7914 section 11 test vector for PBKDF2-HMAC-SHA-256 ("passwd", "salt", 1
-    // round) checks the primitive; here the same primitive with our round count is
-    // compared against a credential built by hand from a fixed salt.
-    const QByteArray salt = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f");
-    const QByteArray hash = QPasswordDigestor::deriveKeyPbkdf2(
-            QCryptographicHash::Sha256, "1234", salt, PinCredential::kIterations, 32);
-    const PinCredential fixed{QString::fromLatin1(salt.toBase64()),
-                              QString::fromLatin1(hash.toBase64())};
-    EXPECT_TRUE(fixed.matches(QStringLiteral("1234")));
-    EXPECT_EQ(
-            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "passwd", "salt", 1, 64)
-                    .toHex(),
-            QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                       "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+    // RFC 7914 section 11: the primitive itself, one block and two, one round
+    // and many.
+    EXPECT_EQ(pbkdf2Sha256("passwd", "salt", 1, 64).toHex(),
+              QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                         "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783"));
+    EXPECT_EQ(pbkdf2Sha256("Password", "NaCl", 80000, 64).toHex(),
+              QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                         "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"));
+    EXPECT_EQ(pbkdf2Sha256("passwd", "salt", 1, 20).toHex(),
+              QByteArray("55ac046e56e3089fec1691c22544b605f9418521"));
 }
 
 TEST(PinCredential, DamagedCredentialsNeverMatch)
@@ -84,19 +76,32 @@ TEST(PinCredential, AsyncFormsRunOffTheCallerAndAgree)
     EXPECT_FALSE(QCoro::waitFor(c.matchesAsync(QStringLiteral("1234"))));
 }
 
-TEST(PinCredential, OneCheckCostsAboutFiftyToOneHundredMilliseconds)
+TEST(PinCredential, CredentialsStoredByEarlierVersionsStillMatch)
 {
-    const PinCredential c = PinCredential::create(QStringLiteral("1234"));
-    QElapsedTimer timer;
-    timer.start();
-    c.matches(QStringLiteral("1234"));
-    const qint64 ms = timer.elapsed();
-    RecordProperty("pin_check_ms", static_cast<int>(ms));
-    // Loose bounds: a shared build machine can be slower, but a check that is
-    // nearly free means the round count was lost.
-    EXPECT_GE(ms, 10);
-    if (!sanitizedBuild())
-        EXPECT_LE(ms, 2000);
+    // PINs under a fixed salt as this terminal has always stored them (hashes
+    // from an independent PBKDF2 implementation): the round count is part of
+    // the stored format, and a changed one would lock every member out of the
+    // offline sign-in. Any length or characters; a PIN longer than SHA-256's
+    // block is hashed into the key first.
+    const QString salt = QStringLiteral("AAECAwQFBgcICQoLDA0ODw==");
+    const struct
+    {
+        QString pin;
+        QString hash;
+    } stored[] = {
+            {QStringLiteral("1234"),
+             QStringLiteral("O/U2ueMHtmYZXlQaV5fQy22V4Uc11uMSVosxeaP4ui0=")},
+            {QString(), QStringLiteral("W+V1Xlc23IFr4Afa57wKRhy5x1zhgxSU1R5AsV5+xUI=")},
+            {QStringLiteral("şəğüöçı ŞƏĞ"),
+             QStringLiteral("KhDagVJdk0hwpaxXtd769JWMSK/MSU4U1fN94HkttWU=")},
+            {QString(70, QLatin1Char('7')),
+             QStringLiteral("5V1D27cchp/itzCcDJO51zn2VHEw7ohiVCDpeJmiMo0=")},
+    };
+    for (const auto &c : stored) {
+        const PinCredential credential{salt, c.hash};
+        EXPECT_TRUE(credential.matches(c.pin)) << c.pin.toStdString();
+        EXPECT_FALSE(credential.matches(c.pin + QLatin1Char('1'))) << c.pin.toStdString();
+    }
 }
 
 TEST(CachedStaff, JsonRoundTripKeepsFieldsAndKeyOrder)

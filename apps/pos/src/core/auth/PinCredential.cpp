@@ -1,8 +1,8 @@
 #include "core/auth/PinCredential.h"
 
+#include "core/auth/Pbkdf2Sha256.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -15,9 +15,7 @@ namespace {
 
 QByteArray derive(const QString &pin, const QByteArray &salt)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, pin.toUtf8(), salt,
-                                              PinCredential::kIterations,
-                                              PinCredential::kHashBytes);
+    return pbkdf2Sha256(pin.toUtf8(), salt, PinCredential::kIterations, PinCredential::kHashBytes);
 }
 
 QByteArray randomSalt()

@@ -14,11 +14,11 @@ struct PinCredential
     QString salt; // 24 characters
     QString hash; // 44 characters
 
-    // PBKDF2 rounds for every credential. Measured on the reference machine with
-    // QPasswordDigestor: 60-72 ms of CPU time per derivation (61-83 ms wall-clock
-    // while other work loaded it), inside the 50-100 ms a check may cost: slow
-    // enough to make guessing a short PIN from a stolen store costly, quick enough
-    // for a sign-in. The offline check derives once per cached staff member.
+    // PBKDF2 rounds for every credential. Stored credentials carry no round
+    // count, so this number is part of their format and never changes. What a
+    // guess at a stolen store costs is set by the rounds, not by how fast this
+    // program computes them; a check here takes a few milliseconds, and the
+    // offline check derives once per cached staff member.
     static constexpr int kIterations = 40000;
     static constexpr int kSaltBytes = 16;
     static constexpr int kHashBytes = 32;
