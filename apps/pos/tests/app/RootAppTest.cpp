@@ -19,6 +19,7 @@
 #include "core/sync/SyncServiceInterface.h"
 #include "core/realtime/RealtimeInterfaces.h"
 #include "core/router/AppRouter.h"
+#include "ui/kit/NetworkImage.h"
 #include "ui/router/RouterView.h"
 
 #include <QCoreApplication>
@@ -197,8 +198,13 @@ TEST_F(SignedInSessionTest, EachSignInStartsFreshSellingDataAndAnOlderPageKeepsI
     // A page of the first session, kept as the router keeps a page it shows.
     DeviceDisplay display;
     NoCatalogEditors editors;
-    auto page = std::make_unique<CatalogColumn>(*first, session, display, editors,
-                                                TerminalServices::current().sync().categoryOrder());
+    TerminalServices &owner = TerminalServices::current();
+    auto page = std::make_unique<CatalogColumn>(
+            *first, session, display, editors,
+            CatalogServices{.auth = owner.authService(),
+                            .database = owner.database(),
+                            .pictures = NetworkImageLoader::shared(),
+                            .categoryOrder = owner.sync().categoryOrder()});
     keepSellingData(*page, *first);
     page->show();
     const std::weak_ptr<SellingScreenData> firstData = first;
@@ -267,8 +273,9 @@ TEST_F(SignedInSessionTest, TheNextSessionStartsWithAnEmptyCartAndAnOlderPageKee
     // A cart panel of the first session, kept as the router keeps a page it shows.
     NoCustomerPicker picker;
     const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
+    TerminalServices &owner = TerminalServices::current();
     auto page = std::make_unique<CartPanel>(CartPanelActions{nothing, nothing, nothing}, *first,
-                                            picker);
+                                            picker, owner.settings(), owner.featureFlags());
     keepSellingData(*page, *first);
     first->cart().addProduct(CartProduct{
             .id = QStringLiteral("plov"), .name = QStringLiteral("Plov"), .price = 8.0});

@@ -8,6 +8,7 @@
 #include "features/pos/cart/GuestCount.h"
 #include "features/pos/cart/ItemActionDialog.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/async/Detached.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
@@ -124,7 +125,9 @@ protected:
         cart().clear();
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        panel = new CartPanel(recorded.actions(), *selling, picker);
+        TerminalServices &owner = TerminalServices::current();
+        panel = new CartPanel(recorded.actions(), *selling, picker, owner.settings(),
+                              owner.featureFlags());
         layout->addWidget(panel);
         window.resize(440, 768);
         window.show();

@@ -106,7 +106,7 @@ protected:
         column->setGeometry(0, 0, 440, 768);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        strip = new CartActionStrip(*m_selling, picker, column);
+        strip = new CartActionStrip(*m_selling, picker, m_services->featureFlags(), column);
         layout->addWidget(strip);
         layout->addStretch();
         window.show();

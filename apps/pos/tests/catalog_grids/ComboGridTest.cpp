@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         GridFixture::SetUp();
-        grid = std::make_unique<ComboCatalogGrid>(selling(), editors);
+        grid = std::make_unique<ComboCatalogGrid>(selling(), editors, auth(), pictures());
         grid->resize(900, 700);
         grid->show();
         // The active products, which name the components.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/TerminalServices.h"
+#include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
@@ -8,6 +9,7 @@
 #include "core/checkout/SellingScreenData.h"
 #include "core/storage/InMemorySecureStore.h"
 #include "core/theme/AppFonts.h"
+#include "ui/kit/NetworkImage.h"
 #include "ui/kit/TopToast.h"
 
 #include "fixtures/CatalogSeed.h"
@@ -67,6 +69,9 @@ protected:
 
     // The selling-screen data of this test's store.
     SellingScreenData &selling() { return *m_selling; }
+    // What the grids are handed: this test's sign-in, the kit's picture loader.
+    AuthService &auth() { return m_services->authService(); }
+    static NetworkImageLoader &pictures() { return NetworkImageLoader::shared(); }
 
     static void settle(int ms = 30)
     {

@@ -100,7 +100,7 @@ TEST_F(GridLookTest, ProductsAsGridAndListAndCombos)
         selling().selectedCategory().set(QStringLiteral("cat_drinks"));
         ASSERT_TRUE(productsShown(6));
         selling().catalogViewMode().set(CatalogViewMode::grid);
-        auto *products = new ProductGrid(selling(), editors);
+        auto *products = new ProductGrid(selling(), editors, auth(), pictures());
         auto grid = page(products);
         save(*grid, id + QStringLiteral("_catalog_products_grid"));
         EXPECT_EQ(products->columnCount(), 4);
@@ -115,7 +115,7 @@ TEST_F(GridLookTest, ProductsAsGridAndListAndCombos)
         grid.reset();
 
         selling().selectedComboCategory().set(QStringLiteral("cmbcat_lunch"));
-        auto *combos = new ComboCatalogGrid(selling(), editors);
+        auto *combos = new ComboCatalogGrid(selling(), editors, auth(), pictures());
         auto comboPage = page(combos);
         ASSERT_TRUE(QTest::qWaitFor([&] { return combos->view()->isVisible(); }, 5000));
         save(*comboPage, id + QStringLiteral("_catalog_combos_grid"));

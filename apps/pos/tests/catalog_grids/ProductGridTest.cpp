@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         GridFixture::SetUp();
-        grid = std::make_unique<ProductGrid>(selling(), editors);
+        grid = std::make_unique<ProductGrid>(selling(), editors, auth(), pictures());
         grid->resize(1000, 700);
         grid->show();
     }

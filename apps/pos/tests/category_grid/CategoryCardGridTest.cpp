@@ -9,6 +9,8 @@
 #include "fixtures/TestSellingData.h"
 
 #include "core/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
+#include "core/auth/AuthService.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/async/Detached.h"
 #include "core/auth/StaffCredentialsCache.h"
@@ -25,6 +27,7 @@
 #include "core/theme/AppTheme.h"
 #include "i18n/keys/catalog.h"
 #include "i18n/keys/err.h"
+#include "ui/kit/NetworkImage.h"
 #include "ui/kit/TopToast.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/WidgetStyle.h"
@@ -171,9 +174,8 @@ protected:
     // the grid has settled on having none.
     void showGrid(QSize size = {1000, 760}, bool cards = true)
     {
-        grid = std::make_unique<CategoryCardGrid>(
-                selling(), editors,
-                CategoryCardGrid::Services{&sync->categoryOrder(), [this] { return editor; }});
+        grid = std::make_unique<CategoryCardGrid>(selling(), editors,
+                                                  services([this] { return editor; }));
         grid->resize(size);
         grid->show();
         ASSERT_TRUE(settle([this, cards] {
@@ -184,6 +186,17 @@ protected:
                                         && !view()->cardRect("combo-cat-cc-on").isEmpty()
                               : view()->phase() == CategoryGridView::Phase::empty);
         }));
+    }
+
+    // The grid's services: this test's store and order saver, the program's
+    // sign-in and the kit's picture loader, with `isEditor` as the role check.
+    CategoryCardGrid::Services services(std::function<bool()> isEditor)
+    {
+        return CategoryCardGrid::Services{.orderSaver = sync->categoryOrder(),
+                                          .auth = TerminalServices::current().authService(),
+                                          .database = *db,
+                                          .pictures = NetworkImageLoader::shared(),
+                                          .isCatalogEditor = std::move(isEditor)};
     }
 
     CategoryGridView *view() const { return grid->view(); }
@@ -519,9 +532,8 @@ TEST_F(CategoryCardGridTest, TheHomeGridIsRenderedUnderTheDefaultAndADarkTheme)
             palette.setColor(QPalette::Window, AppTheme::pageBg());
             page.setPalette(palette);
             page.resize(1366, 768);
-            grid = std::make_unique<CategoryCardGrid>(
-                    selling(), editors,
-                    CategoryCardGrid::Services{&sync->categoryOrder(), [] { return true; }}, &page);
+            grid = std::make_unique<CategoryCardGrid>(selling(), editors,
+                                                      services([] { return true; }), &page);
             grid->setGeometry(page.rect());
             page.show();
             ASSERT_TRUE(settle([this] {

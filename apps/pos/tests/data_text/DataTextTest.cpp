@@ -170,7 +170,9 @@ TEST_P(DataTextTest, TheCartItsCustomerAndTheToastOfADeletedLine)
                       {.modifiers = {ModifierSelection{QStringLiteral("m1"), hostile(), 0}},
                        .notes = hostile()});
     cart().setCustomer(CartCustomer{QStringLiteral("c1"), hostile(), 40});
-    auto *panel = new CartPanel(CartPanelActions{}, *selling, customerPicker, &window);
+    TerminalServices &owner = TerminalServices::current();
+    auto *panel = new CartPanel(CartPanelActions{}, *selling, customerPicker, owner.settings(),
+                                owner.featureFlags(), &window);
     panel->setGeometry(0, 0, 440, window.height());
     window.show();
     panel->show();

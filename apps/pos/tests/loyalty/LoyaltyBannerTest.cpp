@@ -36,7 +36,7 @@ protected:
         column->setGeometry(56, 60, 440, 700);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        banner = new LoyaltyBanner(cart, column);
+        banner = new LoyaltyBanner(cart, loyaltytest::flags(), column);
         layout->addWidget(banner);
         layout->addStretch();
         window.show();

@@ -3,6 +3,7 @@
 #include "fixtures/CartTestData.h"
 #include "fixtures/PosTestSupport.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
 #include "core/storage/PreferenceKeys.h"
@@ -14,6 +15,12 @@
 #include <gtest/gtest.h>
 
 namespace loyaltytest {
+
+// The tenant's switches the program's screens are handed.
+inline FeatureFlagsService &flags()
+{
+    return TerminalServices::current().featureFlags();
+}
 
 // The tenant's loyalty switches as the server would give them.
 inline void setLoyalty(bool enabled, bool allowRedeem = true, double pointsPerManat = 1.0)

@@ -38,7 +38,7 @@ protected:
     {
         finished = false;
         result.reset();
-        showRedeemDialog(&window, cart, kGold, availablePoints,
+        showRedeemDialog(&window, cart, loyaltytest::flags(), kGold, availablePoints,
                          [this](std::optional<double> points) {
                              finished = true;
                              result = points;
@@ -230,10 +230,11 @@ TEST_F(RedeemDialogTest, AtZeroPointsPerManatOnlyZeroIsAppliedAndItClearsTheDisc
 TEST_F(RedeemDialogTest, AnEmptyCartGetsTheToastAndNoDialog)
 {
     loyaltytest::fillCart(cart, {}, 25);
-    showRedeemDialog(&window, cart, kGold, 25, [this](std::optional<double> points) {
-        finished = true;
-        result = points;
-    });
+    showRedeemDialog(&window, cart, loyaltytest::flags(), kGold, 25,
+                     [this](std::optional<double> points) {
+                         finished = true;
+                         result = points;
+                     });
     EXPECT_TRUE(finished);
     EXPECT_FALSE(result);
     EXPECT_EQ(postest::toastText(), QStringLiteral("Səbət boşdur"));
@@ -247,7 +248,8 @@ TEST_F(RedeemDialogTest, AClosedScreenDropsTheResult)
     auto *panel = new QWidget(&window);
     panel->show();
     bool called = false;
-    showRedeemDialog(panel, cart, kGold, 25, [&](std::optional<double>) { called = true; });
+    showRedeemDialog(panel, cart, loyaltytest::flags(), kGold, 25,
+                     [&](std::optional<double>) { called = true; });
     dialog = postest::openDialog();
     ASSERT_TRUE(dialog);
     QPointer<QPushButton> apply = part<QPushButton>(dialog, "redeemApply");

@@ -241,7 +241,8 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                                          .salesChannels = owner.salesChannels(),
                                          .categoryOrder = owner.sync().categoryOrder(),
                                          .loyaltySettlement = owner.loyaltySettlement(),
-                                         .payment = paymentServicesOf(owner)};
+                                         .payment = paymentServicesOf(owner),
+                                         .program = sellingServicesOf(owner)};
     LoyaltyRepository &repository = TerminalServices::current().loyaltyRepository();
     CartNotifier &cart = frame.sellingData->cart();
 

@@ -287,7 +287,7 @@ TEST_F(PosNfcTest, TheCustomerPickerAnswersTheCustomerTappedOrNone)
     QWidget page;
     page.resize(1366, 768);
     page.show();
-    RecentCustomersPicker picker;
+    RecentCustomersPicker picker(TerminalServices::current().database());
 
     auto empty = picker.show(&page);
     ASSERT_TRUE(QTest::qWaitFor([&] { return openDialog(50) != nullptr; }));

@@ -14,6 +14,7 @@
 #include "features/pos/catalog/CategorySelector.h"
 #include "features/pos/catalog/ComboCatalogGrid.h"
 #include "features/pos/catalog/ProductGrid.h"
+#include "ui/kit/NetworkImage.h"
 #include "ui/theme/ThemeApplication.h"
 
 #include <QAbstractButton>
@@ -266,7 +267,7 @@ TEST_F(PosScreenTest, TheChipStripListsActiveCategoriesInOrderAndMarksTheOpenOne
     addCategory(QStringLiteral("c-a"), QStringLiteral("Starters and small plates to share"), 1,
                 true, QStringLiteral("not a colour"));
     addCategory(QStringLiteral("c-off"), QStringLiteral("Retired"), 0, false);
-    CategorySelector strip(*frame.sellingData, frame.display);
+    CategorySelector strip(*frame.sellingData, frame.display, NetworkImageLoader::shared());
     std::vector<std::optional<QString>> chosen;
     QObject::connect(&strip, &CategorySelector::categorySelected,
                      [&](std::optional<QString> id) { chosen.push_back(id); });

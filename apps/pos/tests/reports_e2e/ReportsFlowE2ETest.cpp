@@ -175,7 +175,8 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                         .salesChannels = services.salesChannels(),
                                         .categoryOrder = services.sync().categoryOrder(),
                                         .loyaltySettlement = services.loyaltySettlement(),
-                                        .payment = paymentServicesOf(services)},
+                                        .payment = paymentServicesOf(services),
+                                        .program = sellingServicesOf(services)},
                                        pos));
     OrderEntity cash;
     OrderEntity card;

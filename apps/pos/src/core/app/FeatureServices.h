@@ -35,6 +35,7 @@ class ComboRepository;
 class DeliveryIntegrationService;
 class EkassaService;
 class ExpensesService;
+class FeatureFlagsService;
 class CashDrawerService;
 class CategoryOrderSaver;
 class InventoryProviders;
@@ -47,6 +48,7 @@ class PaymentMethodsService;
 class PrintLedger;
 class PrintRoutingService;
 class SalesChannelsNotifier;
+class SettingsService;
 class TableCreator;
 class WaiterDeleteLockNotifier;
 class WaiterPrinterDeviceService;
@@ -134,4 +136,9 @@ struct FeatureServices
     AppSecureStorage &secureStorage;
     // The terminal's own printer and the layout it prints in.
     ThermalPrinterService &thermalPrinter;
+    // Added for features/pos
+    // The restaurant's settings and the tenant's switches, made when the first
+    // screen asks for them: their first use starts a read.
+    std::function<SettingsService &()> settings;
+    std::function<FeatureFlagsService &()> featureFlags;
 };

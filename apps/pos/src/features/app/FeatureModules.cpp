@@ -30,6 +30,7 @@
 #include "features/support/SupportModule.h"
 #include "features/terminals/TerminalsModule.h"
 #include "features/themesettings/ThemeSettingsModule.h"
+#include "ui/kit/NetworkImage.h"
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
@@ -65,10 +66,23 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     auto pos = std::make_unique<PosModule>(
             services.session, services.display, services.sellingData, program.notifications,
             catalog->editors(),
-            PosModule::Services{.salesChannels = program.activeSalesChannels,
+            PosModule::Services{.auth = program.auth,
+                                .router = program.router,
+                                .database = program.database,
+                                .nfc = program.nfc,
+                                .cards = program.cards,
+                                .salesChannels = program.activeSalesChannels,
                                 .categoryOrder = program.categoryOrder,
                                 .loyaltySettlement = program.loyaltySettlement,
-                                .payment = payment});
+                                .payment = payment,
+                                .settings = program.settings,
+                                .featureFlags = program.featureFlags,
+                                .hardware = program.hardware,
+                                // The widget kit's one picture loader and its cache.
+                                .pictures = []() -> NetworkImageLoader & {
+                                    return NetworkImageLoader::shared();
+                                },
+                                .orders = program.orders});
     modules.push_back(std::move(catalog));
     modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData,
                                                         program.notifications.lowStock));

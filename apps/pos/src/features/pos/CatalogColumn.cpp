@@ -24,25 +24,32 @@ CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
 namespace {
 
 QWidget *makeView(CatalogView view, SellingScreenData &data, CatalogEditors &editors,
-                  CategoryOrderSaver &categoryOrder, QWidget *parent)
+                  const CatalogServices &services, QWidget *parent)
 {
     switch (view) {
-    case CatalogView::combos: return new ComboCatalogGrid(data, editors, parent);
-    case CatalogView::products: return new ProductGrid(data, editors, parent);
+    case CatalogView::combos:
+        return new ComboCatalogGrid(data, editors, services.auth, services.pictures, parent);
+    case CatalogView::products:
+        return new ProductGrid(data, editors, services.auth, services.pictures, parent);
     case CatalogView::categories: break;
     }
-    return new CategoryCardGrid(data, editors, categoryOrder, parent);
+    return new CategoryCardGrid(data, editors,
+                                CategoryCardGrid::Services{.orderSaver = services.categoryOrder,
+                                                           .auth = services.auth,
+                                                           .database = services.database,
+                                                           .pictures = services.pictures},
+                                parent);
 }
 
 } // namespace
 
 CatalogColumn::CatalogColumn(SellingScreenData &data, SessionInterface &session,
                              const DisplayInterface &display, CatalogEditors &editors,
-                             CategoryOrderSaver &categoryOrder, QWidget *parent)
+                             CatalogServices services, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_editors(editors)
-    , m_categoryOrder(categoryOrder)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("CatalogColumn"));
     m_layout = new QVBoxLayout(this);
@@ -51,7 +58,7 @@ CatalogColumn::CatalogColumn(SellingScreenData &data, SessionInterface &session,
 
     m_toolbar = new CatalogToolbar(m_data, session, editors, this);
     m_searchBar = new SearchBar(m_data, this);
-    m_selector = new CategorySelector(m_data, display, this);
+    m_selector = new CategorySelector(m_data, display, m_services.pictures, this);
     m_layout->addWidget(m_toolbar);
     m_layout->addWidget(m_searchBar);
     m_layout->addWidget(m_selector);
@@ -90,7 +97,7 @@ void CatalogColumn::refresh()
     if (m_viewWidget && view == m_view)
         return;
     m_view = view;
-    QWidget *next = makeView(view, m_data, m_editors, m_categoryOrder, this);
+    QWidget *next = makeView(view, m_data, m_editors, m_services, this);
     if (m_viewWidget) {
         // The layout hands back the old view's item; it is ours to delete.
         delete m_layout->replaceWidget(m_viewWidget, next);

@@ -5,10 +5,13 @@
 
 #include <optional>
 
+class AppDatabase;
+class AuthService;
 class CatalogEditors;
 class CatalogToolbar;
 class CategoryOrderSaver;
 class DisplayInterface;
+class NetworkImageLoader;
 class SessionInterface;
 class CategorySelector;
 class QVBoxLayout;
@@ -25,6 +28,19 @@ CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
                               const std::optional<QString> &category, const QString &searchQuery,
                               bool favoritesOnly);
 
+// The program's services the catalog's views work with; they outlive the column.
+struct CatalogServices
+{
+    // Who is signed in: edit mode is for catalog editors.
+    AuthService &auth;
+    // The local store the home grid reads the combo categories from.
+    AppDatabase &database;
+    // The pictures of the cards and the category chips.
+    NetworkImageLoader &pictures;
+    // Stores the home grid's new order of the categories.
+    CategoryOrderSaver &categoryOrder;
+};
+
 // The catalog side of the selling screen, top to bottom: the toolbar, the
 // search results strip, the chip strip while a product category is open, and
 // the view chosen from the shared selling-screen state. It keeps no state of
@@ -34,11 +50,10 @@ class CatalogColumn : public QWidget
     Q_OBJECT
 public:
     // The toolbar's edit switch follows `session`; the chips' icons `display`;
-    // edit mode opens `editors`; the home grid stores a new order of the
-    // categories through `categoryOrder`.
+    // edit mode opens `editors`; the views work with `services`.
     CatalogColumn(SellingScreenData &data, SessionInterface &session,
                   const DisplayInterface &display, CatalogEditors &editors,
-                  CategoryOrderSaver &categoryOrder, QWidget *parent = nullptr);
+                  CatalogServices services, QWidget *parent = nullptr);
 
     CatalogView view() const { return m_view; }
     QWidget *viewWidget() const { return m_viewWidget; }
@@ -51,7 +66,7 @@ private:
 
     SellingScreenData &m_data;
     CatalogEditors &m_editors;
-    CategoryOrderSaver &m_categoryOrder;
+    CatalogServices m_services;
     QVBoxLayout *m_layout = nullptr;
     CatalogToolbar *m_toolbar = nullptr;
     SearchBar *m_searchBar = nullptr;

@@ -23,20 +23,33 @@ void PosModule::install(FeatureRegistry &registry)
     registry.addPage(QStringLiteral("pos"), [this](const RouteMatch &) -> QWidget * {
         return buildOverSellingData(m_sellingData, [this](SellingScreenData &data) {
             PosScreenDeps deps;
-            deps.go = [](const QString &location) { AppRouter::instance().go(location); };
-            deps.push = [](const QString &location) { AppRouter::instance().push(location); };
+            deps.go = [&router = m_services.router](const QString &location) {
+                router.go(location);
+            };
+            deps.push = [&router = m_services.router](const QString &location) {
+                router.push(location);
+            };
             return new PosScreen(
-                    AuthService::instance(),
-                    PosScreenServices{.session = m_session,
-                                      .data = data,
-                                      .display = m_display,
-                                      .customerPicker = m_customerPicker,
-                                      .catalogEditors = m_catalogEditors,
-                                      .notifications = m_notifications,
-                                      .salesChannels = m_services.salesChannels(),
-                                      .categoryOrder = m_services.categoryOrder(),
-                                      .loyaltySettlement = m_services.loyaltySettlement(),
-                                      .payment = m_services.payment()},
+                    m_services.auth,
+                    PosScreenServices{
+                            .session = m_session,
+                            .data = data,
+                            .display = m_display,
+                            .customerPicker = m_customerPicker,
+                            .catalogEditors = m_catalogEditors,
+                            .notifications = m_notifications,
+                            .salesChannels = m_services.salesChannels(),
+                            .categoryOrder = m_services.categoryOrder(),
+                            .loyaltySettlement = m_services.loyaltySettlement(),
+                            .payment = m_services.payment(),
+                            .program = SellingServices{.database = m_services.database,
+                                                       .settings = m_services.settings(),
+                                                       .featureFlags = m_services.featureFlags(),
+                                                       .hardware = m_services.hardware(),
+                                                       .nfc = m_services.nfc,
+                                                       .cards = m_services.cards,
+                                                       .pictures = m_services.pictures(),
+                                                       .orders = m_services.orders}},
                     std::move(deps));
         });
     });

@@ -8,27 +8,51 @@
 
 #include <functional>
 
+class AppDatabase;
+class AppRouter;
+class AuthService;
 class CatalogEditors;
 class CategoryOrderSaver;
 class DisplayInterface;
+class FeatureFlagsService;
+class HardwareConfigService;
 class LoyaltySettlement;
+class NetworkImageLoader;
+class NfcEnrollmentStore;
+class NfcService;
+class OrderService;
 class SalesChannelsNotifier;
 class SessionInterface;
+class SettingsService;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
 // cart share until the customer screens exist.
 class PosModule final : public FeatureModule
 {
 public:
-    // The program's services the selling screen uses, asked for when a screen
-    // is built (their first use starts a fetch, or they come with the sync
-    // service); they outlive the module.
+    // The program's services the selling screen uses; they outlive the
+    // module.
     struct Services
     {
+        // Who is signed in, and the pages the screen goes to.
+        AuthService &auth;
+        AppRouter &router;
+        AppDatabase &database;
+        // The card reader, and the cards linked on this terminal.
+        NfcService &nfc;
+        NfcEnrollmentStore &cards;
+        // Asked for when a screen is built (their first use starts a fetch or
+        // a read, or they come with the sync service).
         std::function<SalesChannelsNotifier &()> salesChannels;
         std::function<CategoryOrderSaver &()> categoryOrder;
         std::function<LoyaltySettlement &()> loyaltySettlement;
         std::function<PaymentServices()> payment;
+        std::function<SettingsService &()> settings;
+        std::function<FeatureFlagsService &()> featureFlags;
+        std::function<HardwareConfigService &()> hardware;
+        std::function<NetworkImageLoader &()> pictures;
+        // Asked for only when a cart's bill or payment needs it.
+        std::function<OrderService &()> orders;
     };
 
     // The selling screen's catalog follows `session`, its icons `display`; it

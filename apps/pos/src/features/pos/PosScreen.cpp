@@ -52,9 +52,9 @@ QColor tierColor(const QString &tier)
 
 } // namespace
 
-void startSellingScreenRefreshes(SalesChannelsNotifier &channels)
+void startSellingScreenRefreshes(FeatureFlagsService &flags, SalesChannelsNotifier &channels)
 {
-    startDetached(featureFlagsProvider().refresh(), "feature flags refresh");
+    startDetached(flags.refresh(), "feature flags refresh");
     reloadSalesChannels(channels);
 }
 
@@ -81,6 +81,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     , m_deps(std::move(deps))
     , m_data(services.data)
     , m_salesChannels(services.salesChannels)
+    , m_program(services.program)
 {
     setObjectName(QStringLiteral("PosScreen"));
     setAutoFillBackground(true);
@@ -95,19 +96,33 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_topBar = new TopNavBar(m_auth, services.data, services.display, services.notifications,
-                             services.salesChannels,
+                             services.salesChannels, m_program.featureFlags,
                              TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
     column->addWidget(m_topBar);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    m_cart = new CartPanel(m_deps.cartActions
-                                   ? *m_deps.cartActions
-                                   : liveCartPanelActions(services.data, services.loyaltySettlement,
-                                                          services.payment),
-                           services.data, services.customerPicker, this);
+    m_cart = new CartPanel(
+            m_deps.cartActions
+                    ? *m_deps.cartActions
+                    : liveCartPanelActions(
+                            services.data,
+                            CheckoutServices{.auth = m_auth,
+                                             .settings = m_program.settings,
+                                             .featureFlags = m_program.featureFlags,
+                                             .hardware = m_program.hardware,
+                                             .orders = m_program.orders,
+                                             .loyaltySettlement = services.loyaltySettlement,
+                                             .payment = services.payment}),
+            services.data, services.customerPicker, m_program.settings, m_program.featureFlags,
+            this);
     m_catalog = new CatalogColumn(services.data, services.session, services.display,
-                                  services.catalogEditors, services.categoryOrder, this);
+                                  services.catalogEditors,
+                                  CatalogServices{.auth = m_auth,
+                                                  .database = m_program.database,
+                                                  .pictures = m_program.pictures,
+                                                  .categoryOrder = services.categoryOrder},
+                                  this);
     body->addWidget(m_cart);
     body->addWidget(m_catalog, 1);
     column->addLayout(body, 1);
@@ -117,8 +132,8 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     onStaff(m_auth.state());
     connect(&m_auth, &AuthService::changed, this, onStaff);
 
-    m_lastNfcEnabled = hardwareConfigProvider().state().nfcEnabled;
-    connect(&hardwareConfigProvider(), &Observable::changed, this, &PosScreen::onHardwareChanged);
+    m_lastNfcEnabled = m_program.hardware.state().nfcEnabled;
+    connect(&m_program.hardware, &Observable::changed, this, &PosScreen::onHardwareChanged);
 }
 
 PosScreen::~PosScreen()
@@ -127,7 +142,7 @@ PosScreen::~PosScreen()
     // that another start replaced (its stream closed) is someone else's now.
     if (m_nfcStream && !m_nfcStream->isClosed()) {
         disconnect(m_nfcStream, nullptr, this, nullptr);
-        NfcService::instance().stopPolling();
+        m_program.nfc.stopPolling();
     }
 }
 
@@ -147,12 +162,12 @@ void PosScreen::afterFirstFrame()
     if (m_deps.afterFirstFrame)
         m_deps.afterFirstFrame();
     else
-        startSellingScreenRefreshes(m_salesChannels);
+        startSellingScreenRefreshes(m_program.featureFlags, m_salesChannels);
 }
 
 void PosScreen::onHardwareChanged()
 {
-    const bool enabled = hardwareConfigProvider().state().nfcEnabled;
+    const bool enabled = m_program.hardware.state().nfcEnabled;
     if (enabled == m_lastNfcEnabled)
         return;
     m_lastNfcEnabled = enabled;
@@ -162,7 +177,7 @@ void PosScreen::onHardwareChanged()
 
 void PosScreen::syncNfcPolling()
 {
-    const bool enabled = hardwareConfigProvider().state().nfcEnabled;
+    const bool enabled = m_program.hardware.state().nfcEnabled;
     if (enabled && !m_nfcPolling)
         startNfc();
     else if (!enabled && m_nfcPolling)
@@ -174,14 +189,14 @@ void PosScreen::startNfc()
     if (m_nfcStarting)
         return;
     m_nfcStarting = true;
-    QCoro::connect(NfcService::instance().isAvailable(), this, [this](bool available) {
+    QCoro::connect(m_program.nfc.isAvailable(), this, [this](bool available) {
         m_nfcStarting = false;
         // The setting may have been switched off while the reader answered:
         // a poll started now would run on with nobody to stop it.
-        if (!available || m_nfcPolling || !hardwareConfigProvider().state().nfcEnabled)
+        if (!available || m_nfcPolling || !m_program.hardware.state().nfcEnabled)
             return;
         m_nfcPolling = true;
-        m_nfcStream = NfcService::instance().startPolling();
+        m_nfcStream = m_program.nfc.startPolling();
         connect(m_nfcStream, &NfcEventStream::cardEvent, this, &PosScreen::onNfcEvent);
         connect(m_nfcStream, &NfcEventStream::finished, this, &PosScreen::onNfcStreamEnded);
     });
@@ -193,7 +208,7 @@ void PosScreen::stopNfc()
     if (m_nfcStream)
         disconnect(m_nfcStream, nullptr, this, nullptr);
     m_nfcStream = nullptr;
-    NfcService::instance().stopPolling();
+    m_program.nfc.stopPolling();
 }
 
 void PosScreen::onNfcStreamEnded()
@@ -209,7 +224,7 @@ void PosScreen::onNfcEvent(const NfcEvent &event)
     if (event.unavailable || event.error || !event.card)
         return;
     const QString uid = upperAscii(event.card->uid);
-    QCoro::connect(NfcEnrollmentStore::instance().match(uid), this,
+    QCoro::connect(m_program.cards.match(uid), this,
                    [this, uid](const NfcMatch &match) { onCardMatched(uid, match); });
 }
 
@@ -225,7 +240,7 @@ void PosScreen::onCardMatched(const QString &uid, const NfcMatch &match)
     case NfcMatchType::customer:
         if (!match.id)
             return;
-        QCoro::connect(customerById(AppDatabase::instance(), *match.id), this,
+        QCoro::connect(customerById(m_program.database, *match.id), this,
                        [this](const std::optional<CustomerEntity> &customer) {
                            if (customer)
                                showCustomerCard(*customer);
@@ -244,7 +259,7 @@ void PosScreen::showCustomerCard(const CustomerEntity &customer)
 {
     cart().setCustomer(CartCustomer{customer.id(), customer.fullName(), customer.loyaltyPoints()});
     TopToast::showSnack(this,
-                        customerCardSnack(customer, featureFlagsProvider().state().loyalty.enabled,
+                        customerCardSnack(customer, m_program.featureFlags.state().loyalty.enabled,
                                           translationsProvider().state()));
 }
 
@@ -278,8 +293,8 @@ void PosScreen::askToLinkCard(const QString &uid)
     openAppDialogOf<QString>(builder, this, [this, uid](std::optional<QString> answer) {
         if (answer != QStringLiteral("link"))
             return;
-        QCoro::connect(customersByLatestVisit(AppDatabase::instance(), PosStyle::kLinkCandidates),
-                       this, [this, uid](const QList<CustomerEntity> &customers) {
+        QCoro::connect(customersByLatestVisit(m_program.database, PosStyle::kLinkCandidates), this,
+                       [this, uid](const QList<CustomerEntity> &customers) {
                            chooseCustomerFor(uid, customers);
                        });
     });
@@ -297,7 +312,7 @@ void PosScreen::chooseCustomerFor(const QString &uid, const QList<CustomerEntity
 void PosScreen::linkCard(const QString &uid, const CustomerEntity &customer)
 {
     const QString name = customer.fullName();
-    QCoro::connect(linkCustomerCard(NfcEnrollmentStore::instance(), uid, customer.id()), this,
+    QCoro::connect(linkCustomerCard(m_program.cards, uid, customer.id()), this,
                    [this, name](bool linked) {
                        if (!linked)
                            return;

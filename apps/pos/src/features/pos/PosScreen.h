@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class AppDatabase;
 class AuthService;
 class CatalogColumn;
 class CatalogEditors;
@@ -26,8 +27,15 @@ class DisplayInterface;
 class SessionInterface;
 class SellingScreenData;
 class CartNotifier;
+class FeatureFlagsService;
+class HardwareConfigService;
 class LeftSidebar;
+class NetworkImageLoader;
+class NfcEnrollmentStore;
 class NfcEventStream;
+class NfcService;
+class OrderService;
+class SettingsService;
 class TopNavBar;
 class Translations;
 struct NfcEvent;
@@ -47,6 +55,28 @@ struct PosScreenDeps
     // What the cart panel's Send, Payment and print-bill buttons do; none: the
     // program's own (`liveCartPanelActions`).
     std::optional<CartPanelActions> cartActions;
+};
+
+// The program's services the selling screen's parts work with besides the
+// sign-in service; they outlive the screen.
+struct SellingServices
+{
+    // The local store: the customers a card names or may be linked to, and
+    // the home grid's combo categories.
+    AppDatabase &database;
+    // The cart's service charge, and what goes with each Send and bill.
+    SettingsService &settings;
+    // The tenant's switches: the order types, the loyalty band and points.
+    FeatureFlagsService &featureFlags;
+    // Whether the card reader is polled; the printers the bill goes to.
+    HardwareConfigService &hardware;
+    // The card reader, and the cards linked on this terminal.
+    NfcService &nfc;
+    NfcEnrollmentStore &cards;
+    // The pictures of the catalog's cards and chips.
+    NetworkImageLoader &pictures;
+    // The orders the cart's bill and payment work on; reached at the press.
+    std::function<OrderService &()> orders;
 };
 
 // The services the selling screen's parts read besides the sign-in service;
@@ -73,11 +103,13 @@ struct PosScreenServices
     LoyaltySettlement &loyaltySettlement;
     // What the cart's payment dialog works with.
     PaymentServices payment;
+    // What the screen's parts reach of the program besides these.
+    SellingServices program;
 };
 
-// The default first-frame work: the feature switches are refreshed from the
-// server without waiting, and `channels` are reloaded.
-void startSellingScreenRefreshes(SalesChannelsNotifier &channels);
+// The default first-frame work: the feature switches `flags` are refreshed
+// from the server without waiting, and `channels` are reloaded.
+void startSellingScreenRefreshes(FeatureFlagsService &flags, SalesChannelsNotifier &channels);
 
 // The toast of a customer's card: the name, and with the loyalty programme on
 // and points above 0 also the tier and the points (rounded to whole points)
@@ -131,6 +163,7 @@ private:
     PosScreenDeps m_deps;
     SellingScreenData &m_data;
     SalesChannelsNotifier &m_salesChannels;
+    SellingServices m_program;
     LeftSidebar *m_sidebar = nullptr;
     TopNavBar *m_topBar = nullptr;
     CartPanel *m_cart = nullptr;

@@ -14,7 +14,7 @@ QCoro::Task<std::optional<CustomerEntity>> RecentCustomersPicker::show(QWidget *
 {
     QPointer<QWidget> context(page);
     return awaitCustomerChoiceAmong(
-            customersByLatestVisit(AppDatabase::instance(), PosStyle::kLinkCandidates),
+            customersByLatestVisit(m_database, PosStyle::kLinkCandidates),
             [context] { return !context.isNull(); },
             [context](QList<CustomerEntity> customers, CustomerAnswer done) {
                 showCustomerListDialog(context, t(tr::posSelectCustomer), customers,

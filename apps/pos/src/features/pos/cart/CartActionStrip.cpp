@@ -51,10 +51,11 @@ void CartActionIcon::paintIcon()
 }
 
 CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
-                                 QWidget *parent)
+                                 FeatureFlagsService &flags, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_customerPicker(customerPicker)
+    , m_flags(flags)
 {
     setObjectName(QStringLiteral("cartActionStrip"));
     setFixedHeight(52);
@@ -105,8 +106,7 @@ CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterfac
     row->addWidget(m_print);
 
     connect(&m_data.cart(), &CartNotifier::changed, this, &CartActionStrip::refresh);
-    connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this,
-            &CartActionStrip::refresh);
+    connect(&m_flags, &FeatureFlagsService::changed, this, &CartActionStrip::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &CartActionStrip::refresh);
     refresh();
@@ -116,7 +116,7 @@ void CartActionStrip::refresh()
 {
     const CartState &cart = m_data.cart().state();
     const bool hasCustomer = cart.customerId || cart.customerName;
-    const bool labelled = featureFlagsProvider().state().loyalty.enabled && !hasCustomer;
+    const bool labelled = m_flags.state().loyalty.enabled && !hasCustomer;
 
     m_table->setToolTip(t(tr::posSelectTable));
     m_table->setHighlighted(cart.tableId.has_value());

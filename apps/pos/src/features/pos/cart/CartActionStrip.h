@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class CustomerPickerInterface;
+class FeatureFlagsService;
 class SellingScreenData;
 class QPushButton;
 
@@ -32,10 +33,11 @@ class CartActionStrip : public QWidget
 {
     Q_OBJECT
 public:
-    // The customer button opens `customerPicker`, which outlives the strip; the
-    // table picker lists the tables of `data`.
+    // The customer button opens `customerPicker`, and is labelled while the
+    // loyalty switch of `flags` is on; both outlive the strip. The table picker
+    // lists the tables of `data`.
     CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
-                    QWidget *parent = nullptr);
+                    FeatureFlagsService &flags, QWidget *parent = nullptr);
 
 private:
     void refresh();
@@ -44,6 +46,7 @@ private:
 
     SellingScreenData &m_data;
     CustomerPickerInterface &m_customerPicker;
+    FeatureFlagsService &m_flags;
     CartActionIcon *m_table = nullptr;
     QPushButton *m_addCustomer = nullptr;
     CartActionIcon *m_customer = nullptr;

@@ -17,7 +17,6 @@ class SellingScreenData;
 class CartSend;
 class HardwareConfigService;
 class LoyaltySettlement;
-struct PaymentServices;
 class OrderService;
 
 // The delivery details Send asks for when a delivery cart has no address: it
@@ -63,10 +62,8 @@ struct CheckoutDeps
     std::shared_ptr<const void> keep;
 };
 
-// The program's services and the cart of `data` with its Send, with the
-// delivery-details step of the panel's actions, the loyalty settlement
-// `loyalty` and the payment dialog's `payment`.
+// The program's `services` and the cart of `data` with its Send, with the
+// delivery-details step of the panel's actions.
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
-                              SellingScreenData &data, LoyaltySettlement &loyalty,
-                              const PaymentServices &payment);
+                              SellingScreenData &data, const CheckoutServices &services);
 CartPanelActions cartPanelActions(CheckoutDeps deps);

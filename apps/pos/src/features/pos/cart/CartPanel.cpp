@@ -21,7 +21,8 @@
 #include <QVBoxLayout>
 
 CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
-                     CustomerPickerInterface &customerPicker, QWidget *parent)
+                     CustomerPickerInterface &customerPicker, SettingsService &settings,
+                     FeatureFlagsService &flags, QWidget *parent)
     : QWidget(parent)
     , m_cart(data.cart())
 {
@@ -32,8 +33,8 @@ CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
 
-    m_strip = new CartActionStrip(data, customerPicker, this);
-    m_banner = new LoyaltyBanner(data.cart(), this);
+    m_strip = new CartActionStrip(data, customerPicker, flags, this);
+    m_banner = new LoyaltyBanner(data.cart(), flags, this);
     m_header = new CartListHeader(this);
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("cartBody"));
@@ -41,7 +42,7 @@ CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
     m_lines = new CartLineList(data, m_body);
     m_body->addWidget(m_guide);
     m_body->addWidget(m_lines);
-    m_totals = new CartTotals(data.cart(), std::move(actions), this, this);
+    m_totals = new CartTotals(data.cart(), settings, std::move(actions), this, this);
 
     column->addWidget(m_strip);
     column->addWidget(m_banner);
@@ -52,9 +53,9 @@ CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
     column->addWidget(m_totals);
 
     connect(&m_cart, &CartNotifier::changed, this, &CartPanel::refresh);
-    connect(&settingsProvider(), &SettingsService::changed, this, &CartPanel::refresh);
+    connect(&settings, &SettingsService::changed, this, &CartPanel::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &CartPanel::refresh);
-    connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this, &CartPanel::refresh);
+    connect(&flags, &FeatureFlagsService::changed, this, &CartPanel::refresh);
     refresh();
 }
 

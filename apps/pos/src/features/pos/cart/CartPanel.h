@@ -12,8 +12,10 @@ class SellingScreenData;
 class CartListHeader;
 class CartTotals;
 class EmptyCartGuide;
+class FeatureFlagsService;
 class LoyaltyBanner;
 class QStackedWidget;
+class SettingsService;
 
 // The selling screen's cart column: the action strip, the loyalty band, the
 // column titles, the lines (or the guide while the cart is empty), then the
@@ -25,10 +27,13 @@ class CartPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // The cart of `data`; the strip's customer button opens `customerPicker`,
-    // which outlives the panel; the table pickers list the tables of `data`.
+    // The cart of `data`; the strip's customer button opens `customerPicker`;
+    // the service charge is that of `settings`, the loyalty switches those of
+    // `flags`; all three outlive the panel. The table pickers list the tables
+    // of `data`.
     CartPanel(CartPanelActions actions, SellingScreenData &data,
-              CustomerPickerInterface &customerPicker, QWidget *parent = nullptr);
+              CustomerPickerInterface &customerPicker, SettingsService &settings,
+              FeatureFlagsService &flags, QWidget *parent = nullptr);
 
     CartLineList *lines() const { return m_lines; }
     EmptyCartGuide *guide() const { return m_guide; }

@@ -258,27 +258,27 @@ std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier 
 }
 
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
-                              SellingScreenData &data, LoyaltySettlement &loyalty,
-                              const PaymentServices &payment)
+                              SellingScreenData &data, const CheckoutServices &services)
 {
     CheckoutDeps deps;
-    deps.auth = [] { return authProvider().state(); };
-    deps.settings = [] { return settingsProvider().state(); };
-    deps.loyalty = [] { return featureFlagsProvider().state().loyalty; };
+    deps.auth = [&auth = services.auth] { return auth.state(); };
+    deps.settings = [&settings = services.settings] { return settings.state(); };
+    deps.loyalty = [&flags = services.featureFlags] { return flags.state().loyalty; };
     deps.cart = &data.cart();
     deps.send = &data.cartSend();
-    deps.orders = &OrderService::instance();
-    deps.hardware = &hardwareConfigProvider();
-    deps.loyaltySettlement = &loyalty;
+    deps.orders = &services.orders();
+    deps.hardware = &services.hardware;
+    deps.loyaltySettlement = &services.loyaltySettlement;
     deps.pickTable = [&data](QWidget *context,
                              std::function<void(std::optional<RestaurantTableEntity>)> done) {
         showTableSelectorDialog(context, data, std::move(done));
     };
     deps.deliveryDetails = std::move(deliveryDetails);
-    deps.openPayment = [&data, payment](QWidget *context, PaidCartLoyalty loyalty,
-                                        std::function<void(std::optional<bool>)> done) {
-        PaymentDialogDeps paying = livePaymentDialogDeps(data, OrderService::instance(), payment);
-        recordLoyaltyWithPayment(paying.actions, OrderService::instance(), std::move(loyalty));
+    deps.openPayment = [&data, &orders = *deps.orders,
+                        payment = services.payment](QWidget *context, PaidCartLoyalty loyalty,
+                                                    std::function<void(std::optional<bool>)> done) {
+        PaymentDialogDeps paying = livePaymentDialogDeps(data, orders, payment);
+        recordLoyaltyWithPayment(paying.actions, orders, std::move(loyalty));
         showPaymentDialog(context, std::nullopt, std::move(done), std::move(paying));
     };
     deps.keep = data.weak_from_this().lock();
@@ -300,27 +300,24 @@ CartPanelActions cartPanelActions(CheckoutDeps deps)
     return actions;
 }
 
-CartPanelActions liveCartPanelActions(SellingScreenData &data, LoyaltySettlement &loyalty,
-                                      const PaymentServices &payment)
+CartPanelActions liveCartPanelActions(SellingScreenData &data, CheckoutServices services)
 {
     // The services are reached at the press, not when the panel is built; the
     // delivery-details step is the actions' own.
     const std::shared_ptr<DeliveryDetailsStep> delivery =
             makeDeliveryDetailsScreenStep(data.cart());
     CartPanelActions actions;
-    actions.send = [delivery, &data, &loyalty, payment](QWidget *panel,
-                                                        std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery, data, loyalty, payment))
+    actions.send = [delivery, &data, services](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data, services))
                 .send(panel, std::move(finished));
     };
-    actions.pay = [delivery, &data, &loyalty, payment](QWidget *panel,
-                                                       std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery, data, loyalty, payment))
+    actions.pay = [delivery, &data, services](QWidget *panel, std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data, services))
                 .pay(panel, std::move(finished));
     };
-    actions.printBill = [delivery, &data, &loyalty, payment](QWidget *panel,
-                                                             std::function<void()> finished) {
-        cartPanelActions(liveCheckoutDeps(delivery, data, loyalty, payment))
+    actions.printBill = [delivery, &data, services](QWidget *panel,
+                                                    std::function<void()> finished) {
+        cartPanelActions(liveCheckoutDeps(delivery, data, services))
                 .printBill(panel, std::move(finished));
     };
     return actions;

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "features/payment/PaymentDialogDeps.h"
+
 #include <QWidget>
 
 #include <functional>
 
+class AuthService;
+class FeatureFlagsService;
+class HardwareConfigService;
 class LoyaltySettlement;
-struct PaymentServices;
+class OrderService;
 class SellingScreenData;
+class SettingsService;
 
 // What the cart panel's Send, Payment and print-bill buttons do. Each gets
 // the panel as its context (toasts and dialogs open over its window; nothing
@@ -20,9 +26,26 @@ struct CartPanelActions
     Action printBill;
 };
 
+// The program's services the cart's actions work with; they outlive the
+// actions.
+struct CheckoutServices
+{
+    // Who is signed in: Send is for staff who may send orders.
+    AuthService &auth;
+    // The restaurant's settings of the moment go with each Send and bill.
+    SettingsService &settings;
+    // The loyalty switches in force for a payment.
+    FeatureFlagsService &featureFlags;
+    // The printers the bill goes to.
+    HardwareConfigService &hardware;
+    // The orders the bill and the payment work on; reached at the press.
+    std::function<OrderService &()> orders;
+    // Settles the loyalty calls of a paid cart.
+    LoyaltySettlement &loyaltySettlement;
+    // What the payment dialog works with.
+    PaymentServices payment;
+};
+
 // The program's own actions over the order service, the payment dialog and
-// the printers; the table picker lists the tables of `data`; a paid cart's
-// loyalty calls are settled through `loyalty`; the payment dialog works with
-// `payment`. Both outlive the actions.
-CartPanelActions liveCartPanelActions(SellingScreenData &data, LoyaltySettlement &loyalty,
-                                      const PaymentServices &payment);
+// the printers; the table picker lists the tables of `data`.
+CartPanelActions liveCartPanelActions(SellingScreenData &data, CheckoutServices services);

@@ -143,10 +143,11 @@ void PaymentButton::setBill(double bill)
     m_bill->setValue(bill);
 }
 
-CartTotals::CartTotals(CartNotifier &cart, CartPanelActions actions, QWidget *panel,
-                       QWidget *parent)
+CartTotals::CartTotals(CartNotifier &cart, const SettingsService &settings,
+                       CartPanelActions actions, QWidget *panel, QWidget *parent)
     : QWidget(parent)
     , m_cart(cart)
+    , m_settings(settings)
     , m_actions(std::move(actions))
     , m_panel(panel)
 {
@@ -240,7 +241,7 @@ void CartTotals::fitSend()
 void CartTotals::refresh()
 {
     const CartState &cart = m_cart.state();
-    const double servicePercent = settingsProvider().state().serviceChargePercent;
+    const double servicePercent = m_settings.state().serviceChargePercent;
 
     m_discount->setLabel(t(tr::cartTotalRowDiscount));
     m_discount->setText(CartFigures::discountText(cart));

@@ -12,6 +12,7 @@ class ClampedText;
 class PressScale;
 class QLabel;
 class QToolButton;
+class SettingsService;
 
 // One label-and-value line of the totals: a fixed text or an amount that
 // glides to each new value. The emphasised one (the bill) is larger and bolder.
@@ -65,9 +66,10 @@ class CartTotals : public QWidget
 {
     Q_OBJECT
 public:
-    // The totals of `cart`.
-    CartTotals(CartNotifier &cart, CartPanelActions actions, QWidget *panel,
-               QWidget *parent = nullptr);
+    // The totals of `cart`, with the service charge of `settings`, which
+    // outlives them.
+    CartTotals(CartNotifier &cart, const SettingsService &settings, CartPanelActions actions,
+               QWidget *panel, QWidget *parent = nullptr);
 
     // Draws everything again from the cart, the service percentage and the
     // language as they are now.
@@ -85,6 +87,7 @@ private:
     bool &flagOf(Running which);
 
     CartNotifier &m_cart;
+    const SettingsService &m_settings;
     CartPanelActions m_actions;
     QPointer<QWidget> m_panel;
     bool m_sendRunning = false;

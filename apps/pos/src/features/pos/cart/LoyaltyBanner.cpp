@@ -181,9 +181,10 @@ AppIcon LoyaltyBanner::tierIcon(const std::optional<QString> &tier)
     return icon;
 }
 
-LoyaltyBanner::LoyaltyBanner(CartNotifier &cart, QWidget *parent)
+LoyaltyBanner::LoyaltyBanner(CartNotifier &cart, FeatureFlagsService &flags, QWidget *parent)
     : QWidget(parent)
     , m_cart(cart)
+    , m_flags(flags)
 {
     setObjectName(QStringLiteral("loyaltyBanner"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -247,7 +248,7 @@ LoyaltyBanner::LoyaltyBanner(CartNotifier &cart, QWidget *parent)
     row->addWidget(m_remove);
 
     connect(&m_cart, &CartNotifier::changed, this, &LoyaltyBanner::refresh);
-    connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this, &LoyaltyBanner::refresh);
+    connect(&m_flags, &FeatureFlagsService::changed, this, &LoyaltyBanner::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &LoyaltyBanner::refresh);
     refresh();
 }
@@ -255,7 +256,7 @@ LoyaltyBanner::LoyaltyBanner(CartNotifier &cart, QWidget *parent)
 void LoyaltyBanner::refresh()
 {
     const CartState &cart = m_cart.state();
-    const LoyaltyFlags &loyalty = featureFlagsProvider().state().loyalty;
+    const LoyaltyFlags &loyalty = m_flags.state().loyalty;
     if (!cart.customerId || !loyalty.enabled) {
         hide();
         return;
@@ -303,7 +304,7 @@ void LoyaltyBanner::refresh()
 void LoyaltyBanner::openRedeemDialog()
 {
     const CartState &cart = m_cart.state();
-    showRedeemDialog(this, m_cart, m_colour, cart.customerLoyaltyPoints.value_or(0.0));
+    showRedeemDialog(this, m_cart, m_flags, m_colour, cart.customerLoyaltyPoints.value_or(0.0));
 }
 
 void LoyaltyBanner::paintEvent(QPaintEvent *)

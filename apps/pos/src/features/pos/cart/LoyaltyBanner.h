@@ -8,6 +8,7 @@
 #include <optional>
 
 class CartNotifier;
+class FeatureFlagsService;
 class QAbstractButton;
 class QLabel;
 class QToolButton;
@@ -20,7 +21,8 @@ class LoyaltyBanner : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LoyaltyBanner(CartNotifier &cart, QWidget *parent = nullptr);
+    // The loyalty switches are those of `flags`, which outlives the banner.
+    LoyaltyBanner(CartNotifier &cart, FeatureFlagsService &flags, QWidget *parent = nullptr);
 
     // The colour and icon a tier word ("Gold") is shown in; no tier or a word
     // this program does not know takes the muted colour and a person outline.
@@ -35,6 +37,7 @@ private:
     void openRedeemDialog();
 
     CartNotifier &m_cart;
+    FeatureFlagsService &m_flags;
     QColor m_colour;
     RoundedPanel *m_mark = nullptr;
     QLabel *m_markIcon = nullptr;

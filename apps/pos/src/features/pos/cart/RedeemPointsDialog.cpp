@@ -218,8 +218,9 @@ void RedeemPointsDialog::refresh()
     m_apply->setText(t(tr::commonApply));
 }
 
-void showRedeemDialog(QWidget *context, CartNotifier &holder, const QColor &tierColour,
-                      double availablePoints, std::function<void(std::optional<double>)> done)
+void showRedeemDialog(QWidget *context, CartNotifier &holder, const FeatureFlagsService &flags,
+                      const QColor &tierColour, double availablePoints,
+                      std::function<void(std::optional<double>)> done)
 {
     const CartState &cart = holder.state();
     if (cart.items.isEmpty()) {
@@ -231,7 +232,7 @@ void showRedeemDialog(QWidget *context, CartNotifier &holder, const QColor &tier
     const RedeemPointsInput input{
             .tierColour = tierColour,
             .availablePoints = availablePoints,
-            .pointsPerManat = featureFlagsProvider().state().loyalty.pointsPerManat,
+            .pointsPerManat = flags.state().loyalty.pointsPerManat,
             .subtotal = cart.subtotal(),
             .redeemedPoints = cart.redeemedPoints,
     };

@@ -8,6 +8,7 @@
 
 class AppDialog;
 class CartNotifier;
+class FeatureFlagsService;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -74,8 +75,9 @@ private:
 // Opens the redeem dialog over the window of `context` for `cart` as it is
 // now, with the customer's `availablePoints`: an empty cart gets the toast
 // "cart is empty" and no dialog. A result is handed to the cart (the points at
-// the points per manat read when the dialog opened) and confirmed by a toast;
+// the points per manat `flags` held when the dialog opened) and confirmed by a toast;
 // Close changes nothing. `done` gets the result (none for Close or an empty
 // cart), and runs only while `context` lives.
-void showRedeemDialog(QWidget *context, CartNotifier &cart, const QColor &tierColour,
-                      double availablePoints, std::function<void(std::optional<double>)> done = {});
+void showRedeemDialog(QWidget *context, CartNotifier &cart, const FeatureFlagsService &flags,
+                      const QColor &tierColour, double availablePoints,
+                      std::function<void(std::optional<double>)> done = {});

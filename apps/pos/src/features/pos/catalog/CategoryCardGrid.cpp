@@ -25,23 +25,18 @@ namespace {
 } // namespace
 
 CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
-                                   CategoryOrderSaver &orderSaver, QWidget *parent)
-    : CategoryCardGrid(data, editors, Services{.orderSaver = &orderSaver}, parent)
-{
-}
-
-CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
                                    Services services, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_editors(editors)
     , m_services(std::move(services))
-    , m_view(new CategoryGridView(this))
-    , m_combos(std::make_unique<ComboCategoriesFeed>(AppDatabase::instance()))
+    , m_view(new CategoryGridView(m_services.pictures, this))
+    , m_combos(std::make_unique<ComboCategoriesFeed>(m_services.database))
 {
-    Q_ASSERT(m_services.orderSaver);
     if (!m_services.isCatalogEditor)
-        m_services.isCatalogEditor = [] { return authProvider().state().isCatalogEditor(); };
+        m_services.isCatalogEditor = [&auth = m_services.auth] {
+            return auth.state().isCatalogEditor();
+        };
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +51,7 @@ CategoryCardGrid::CategoryCardGrid(SellingScreenData &data, CatalogEditors &edit
     connect(&m_data.categories(), &Observable::changed, this, &CategoryCardGrid::refresh);
     connect(m_combos.get(), &Observable::changed, this, &CategoryCardGrid::refresh);
     connect(&m_data.catalogEditMode(), &Observable::changed, this, &CategoryCardGrid::refresh);
-    connect(&authProvider(), &AuthService::changed, this, &CategoryCardGrid::refresh);
+    connect(&m_services.auth, &AuthService::changed, this, &CategoryCardGrid::refresh);
     refresh();
 }
 
@@ -136,7 +131,7 @@ void CategoryCardGrid::reorder(int from, int to)
 void CategoryCardGrid::saveNewOrder(QList<CategoryEntity> ordered)
 {
     // The save goes on if the grid goes; only the toast needs the grid.
-    QCoro::connect(m_services.orderSaver->save(std::move(ordered)), this,
+    QCoro::connect(m_services.orderSaver.save(std::move(ordered)), this,
                    [this](CategoryOrderSaved saved) {
                        if (saved == CategoryOrderSaved::keptLocally)
                            TopToast::showSnack(this,

@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 
+class AppDatabase;
+class AuthService;
 class CatalogEditors;
 class CategoryGridView;
 class CategoryOrderSaver;
+class NetworkImageLoader;
 class SellingScreenData;
 class ComboCategoriesFeed;
 
@@ -23,20 +26,24 @@ class CategoryCardGrid : public QWidget
 {
     Q_OBJECT
 public:
-    // What the grid works with.
+    // What the grid works with; all of it outlives the grid.
     struct Services
     {
-        // Stores a new order of the categories; required.
-        CategoryOrderSaver *orderSaver = nullptr;
-        // Whether the signed-in staff member may edit the catalog; none: the
-        // program's sign-in says.
-        std::function<bool()> isCatalogEditor;
+        // Stores a new order of the categories.
+        CategoryOrderSaver &orderSaver;
+        // Who is signed in: the grid is redrawn when that changes.
+        AuthService &auth;
+        // The local store the combo categories are read from.
+        AppDatabase &database;
+        // The cards' pictures.
+        NetworkImageLoader &pictures;
+        // Whether the signed-in staff member may edit the catalog; none:
+        // `auth` says.
+        std::function<bool()> isCatalogEditor = {};
     };
 
     // A tap in edit mode opens the category's editor from `editors`; a new
-    // order is stored through `orderSaver`, which outlives the grid.
-    CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors,
-                     CategoryOrderSaver &orderSaver, QWidget *parent = nullptr);
+    // order is stored through the services' order saver.
     CategoryCardGrid(SellingScreenData &data, CatalogEditors &editors, Services services,
                      QWidget *parent = nullptr);
     ~CategoryCardGrid() override;

@@ -27,15 +27,16 @@ constexpr qreal kHeaderHeight = 32;
 constexpr qreal kComboAspect = 1.15;
 } // namespace
 
-CategoryGridView::CategoryGridView(QWidget *parent)
+CategoryGridView::CategoryGridView(NetworkImageLoader &pictures, QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_pictures(pictures)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(false);
-    m_fades = new NetworkImageFades(NetworkImageLoader::shared(), viewport());
+    m_fades = new NetworkImageFades(m_pictures, viewport());
     m_hold.setSingleShot(true);
     m_hold.setTimerType(Qt::PreciseTimer);
     m_hold.setInterval(kHoldMs);
@@ -189,7 +190,7 @@ void CategoryGridView::paintEvent(QPaintEvent *)
     const QRectF visible(0, verticalScrollBar()->value(), viewport()->width(),
                          viewport()->height());
     painter.translate(0, -verticalScrollBar()->value());
-    const CategoryCardPainting::Pictures pictures{NetworkImageLoader::shared(), *m_fades};
+    const CategoryCardPainting::Pictures pictures{m_pictures, *m_fades};
 
     if (m_comboHeader && m_comboHeader->intersects(visible))
         CategoryCardPainting::paintSectionHeader(

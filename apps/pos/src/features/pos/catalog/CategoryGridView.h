@@ -12,6 +12,7 @@
 #include <optional>
 
 class NetworkImageFades;
+class NetworkImageLoader;
 
 // The scrolling body of the catalog's home: the combo categories, then the
 // product categories, as painted cards. Only the cards in view are drawn. It
@@ -27,7 +28,8 @@ public:
     static constexpr int kHoldMs = 200;
     static constexpr int kComboCellMaxWidth = 160;
 
-    explicit CategoryGridView(QWidget *parent = nullptr);
+    // The cards' pictures come from `pictures`, which outlives the view.
+    explicit CategoryGridView(NetworkImageLoader &pictures, QWidget *parent = nullptr);
 
     void setContent(QList<ComboCategoryEntity> combos, QList<CategoryEntity> categories);
     void setPhase(Phase phase, QString message = {});
@@ -72,6 +74,7 @@ private:
     void startDrag();
     void endPointer();
 
+    NetworkImageLoader &m_pictures;
     NetworkImageFades *m_fades = nullptr;
     QList<ComboCategoryEntity> m_combos;
     QList<CategoryEntity> m_categories;

@@ -27,9 +27,10 @@
 
 CategoryChip::CategoryChip(const QString &label, bool allChip, QColor color,
                            std::optional<QString> imageUrl, const DisplayInterface &display,
-                           QWidget *parent)
+                           NetworkImageLoader &pictures, QWidget *parent)
     : QAbstractButton(parent)
     , m_display(display)
+    , m_pictures(pictures)
     , m_allChip(allChip)
     , m_color(std::move(color))
     , m_imageUrl(std::move(imageUrl))
@@ -40,11 +41,10 @@ CategoryChip::CategoryChip(const QString &label, bool allChip, QColor color,
     setCursor(Qt::PointingHandCursor);
     setFixedSize(PosStyle::kChipWidth, PosStyle::kChipHeight);
     if (const QString url = m_imageUrl.value_or(QString()).trimmed(); !url.isEmpty()) {
-        connect(&NetworkImageLoader::shared(), &NetworkImageLoader::ready, this,
-                [this, url](const QString &ready) {
-                    if (ready == url)
-                        update();
-                });
+        connect(&m_pictures, &NetworkImageLoader::ready, this, [this, url](const QString &ready) {
+            if (ready == url)
+                update();
+        });
     }
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(PosStyle::kChipAnimationMs);
@@ -95,7 +95,7 @@ void CategoryChip::paintEvent(QPaintEvent *)
         // then, and when it fails, the chip keeps its background. Either way
         // it is darkened towards the bottom so the white label reads.
         if (const QString url = m_imageUrl->trimmed(); !url.isEmpty()) {
-            const QPixmap image = NetworkImageLoader::shared().pixmap(url, size());
+            const QPixmap image = m_pictures.pixmap(url, size());
             if (!image.isNull()) {
                 painter.save();
                 painter.setClipPath(shape);
@@ -168,10 +168,11 @@ std::optional<QColor> CategorySelector::parseHex(const QString &text)
 }
 
 CategorySelector::CategorySelector(SellingScreenData &data, const DisplayInterface &display,
-                                   QWidget *parent)
+                                   NetworkImageLoader &pictures, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_display(display)
+    , m_pictures(pictures)
 {
     setObjectName(QStringLiteral("CategorySelector"));
     setFixedHeight(PosStyle::kChipStripHeight);
@@ -255,16 +256,16 @@ void CategorySelector::rebuild()
         delete item->widget();
         delete item;
     }
-    auto *all =
-            new CategoryChip(translationsProvider().state().t(tr::tableFilterAll), true,
-                             AppTheme::primary(), std::nullopt, m_display, m_row->parentWidget());
+    auto *all = new CategoryChip(translationsProvider().state().t(tr::tableFilterAll), true,
+                                 AppTheme::primary(), std::nullopt, m_display, m_pictures,
+                                 m_row->parentWidget());
     all->setObjectName(QStringLiteral("chip-all"));
     connect(all, &QAbstractButton::clicked, this, [this] { emit categorySelected(std::nullopt); });
     m_row->addWidget(all);
     for (const CategoryEntity &category : state.value) {
         const QColor color = parseHex(category.color()).value_or(AppTheme::primary());
         auto *chip = new CategoryChip(category.name(), false, color, category.imageUrl(), m_display,
-                                      m_row->parentWidget());
+                                      m_pictures, m_row->parentWidget());
         chip->setObjectName(QStringLiteral("chip-") + category.id());
         const QString id = category.id();
         connect(chip, &QAbstractButton::clicked, this, [this, id] { emit categorySelected(id); });

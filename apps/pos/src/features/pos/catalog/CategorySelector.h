@@ -12,6 +12,7 @@ class QScrollArea;
 class QVariantAnimation;
 class QStackedLayout;
 class DisplayInterface;
+class NetworkImageLoader;
 struct AppIcon;
 class SellingScreenData;
 
@@ -23,9 +24,11 @@ class CategoryChip : public QAbstractButton
 {
     Q_OBJECT
 public:
-    // The icon is drawn at the size `display`'s icon scale gives.
+    // The icon is drawn at the size `display`'s icon scale gives; the picture
+    // comes from `pictures`. Both outlive the chip.
     CategoryChip(const QString &label, bool allChip, QColor color, std::optional<QString> imageUrl,
-                 const DisplayInterface &display, QWidget *parent = nullptr);
+                 const DisplayInterface &display, NetworkImageLoader &pictures,
+                 QWidget *parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -36,6 +39,7 @@ protected:
 
 private:
     const DisplayInterface &m_display;
+    NetworkImageLoader &m_pictures;
     bool m_allChip;
     QColor m_color;
     std::optional<QString> m_imageUrl;
@@ -50,9 +54,10 @@ class CategorySelector : public QWidget
 {
     Q_OBJECT
 public:
-    // One chip per category of `data`; the chips' icons follow `display`'s icon scale.
+    // One chip per category of `data`; the chips' icons follow `display`'s
+    // icon scale, their pictures come from `pictures`; both outlive the strip.
     CategorySelector(SellingScreenData &data, const DisplayInterface &display,
-                     QWidget *parent = nullptr);
+                     NetworkImageLoader &pictures, QWidget *parent = nullptr);
 
     void setSelectedCategory(const std::optional<QString> &categoryId);
 
@@ -74,6 +79,7 @@ private:
 
     SellingScreenData &m_data;
     const DisplayInterface &m_display;
+    NetworkImageLoader &m_pictures;
     std::optional<QString> m_selected;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loading = nullptr;

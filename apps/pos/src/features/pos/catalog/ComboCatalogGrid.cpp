@@ -64,10 +64,11 @@ QList<ProductEntity> activeProducts(SellingScreenData &data)
 } // namespace
 
 ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors,
-                                   QWidget *parent)
+                                   AuthService &auth, NetworkImageLoader &pictures, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_editors(editors)
+    , m_auth(auth)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -120,8 +121,8 @@ ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, CatalogEditors &edit
     connect(taps, &CellTaps::tapped, this,
             [this](const QModelIndex &index, const QPoint &) { activate(index); });
     m_model = new ComboListModel(this);
-    m_fades = new NetworkImageFades(NetworkImageLoader::shared(), m_view->viewport());
-    m_delegate = new ComboCardDelegate(NetworkImageLoader::shared(), *m_fades, this);
+    m_fades = new NetworkImageFades(pictures, m_view->viewport());
+    m_delegate = new ComboCardDelegate(pictures, *m_fades, this);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
 
@@ -136,7 +137,7 @@ ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, CatalogEditors &edit
     const auto redraw = [this] { refresh(); };
     connect(&m_data.allProducts(), &Observable::changed, this, redraw);
     connect(&m_data.catalogEditMode(), &Observable::changed, this, redraw);
-    connect(&authProvider(), &AuthService::changed, this, redraw);
+    connect(&m_auth, &AuthService::changed, this, redraw);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, [this, title, hint] {
         title->setText(t(tr::comboNoCombosTitle));
         hint->setText(t(tr::comboNoCombosHint));
@@ -165,8 +166,7 @@ void ComboCatalogGrid::followCategory()
 
 bool ComboCatalogGrid::editModeInEffect() const
 {
-    return CatalogGridRules::editModeInEffect(m_data.catalogEditMode().state(),
-                                              authProvider().state());
+    return CatalogGridRules::editModeInEffect(m_data.catalogEditMode().state(), m_auth.state());
 }
 
 int ComboCatalogGrid::columnCount() const

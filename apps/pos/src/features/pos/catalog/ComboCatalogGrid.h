@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 
+class AuthService;
 class CatalogEditors;
 class ComboCardDelegate;
 class ComboListModel;
 class NetworkImageFades;
+class NetworkImageLoader;
 class QLabel;
 class QListView;
 class SellingScreenData;
@@ -23,8 +25,11 @@ class ComboCatalogGrid : public QWidget
 {
     Q_OBJECT
 public:
-    // A tap in edit mode opens the combo's editor from `editors`.
-    ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
+    // A tap in edit mode opens the combo's editor from `editors`; edit mode is
+    // for the catalog editors `auth` signs in; the cards' pictures come from
+    // `pictures`. All three outlive the grid.
+    ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors, AuthService &auth,
+                     NetworkImageLoader &pictures, QWidget *parent = nullptr);
     ~ComboCatalogGrid() override;
 
     int columnCount() const;
@@ -50,6 +55,7 @@ private:
 
     SellingScreenData &m_data;
     CatalogEditors &m_editors;
+    AuthService &m_auth;
     std::optional<QString> m_categoryId;
     WatchedRows<ComboEntity> *m_combos = nullptr; // the data's, never owned
     QMetaObject::Connection m_combosChanged;

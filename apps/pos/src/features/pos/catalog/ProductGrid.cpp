@@ -36,10 +36,12 @@ constexpr int kEmptyIconSize = 72;
 
 } // namespace
 
-ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent)
+ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthService &auth,
+                         NetworkImageLoader &pictures, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_editors(editors)
+    , m_auth(auth)
     , m_stack(new QStackedLayout(this))
 {
     m_stack->setContentsMargins(0, 0, 0, 0);
@@ -74,8 +76,8 @@ ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidg
     connect(taps, &CellTaps::tapped, this, &ProductGrid::activate);
 
     m_model = new ProductListModel(this);
-    m_fades = new NetworkImageFades(NetworkImageLoader::shared(), m_view->viewport());
-    m_delegate = new ProductCardDelegate(NetworkImageLoader::shared(), *m_fades, this);
+    m_fades = new NetworkImageFades(pictures, m_view->viewport());
+    m_delegate = new ProductCardDelegate(pictures, *m_fades, this);
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
 
@@ -91,15 +93,14 @@ ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidg
     connect(&m_data.catalogEditMode(), &Observable::changed, this, redraw);
     connect(&m_data.searchQuery(), &Observable::changed, this, redraw);
     connect(&m_data.favoritesOnly(), &Observable::changed, this, redraw);
-    connect(&authProvider(), &AuthService::changed, this, redraw);
+    connect(&m_auth, &AuthService::changed, this, redraw);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, redraw);
     refresh();
 }
 
 bool ProductGrid::editModeInEffect() const
 {
-    return CatalogGridRules::editModeInEffect(m_data.catalogEditMode().state(),
-                                              authProvider().state());
+    return CatalogGridRules::editModeInEffect(m_data.catalogEditMode().state(), m_auth.state());
 }
 
 int ProductGrid::columnCount() const

@@ -3,8 +3,10 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
+class AuthService;
 class CatalogEditors;
 class NetworkImageFades;
+class NetworkImageLoader;
 class ProductCardDelegate;
 class ProductListModel;
 class QLabel;
@@ -18,8 +20,11 @@ class ProductGrid : public QWidget
 {
     Q_OBJECT
 public:
-    // A tap in edit mode opens the product's editor from `editors`.
-    ProductGrid(SellingScreenData &data, CatalogEditors &editors, QWidget *parent = nullptr);
+    // A tap in edit mode opens the product's editor from `editors`; edit mode
+    // is for the catalog editors `auth` signs in; the cards' pictures come from
+    // `pictures`. All three outlive the grid.
+    ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthService &auth,
+                NetworkImageLoader &pictures, QWidget *parent = nullptr);
 
     // Cards per row at the grid's width (a list has one).
     int columnCount() const;
@@ -40,6 +45,7 @@ private:
 
     SellingScreenData &m_data;
     CatalogEditors &m_editors;
+    AuthService &m_auth;
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QWidget *m_errorHolder;

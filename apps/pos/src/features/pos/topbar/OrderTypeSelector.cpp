@@ -12,9 +12,11 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
-OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, QWidget *parent)
+OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, FeatureFlagsService &flags,
+                                     QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_flags(flags)
 {
     setObjectName(QStringLiteral("orderTypeSelector"));
     auto *row = new QHBoxLayout(this);
@@ -36,8 +38,7 @@ OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, QWidget *parent)
             [this] { chooseWithoutTable(orderTypeWord(OrderType::delivery)); });
 
     connect(&m_data.cart(), &CartNotifier::changed, this, &OrderTypeSelector::refresh);
-    connect(&featureFlagsProvider(), &FeatureFlagsService::changed, this,
-            &OrderTypeSelector::refresh);
+    connect(&m_flags, &FeatureFlagsService::changed, this, &OrderTypeSelector::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &OrderTypeSelector::refresh);
     refresh();
@@ -47,7 +48,7 @@ void OrderTypeSelector::refresh()
 {
     const Translations &texts = translationsProvider().state();
     const CartState &cart = m_data.cart().state();
-    const FeatureFlags &flags = featureFlagsProvider().state();
+    const FeatureFlags &flags = m_flags.state();
 
     m_dineIn->setText(texts.t(tr::posDineIn));
     m_takeaway->setText(texts.t(tr::posTakeawayAlt));

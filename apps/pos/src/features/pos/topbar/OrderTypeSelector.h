@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class FeatureFlagsService;
 class OrderTypeChip;
 class SellingScreenData;
 
@@ -13,8 +14,10 @@ class OrderTypeSelector : public QWidget
 {
     Q_OBJECT
 public:
-    // The table picker lists the tables of `data`.
-    explicit OrderTypeSelector(SellingScreenData &data, QWidget *parent = nullptr);
+    // The table picker lists the tables of `data`; the chips offered follow
+    // the switches of `flags`, which outlives the selector.
+    OrderTypeSelector(SellingScreenData &data, FeatureFlagsService &flags,
+                      QWidget *parent = nullptr);
 
     OrderTypeChip *dineInChip() const { return m_dineIn; }
     OrderTypeChip *takeawayChip() const { return m_takeaway; }
@@ -26,6 +29,7 @@ private:
     void chooseWithoutTable(const QString &orderType);
 
     SellingScreenData &m_data;
+    FeatureFlagsService &m_flags;
     OrderTypeChip *m_dineIn = nullptr;
     OrderTypeChip *m_takeaway = nullptr;
     OrderTypeChip *m_delivery = nullptr;

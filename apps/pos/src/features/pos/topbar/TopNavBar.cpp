@@ -39,11 +39,12 @@
 
 TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
                      NotificationHolders holders, SalesChannelsNotifier &channels,
-                     TopNavBarDeps deps, QWidget *parent)
+                     FeatureFlagsService &flags, TopNavBarDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_data(data)
     , m_activeChannels(channels)
+    , m_flags(flags)
     , m_display(display)
     , m_deps(std::move(deps))
     , m_holders(holders)
@@ -127,7 +128,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
-    m_orderTypes = new OrderTypeSelector(m_data, chips);
+    m_orderTypes = new OrderTypeSelector(m_data, m_flags, chips);
     m_channels = new SalesChannelChips(m_data.cart(), m_activeChannels, chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);

@@ -13,6 +13,7 @@
 class AuthService;
 class ChipStrip;
 class DisplayInterface;
+class FeatureFlagsService;
 class LowStockNotifier;
 class NavButton;
 class NavIconButton;
@@ -55,10 +56,11 @@ class TopNavBar : public QWidget
 public:
     // The cart's table is one of `data`'s; the icons follow `display`'s icon
     // scale; the bell counts, and its panel shows, what `holders` hold; the
-    // channel chips show the channels `channels` holds.
+    // channel chips show the channels `channels` holds; the order types offered
+    // follow the switches of `flags`.
     TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
-              NotificationHolders holders, SalesChannelsNotifier &channels, TopNavBarDeps deps,
-              QWidget *parent = nullptr);
+              NotificationHolders holders, SalesChannelsNotifier &channels,
+              FeatureFlagsService &flags, TopNavBarDeps deps, QWidget *parent = nullptr);
     ~TopNavBar() override;
 
     // "HH:mm" on the 24-hour clock.
@@ -104,6 +106,7 @@ private:
     AuthService &m_auth;
     SellingScreenData &m_data;
     SalesChannelsNotifier &m_activeChannels;
+    FeatureFlagsService &m_flags;
     const DisplayInterface &m_display;
     TopNavBarDeps m_deps;
     NotificationHolders m_holders;
