@@ -1,5 +1,5 @@
 # Sourced by the scripts that drive the real programs as `scripts/run` starts
-# them (scripts/idle-cpu, scripts/start-time): a fresh device of their own (a
+# them (scripts/idle-cpu, scripts/start-time, scripts/rss): a fresh device of their own (a
 # private HOME and runtime folder), a virtual screen (Xvfb, 1920 x 1080) and
 # the demo back end (with its --control routes), all gone when the script
 # ends. The caller runs the programs inside a private D-Bus session whose
@@ -66,3 +66,62 @@ real_program_keyring() {
     | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
   unset VELMORA_KEYRING_PASSWORD
 }
+
+# ---- driving the terminal through its screens (inside the D-Bus session) --
+# The coordinates are those of the terminal's window on a 1920 x 1080 screen.
+# REAL_PROGRAM_NAME names the script in the messages.
+
+# The demo log's length now; `real_program_wait_for_log` looks only at what follows.
+real_program_mark() { wc -l <"$DEMO_LOG"; }
+real_program_wait_for_log() { # mark pattern seconds
+  local deadline=$((SECONDS + $3))
+  while ((SECONDS < deadline)); do
+    tail -n +"$(($1 + 1))" "$DEMO_LOG" | grep -q -- "$2" && return 0
+    sleep 0.2
+  done
+  echo "$REAL_PROGRAM_NAME: \"$2\" never reached the demo back end" >&2
+  return 1
+}
+real_program_wait_for_window() { # name
+  local deadline=$((SECONDS + 30))
+  until xdotool search --name "$1" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || { echo "$REAL_PROGRAM_NAME: no window \"$1\"" >&2; return 1; }
+    sleep 0.2
+  done
+  sleep 2 # its first pictures
+}
+real_program_click() { xdotool mousemove "$1" "$2" click 1; sleep 0.3; }
+real_program_resident() { awk '/^VmRSS:/ { printf "%.1f MB", $2 / 1024 }' "/proc/$1/status"; }
+
+# Starts the terminal on a fresh device (its pid in APP_PID, its output in
+# $WORK/velmora_pos.log), sets it up for the demo restaurant through the
+# brand and e-mail steps and waits on its PIN pad; `pin_pad` (a command) runs
+# there, before anyone signs in. Then signs in with the owner's PIN and
+# returns once the selling screen has asked for its data.
+real_program_terminal_signed_in() { # [pin_pad command]
+  local at
+  "$BUILD_DIR/apps/pos/velmora_pos" >>"$WORK/velmora_pos.log" 2>&1 &
+  APP_PID=$!
+  real_program_wait_for_window "Velmora Terminal"
+  at=$(real_program_mark)
+  real_program_click 1680 596 # the brand field
+  xdotool type --delay 30 velmora-demo
+  real_program_wait_for_log "$at" "brands/check" 15
+  sleep 1
+  xdotool key Return
+  sleep 2 # the e-mail step, its field focused
+  xdotool type --delay 20 owner@velmora-demo.test
+  xdotool key Tab
+  xdotool type --delay 20 demo1234
+  at=$(real_program_mark)
+  xdotool key Return
+  real_program_wait_for_log "$at" "sync/staff-credentials" 20
+  sleep 5 # the PIN pad, settled
+  if (($#)); then "$@"; fi
+  at=$(real_program_mark)
+  for _ in 1 2 3 4; do real_program_click 1567 517; done # PIN 1111
+  real_program_wait_for_log "$at" "menu/sales-channels" 20
+}
+
+# The open-tables board, from the selling screen's top bar.
+real_program_open_tables() { real_program_click 1431 32; }

@@ -11,12 +11,15 @@
 #include "core/theme/AppTheme.h"
 #include "fixtures/ProgramServices.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@ protected:
         TempHomeTest::SetUp();
         qunsetenv("USERPROFILE");
         useInMemorySecureStore();
+        QApplication::setWindowIcon(QIcon());
     }
 };
 
@@ -45,6 +49,8 @@ TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
     EXPECT_EQ(steps.window()->windowTitle(), "Velmora — Xəta");
+    // The icon follows the page's first frame.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }));
 
     const QStringList logs = QDir(documentsPath() + "/Velmora-Crashes").entryList({"crash-*.log"});
     ASSERT_EQ(logs.size(), 1);
@@ -88,6 +94,8 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
     EXPECT_TRUE(steps.window()->isMaximized());
     EXPECT_EQ(steps.window()->frameGeometry(), steps.window()->screen()->availableGeometry());
     EXPECT_FALSE(QDir(documentsPath() + "/Velmora-Crashes").exists());
+    // The icon follows the root's first frame.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::windowIcon().isNull(); }));
 }
 
 // The window appears before the theme and the root exist; from its first frame

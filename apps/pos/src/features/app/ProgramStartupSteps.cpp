@@ -24,6 +24,57 @@
 #include <QMainWindow>
 #include <QPixmapCache>
 
+#include <functional>
+
+namespace {
+
+// Calls `then` once, after `window` has painted its next frame. A widget
+// window paints on the update request the toolkit posts to it; what is posted
+// while that request is handled runs once the frame is painted and flushed.
+class AfterNextFrame : public QObject
+{
+public:
+    AfterNextFrame(QWidget *window, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest && m_then) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        const std::function<void()> then = std::move(m_then);
+                        deleteLater();
+                        then();
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+// The window icon is not part of the first picture: decoding it, with the
+// image plugins its reader loads to probe the file, and handing it to the
+// window system wait until the window has painted its page.
+void setWindowIconAfterNextFrame(QWidget *window)
+{
+    new AfterNextFrame(window, [] {
+        ensureBrandingAssets();
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/app-icon.png")));
+    });
+}
+
+} // namespace
+
 ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services,
                                          ThemeService &theme, DesignScale &scale,
                                          AppSecureStorage &storage, DeviceConfigBackup &backup)
@@ -48,8 +99,6 @@ QCoro::Task<> ProgramStartupSteps::initToolkit()
     const QString family = AppFonts::loadInter();
     if (!family.isEmpty())
         QApplication::setFont(QFont(family, 10));
-    ensureBrandingAssets();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/app-icon.png")));
     co_return;
 }
 
@@ -177,6 +226,7 @@ void ProgramStartupSteps::showRoot()
     m_window->setWindowTitle(VelmoraApp::titleText());
     if (!m_window->isVisible())
         m_window->show();
+    setWindowIconAfterNextFrame(m_window);
 }
 
 void ProgramStartupSteps::showFatal(const QString &error, const QString &stack)
@@ -189,4 +239,5 @@ void ProgramStartupSteps::showFatal(const QString &error, const QString &stack)
     m_window->setWindowTitle(FatalErrorPage::windowTitleText());
     if (!m_window->isVisible())
         m_window->show();
+    setWindowIconAfterNextFrame(m_window);
 }

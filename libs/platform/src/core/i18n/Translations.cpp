@@ -27,18 +27,34 @@ TextTable loadLanguage(const QString &code)
     return table;
 }
 
-// Tables are read once, on first use, and never change afterwards.
+// Each language's table is read at its first use and never changes
+// afterwards: a terminal reads its own language and English (the fallback),
+// not all four, at start and in memory. Each table is its own function-local
+// static, so screens and workers may ask for a text at once.
 const TextTable *tableFor(const QString &code)
 {
-    static const QHash<QString, TextTable> tables = [] {
+    static const bool registered = [] {
         registerTextTableResource();
-        QHash<QString, TextTable> all;
-        for (const char *code : {"az", "ru", "en", "tr"})
-            all.insert(QLatin1String(code), loadLanguage(QLatin1String(code)));
-        return all;
+        return true;
     }();
-    const auto found = tables.constFind(code);
-    return found == tables.cend() ? nullptr : &*found;
+    Q_UNUSED(registered);
+    if (code == QLatin1String("az")) {
+        static const TextTable az = loadLanguage(QStringLiteral("az"));
+        return &az;
+    }
+    if (code == QLatin1String("ru")) {
+        static const TextTable ru = loadLanguage(QStringLiteral("ru"));
+        return &ru;
+    }
+    if (code == QLatin1String("en")) {
+        static const TextTable en = loadLanguage(QStringLiteral("en"));
+        return &en;
+    }
+    if (code == QLatin1String("tr")) {
+        static const TextTable tr = loadLanguage(QStringLiteral("tr"));
+        return &tr;
+    }
+    return nullptr;
 }
 } // namespace
 
