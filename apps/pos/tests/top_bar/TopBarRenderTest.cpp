@@ -54,7 +54,8 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
                       .salesChannels = owner.salesChannels(),
                       .categoryOrder = owner.sync().categoryOrder(),
                       .loyaltySettlement = owner.loyaltySettlement(),
-                      .payment = paymentServicesOf(owner)},
+                      .payment = paymentServicesOf(owner),
+                      .api = owner.apiClient()},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

@@ -15,6 +15,8 @@ class AppRouter;
 class AuditService;
 class AuthService;
 class ConnectivityWatcher;
+class ConnectionStatusNotifier;
+class DiagnosticsLog;
 class HardwareConfigService;
 class NfcService;
 class UpdateNotifier;
@@ -44,9 +46,13 @@ class OrderCancellations;
 class OrderService;
 class PashaBankPaymentService;
 class PaymentMethodsService;
+class PrintBridgeClient;
+class PrintJournal;
 class PrintLedger;
 class PrintRoutingService;
 class SalesChannelsNotifier;
+class SettingsService;
+class SyncService;
 class TableCreator;
 class WaiterDeleteLockNotifier;
 class WaiterPrinterDeviceService;
@@ -134,4 +140,20 @@ struct FeatureServices
     AppSecureStorage &secureStorage;
     // The terminal's own printer and the layout it prints in.
     ThermalPrinterService &thermalPrinter;
+    // Added for status
+    // Made at their first use: the settings start reading the stored values,
+    // the connection status starts watching the server, the sync service
+    // makes its neighbours.
+    std::function<SettingsService &()> settings;
+    std::function<ConnectionStatusNotifier &()> connectionStatus;
+    std::function<SyncService &()> sync;
+    // Added for hardware
+    // The local print service's client; made at its first use.
+    std::function<PrintBridgeClient &()> printBridge;
+    // Added for printcenter
+    // What was printed, with the outcome, for the print centre and its reprints.
+    PrintJournal &printJournal;
+    // Added for customers
+    // Where the screens write the problems they meet.
+    DiagnosticsLog &diagnostics;
 };

@@ -635,7 +635,15 @@ FeatureServices TerminalServices::featureServices()
             .orders = [this]() -> OrderService & { return orderService(); },
             .loyaltyFlags = [this] { return featureFlags().state().loyalty; },
             .secureStorage = secureStorage(),
-            .thermalPrinter = thermalPrinter()};
+            .thermalPrinter = thermalPrinter(),
+            .settings = [this]() -> SettingsService & { return settings(); },
+            .connectionStatus = [this]() -> ConnectionStatusNotifier & {
+                return connectionStatus();
+            },
+            .sync = [this]() -> SyncService & { return sync(); },
+            .printBridge = [this]() -> PrintBridgeClient & { return printBridge(); },
+            .printJournal = printJournal(),
+            .diagnostics = diagnosticsLog()};
 }
 
 SessionInterface &TerminalServices::session()

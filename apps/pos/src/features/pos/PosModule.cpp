@@ -9,7 +9,8 @@
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
                      SellingDataSource sellingData, NotificationHolders notifications,
                      CatalogEditors &catalogEditors, Services services)
-    : m_session(session)
+    : m_customerPicker(services.customers)
+    , m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
     , m_notifications(notifications)
@@ -36,7 +37,8 @@ void PosModule::install(FeatureRegistry &registry)
                                       .salesChannels = m_services.salesChannels(),
                                       .categoryOrder = m_services.categoryOrder(),
                                       .loyaltySettlement = m_services.loyaltySettlement(),
-                                      .payment = m_services.payment()},
+                                      .payment = m_services.payment(),
+                                      .api = m_services.customers.api},
                     std::move(deps));
         });
     });

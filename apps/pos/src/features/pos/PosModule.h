@@ -29,6 +29,8 @@ public:
         std::function<CategoryOrderSaver &()> categoryOrder;
         std::function<LoyaltySettlement &()> loyaltySettlement;
         std::function<PaymentServices()> payment;
+        // What the customer picker works over.
+        CustomerPickerServices customers;
     };
 
     // The selling screen's catalog follows `session`, its icons `display`; it

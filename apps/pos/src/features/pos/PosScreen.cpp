@@ -104,7 +104,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     m_cart = new CartPanel(m_deps.cartActions
                                    ? *m_deps.cartActions
                                    : liveCartPanelActions(services.data, services.loyaltySettlement,
-                                                          services.payment),
+                                                          services.payment, services.api),
                            services.data, services.customerPicker, this);
     m_catalog = new CatalogColumn(services.data, services.session, services.display,
                                   services.catalogEditors, services.categoryOrder, this);

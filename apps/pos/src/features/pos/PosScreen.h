@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class ApiClient;
 class AuthService;
 class CatalogColumn;
 class CatalogEditors;
@@ -73,6 +74,8 @@ struct PosScreenServices
     LoyaltySettlement &loyaltySettlement;
     // What the cart's payment dialog works with.
     PaymentServices payment;
+    // The delivery details look customers and couriers up on the server.
+    ApiClient &api;
 };
 
 // The default first-frame work: the feature switches are refreshed from the

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class ApiClient;
 class LoyaltySettlement;
 struct PaymentServices;
 class SellingScreenData;
@@ -23,6 +24,7 @@ struct CartPanelActions
 // The program's own actions over the order service, the payment dialog and
 // the printers; the table picker lists the tables of `data`; a paid cart's
 // loyalty calls are settled through `loyalty`; the payment dialog works with
-// `payment`. Both outlive the actions.
+// `payment`; the delivery details ask the server through `api`. All outlive
+// the actions.
 CartPanelActions liveCartPanelActions(SellingScreenData &data, LoyaltySettlement &loyalty,
-                                      const PaymentServices &payment);
+                                      const PaymentServices &payment, ApiClient &api);
