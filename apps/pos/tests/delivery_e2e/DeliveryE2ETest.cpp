@@ -272,8 +272,9 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
 
     // The customer picker finds the new customer by its number, "+" and all.
     std::optional<std::optional<CustomerEntity>> chosen;
-    CustomerSearchDialog().open(
-            screen.get(), [&chosen](std::optional<CustomerEntity> customer) { chosen = customer; });
+    CustomerSearchDialog(customerPickerServicesOf(TerminalServices::current()))
+            .open(screen.get(),
+                  [&chosen](std::optional<CustomerEntity> customer) { chosen = customer; });
     typeInto(QStringLiteral("customerSearch"), QStringLiteral("+994 50 700"));
     QWidget *row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

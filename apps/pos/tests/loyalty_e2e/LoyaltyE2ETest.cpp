@@ -229,9 +229,9 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     ScriptedNfcReader *reader = nullptr;
     ASSERT_NO_FATAL_FAILURE(useScriptedNfc(reader));
     // The selling screen's customer picker, as the application installs it.
-    CustomerSearchDialog picker;
-    StandInFrame frame;
     TerminalServices &owner = TerminalServices::current();
+    CustomerSearchDialog picker(customerPickerServicesOf(owner));
+    StandInFrame frame;
     const PosScreenServices tillServices{.session = frame.session,
                                          .data = *frame.sellingData,
                                          .display = frame.display,
@@ -242,7 +242,8 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                                          .categoryOrder = owner.sync().categoryOrder(),
                                          .loyaltySettlement = owner.loyaltySettlement(),
                                          .payment = paymentServicesOf(owner),
-                                         .program = sellingServicesOf(owner)};
+                                         .program = sellingServicesOf(owner),
+                                         .api = owner.apiClient()};
     LoyaltyRepository &repository = TerminalServices::current().loyaltyRepository();
     CartNotifier &cart = frame.sellingData->cart();
 

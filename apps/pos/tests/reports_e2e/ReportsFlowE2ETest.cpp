@@ -158,7 +158,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     // The cashier sells an omelette in cash and a scrambled egg by card.
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
     waitOrThrow(SyncService::instance().syncNow());
-    CustomerSearchDialog customerPicker;
+    CustomerSearchDialog customerPicker(customerPickerServicesOf(services));
     const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
     LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
                                       [selling] { return selling; },
@@ -176,7 +176,8 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                         .categoryOrder = services.sync().categoryOrder(),
                                         .loyaltySettlement = services.loyaltySettlement(),
                                         .payment = paymentServicesOf(services),
-                                        .program = sellingServicesOf(services)},
+                                        .program = sellingServicesOf(services),
+                                        .api = services.apiClient()},
                                        pos));
     OrderEntity cash;
     OrderEntity card;

@@ -151,7 +151,11 @@ std::unique_ptr<HardwareModule> hardwareModuleOf(TerminalServices &owner)
             .nfc = owner.nfcService(),
             .lan = owner.lanSync(),
             .storage = owner.secureStorage(),
-            .printer = owner.thermalPrinter()});
+            .printer = owner.thermalPrinter(),
+            .bridge = [&owner]() -> PrintBridgeClient & { return owner.printBridge(); },
+            .api = owner.apiClient(),
+            .sync = [&owner]() -> SyncService & { return owner.sync(); },
+            .router = owner.router()});
 }
 
 // Signs in to the demo restaurant with `pin` and pulls its menu.

@@ -371,7 +371,8 @@ TEST_F(SettingsHubTest, TheProgramsRowsStandAsTheHubTableListsThem)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.role);
         signIn(QString::fromLatin1(c.role));
-        rows = settingsHubRows(registry, AuthSession::toRouterSession(auth->state()), endOfDay);
+        rows = settingsHubRows(registry, AuthSession::toRouterSession(auth->state()), endOfDay,
+                               services->router());
         openHub();
         EXPECT_EQ(shown(0), c.restaurant);
         EXPECT_EQ(shown(1), c.system);

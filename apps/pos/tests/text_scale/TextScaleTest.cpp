@@ -307,7 +307,7 @@ public:
                                 [this] {
                                     return settingsHubRows(
                                             *registry, AuthSession::toRouterSession(auth->state()),
-                                            *endOfDay);
+                                            *endOfDay, TerminalServices::current().router());
                                 },
                         .go = [](const QString &) {},
                         .wipeLocalData = []() -> QCoro::Task<Result<>> { co_return Result<>{}; }},

@@ -55,7 +55,8 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
                       .categoryOrder = owner.sync().categoryOrder(),
                       .loyaltySettlement = owner.loyaltySettlement(),
                       .payment = paymentServicesOf(owner),
-                      .program = sellingServicesOf(owner)},
+                      .program = sellingServicesOf(owner),
+                      .api = owner.apiClient()},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},
                                    .afterFirstFrame = [] {}});

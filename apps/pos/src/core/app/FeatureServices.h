@@ -15,6 +15,8 @@ class AppRouter;
 class AuditService;
 class AuthService;
 class ConnectivityWatcher;
+class ConnectionStatusNotifier;
+class DiagnosticsLog;
 class HardwareConfigService;
 class NfcService;
 class UpdateNotifier;
@@ -45,10 +47,13 @@ class OrderCancellations;
 class OrderService;
 class PashaBankPaymentService;
 class PaymentMethodsService;
+class PrintBridgeClient;
+class PrintJournal;
 class PrintLedger;
 class PrintRoutingService;
 class SalesChannelsNotifier;
 class SettingsService;
+class SyncService;
 class TableCreator;
 class WaiterDeleteLockNotifier;
 class WaiterPrinterDeviceService;
@@ -136,9 +141,17 @@ struct FeatureServices
     AppSecureStorage &secureStorage;
     // The terminal's own printer and the layout it prints in.
     ThermalPrinterService &thermalPrinter;
-    // Added for features/pos
-    // The restaurant's settings and the tenant's switches, made when the first
-    // screen asks for them: their first use starts a read.
+    // Made when the first screen asks for them: the settings and the tenant's
+    // switches start a read, the connection status starts watching the
+    // server, the sync service makes its neighbours, the print service's
+    // client connects.
     std::function<SettingsService &()> settings;
     std::function<FeatureFlagsService &()> featureFlags;
+    std::function<ConnectionStatusNotifier &()> connectionStatus;
+    std::function<SyncService &()> sync;
+    std::function<PrintBridgeClient &()> printBridge;
+    // What was printed, with the outcome, for the print centre and its reprints.
+    PrintJournal &printJournal;
+    // Where the screens write the problems they meet.
+    DiagnosticsLog &diagnostics;
 };

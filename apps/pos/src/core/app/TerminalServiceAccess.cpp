@@ -5,7 +5,6 @@
 
 #include "core/api/ApiClient.h"
 #include "core/connectivity/ConnectionStatusNotifier.h"
-#include "core/connectivity/Connectivity.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintJournal.h"
 #include "core/update/UpdateInstallerService.h"
@@ -14,11 +13,6 @@
 ApiClient &ApiClient::instance()
 {
     return TerminalServices::current().apiClient();
-}
-
-ConnectivityWatcher &isOnlineProvider()
-{
-    return TerminalServices::current().connectivity();
 }
 
 ConnectionStatusNotifier &connectionStatusProvider()

@@ -637,7 +637,14 @@ FeatureServices TerminalServices::featureServices()
             .secureStorage = secureStorage(),
             .thermalPrinter = thermalPrinter(),
             .settings = [this]() -> SettingsService & { return settings(); },
-            .featureFlags = [this]() -> FeatureFlagsService & { return featureFlags(); }};
+            .featureFlags = [this]() -> FeatureFlagsService & { return featureFlags(); },
+            .connectionStatus = [this]() -> ConnectionStatusNotifier & {
+                return connectionStatus();
+            },
+            .sync = [this]() -> SyncService & { return sync(); },
+            .printBridge = [this]() -> PrintBridgeClient & { return printBridge(); },
+            .printJournal = printJournal(),
+            .diagnostics = diagnosticsLog()};
 }
 
 SessionInterface &TerminalServices::session()

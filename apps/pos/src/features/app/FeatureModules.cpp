@@ -39,11 +39,20 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
     // What a payment works with, asked for when a dialog's screen is built.
-    const std::function<PaymentServices()> payment = [methods = program.paymentMethods,
-                                                      &staff = program.staff,
-                                                      bank = program.bankPayments] {
-        return PaymentServices{.methods = methods(), .staff = staff, .bank = bank()};
-    };
+    const std::function<PaymentServices()> payment =
+            [methods = program.paymentMethods, &staff = program.staff, bank = program.bankPayments,
+             &auth = program.auth, settings = program.settings,
+             connection = program.connectionStatus, network = program.connectivity,
+             hardware = program.hardware] {
+                return PaymentServices{.methods = methods(),
+                                       .staff = staff,
+                                       .bank = bank(),
+                                       .auth = auth,
+                                       .settings = settings,
+                                       .connection = connection,
+                                       .network = network,
+                                       .hardware = hardware};
+            };
     modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
     modules.push_back(
             std::make_unique<AuthModule>(AuthServices{.auth = program.auth,
@@ -82,12 +91,30 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                 .pictures = []() -> NetworkImageLoader & {
                                     return NetworkImageLoader::shared();
                                 },
-                                .orders = program.orders});
+                                .orders = program.orders,
+                                .customers = {.db = program.database,
+                                              .api = program.api,
+                                              .sync = program.sync,
+                                              .diagnostics = program.diagnostics,
+                                              .nfc = program.nfc,
+                                              .cards = program.cards,
+                                              .cardReader = program.usbCards,
+                                              .auth = program.auth,
+                                              .loyalty = program.loyaltyFlags}});
+
     modules.push_back(std::move(catalog));
     modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData,
                                                         program.notifications.lowStock));
     modules.push_back(std::move(pos));
-    modules.push_back(std::make_unique<SettingsModule>(program.autoAccept, program.deleteLock));
+    modules.push_back(std::make_unique<SettingsModule>(
+            SettingsModule::Services{.autoAccept = program.autoAccept,
+                                     .deleteLock = program.deleteLock,
+                                     .settings = program.settings,
+                                     .sync = program.sync,
+                                     .api = program.api,
+                                     .database = program.database,
+                                     .auth = program.auth,
+                                     .router = program.router}));
     modules.push_back(
             std::make_unique<StaffModule>(StaffModule::Services{.staff = program.staffList,
                                                                 .repository = program.staff,
@@ -115,7 +142,16 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
             std::make_unique<ReportsModule>(program.reports, program.expenses, program.hardware));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
-    modules.push_back(std::make_unique<StatusModule>(program.notifications.socket, program.lan));
+    modules.push_back(std::make_unique<StatusModule>(
+            StatusModule::Services{.socket = program.notifications.socket,
+                                   .lan = program.lan,
+                                   .connection = program.connectionStatus,
+                                   .hardware = program.hardware,
+                                   .routing = program.printRouting,
+                                   .sync = program.sync,
+                                   .database = program.database,
+                                   .auth = program.auth,
+                                   .router = program.router}));
     modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery,
                                                            program.ekassa));
     modules.push_back(std::make_unique<DisplayModule>(services.display));
@@ -136,21 +172,35 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                      .nfc = program.nfc,
                                      .lan = program.lan,
                                      .storage = program.secureStorage,
-                                     .printer = program.thermalPrinter});
+                                     .printer = program.thermalPrinter,
+                                     .bridge = program.printBridge,
+                                     .api = program.api,
+                                     .sync = program.sync,
+                                     .router = program.router});
     const HardwareModule &installedFirst = *hardware;
     modules.push_back(std::move(hardware));
     modules.push_back(std::make_unique<OrdersModule>(
             services.sellingData,
             [orders = program.orders, cancellations = program.cancellations,
              hardware = program.hardware, routing = program.printRouting,
-             deleteLock = program.deleteLock, payment = payment, loyalty = program.loyaltyFlags] {
+             deleteLock = program.deleteLock, payment = payment, loyalty = program.loyaltyFlags,
+             &database = program.database, &api = program.api, &auth = program.auth,
+             connection = program.connectionStatus, sync = program.sync,
+             settings = program.settings, &router = program.router] {
                 return OrderScreenServices{.orders = orders(),
                                            .cancellations = cancellations(),
                                            .hardware = hardware(),
                                            .routing = routing(),
                                            .deleteLock = deleteLock(),
                                            .payment = payment(),
-                                           .loyalty = loyalty};
+                                           .loyalty = loyalty,
+                                           .database = database,
+                                           .api = api,
+                                           .auth = auth,
+                                           .connection = connection,
+                                           .sync = sync,
+                                           .settings = settings,
+                                           .router = router};
             }));
     modules.push_back(std::make_unique<TerminalsModule>(program.lan));
     auto receipt = std::make_unique<ReceiptModule>(program.thermalPrinter);
@@ -158,6 +208,15 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
     modules.push_back(std::move(receipt));
     modules.push_back(std::make_unique<ServiceModeModule>(program.lan, program.secureStorage));
     modules.push_back(std::make_unique<PrintCenterModule>(
-            installedFirst, receiptFirst, program.thermalPrinter, program.printLedger));
+            installedFirst, receiptFirst,
+            PrintCenterModule::Services{.printer = program.thermalPrinter,
+                                        .ledger = program.printLedger,
+                                        .journal = program.printJournal,
+                                        .orders = program.orders,
+                                        .settings = program.settings,
+                                        .hardware = program.hardware,
+                                        .routing = program.printRouting,
+                                        .api = program.api,
+                                        .router = program.router}));
     return modules;
 }

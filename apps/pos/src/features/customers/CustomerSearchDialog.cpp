@@ -506,23 +506,28 @@ QString customerTierOf(double points)
     return {};
 }
 
-CustomerPickerSources CustomerPickerSources::live()
+CustomerPickerSources CustomerPickerSources::live(const CustomerPickerServices &services)
 {
     CustomerPickerSources sources;
-    sources.db = &AppDatabase::instance();
-    sources.api = &ApiClient::instance();
-    sources.sync = &SyncService::instance();
-    sources.diagnostics = &DiagnosticsLog::instance();
-    sources.nfc = &NfcService::instance();
-    sources.cards = &NfcEnrollmentStore::instance();
-    sources.cardReader = &UsbCardReaderService::instance();
-    sources.tenantId = [] { return authProvider().state().tenantId; };
-    sources.pointsPerManat = [] { return featureFlagsProvider().state().loyalty.pointsPerManat; };
+    sources.db = &services.db;
+    sources.api = &services.api;
+    sources.sync = &services.sync();
+    sources.diagnostics = &services.diagnostics;
+    sources.nfc = &services.nfc;
+    sources.cards = &services.cards;
+    sources.cardReader = &services.cardReader;
+    sources.tenantId = [auth = &services.auth] { return auth->state().tenantId; };
+    sources.pointsPerManat = [loyalty = services.loyalty] { return loyalty().pointsPerManat; };
     return sources;
 }
 
+CustomerSearchDialog::CustomerSearchDialog(CustomerPickerServices services)
+    : m_sources([services] { return CustomerPickerSources::live(services); })
+{
+}
+
 CustomerSearchDialog::CustomerSearchDialog(CustomerPickerSources sources)
-    : m_sources(std::move(sources))
+    : m_sources([sources = std::move(sources)] { return sources; })
 {
 }
 
@@ -531,8 +536,9 @@ void CustomerSearchDialog::open(QWidget *page,
 {
     auto answer = std::make_shared<std::optional<CustomerEntity>>();
     openAppDialog(
-            [sources = m_sources.value_or(CustomerPickerSources::live()), answer](AppDialog &dialog)
-                    -> QWidget * { return new CustomerSearchPanel(dialog, sources, answer); },
+            [sources = m_sources(), answer](AppDialog &dialog) -> QWidget * {
+                return new CustomerSearchPanel(dialog, sources, answer);
+            },
             page,
             [answer, done = std::move(done)](std::optional<QVariant>) {
                 if (done)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/tables/Customers.h"
+#include "core/featureflags/FeatureFlags.h"
 #include "features/customers/SearchDebounce.h"
 #include "features/dashboard/LauncherServices.h"
 
@@ -12,13 +13,32 @@
 
 class ApiClient;
 class AppDatabase;
+class AuthService;
 class DiagnosticsLog;
 class NfcEnrollmentStore;
 class NfcService;
 class SyncService;
 class UsbCardReaderService;
 
-// The services the customer picker works over; `live()` gives the program's.
+// The program's services the customer picker works over.
+struct CustomerPickerServices
+{
+    AppDatabase &db;
+    ApiClient &api;
+    // Made at its first use, with its neighbours.
+    std::function<SyncService &()> sync;
+    DiagnosticsLog &diagnostics;
+    NfcService &nfc;
+    NfcEnrollmentStore &cards;
+    UsbCardReaderService &cardReader;
+    // The signed-in restaurant.
+    AuthService &auth;
+    // The tenant's loyalty switches of the moment (the points a manat earns).
+    std::function<LoyaltyFlags()> loyalty;
+};
+
+// The services the customer picker works over; `live(services)` gives the
+// program's.
 struct CustomerPickerSources
 {
     AppDatabase *db = nullptr;
@@ -33,7 +53,7 @@ struct CustomerPickerSources
     // None: `timerDebounce()`.
     std::function<std::unique_ptr<SearchDebounce>()> debounce;
 
-    static CustomerPickerSources live();
+    static CustomerPickerSources live(const CustomerPickerServices &services);
 };
 
 // The customer picker of the launcher and the cart: finds a customer of the
@@ -49,14 +69,14 @@ class CustomerSearchDialog final : public CustomerPickerInterface
 {
 public:
     // The program's services, reached when the picker opens.
-    CustomerSearchDialog() = default;
+    explicit CustomerSearchDialog(CustomerPickerServices services);
     explicit CustomerSearchDialog(CustomerPickerSources sources);
     QCoro::Task<std::optional<CustomerEntity>> show(QWidget *page) override;
     // Opens the picker over `page`; `done` gets the answer while `page` lives.
     void open(QWidget *page, std::function<void(std::optional<CustomerEntity>)> done);
 
 private:
-    std::optional<CustomerPickerSources> m_sources;
+    std::function<CustomerPickerSources()> m_sources;
 };
 
 // The tier a customer's points give ("" for none), as the cart names them.

@@ -429,18 +429,18 @@ QString savedAddressChipText(const QJsonObject &entry)
             + QStringLiteral(": ") + address;
 }
 
-DeliveryDetailsSources DeliveryDetailsSources::live(CartNotifier &cart)
+DeliveryDetailsSources DeliveryDetailsSources::live(CartNotifier &cart, ApiClient &api)
 {
     DeliveryDetailsSources sources;
     sources.cart = &cart;
-    sources.api = &ApiClient::instance();
-    sources.pickCustomer = [](QWidget *context,
-                              std::function<void(std::optional<PickedCustomer>)> done) {
-        showDeliveryCustomerPicker(context, ApiClient::instance(), std::move(done));
+    sources.api = &api;
+    sources.pickCustomer = [api = &api](QWidget *context,
+                                        std::function<void(std::optional<PickedCustomer>)> done) {
+        showDeliveryCustomerPicker(context, *api, std::move(done));
     };
-    sources.pickCourier = [](QWidget *context,
-                             std::function<void(std::optional<PickedCourier>)> done) {
-        showCourierPicker(context, ApiClient::instance(), std::move(done));
+    sources.pickCourier = [api = &api](QWidget *context,
+                                       std::function<void(std::optional<PickedCourier>)> done) {
+        showCourierPicker(context, *api, std::move(done));
     };
     sources.now = [] { return QDateTime::currentDateTime(); };
     return sources;

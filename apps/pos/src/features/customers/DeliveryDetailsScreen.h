@@ -11,8 +11,8 @@ class ApiClient;
 class CartNotifier;
 class QWidget;
 
-// What the delivery details screen works over; `live(cart)` gives the
-// program's, over that cart.
+// What the delivery details screen works over; `live(cart, api)` gives the
+// program's, over that cart and that server client.
 struct DeliveryDetailsSources
 {
     CartNotifier *cart = nullptr;
@@ -23,7 +23,7 @@ struct DeliveryDetailsSources
             pickCourier;
     std::function<QDateTime()> now;
 
-    static DeliveryDetailsSources live(CartNotifier &cart);
+    static DeliveryDetailsSources live(CartNotifier &cart, ApiClient &api);
 };
 
 // The delivery details, a full-window dialog that completes a delivery order

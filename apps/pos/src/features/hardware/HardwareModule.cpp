@@ -25,19 +25,20 @@
 
 QWidget *HardwareModule::hardwareScreen(bool embedded) const
 {
+    PrintBridgeClient &bridge = m_services.bridge();
     return new HardwareSettingsScreen(HardwareSettingsDeps{
-            .services = {m_services.hardware(), m_services.printer, m_services.drawer,
-                         PrintBridgeClient::instance()},
+            .services = {m_services.hardware(), m_services.printer, m_services.drawer, bridge},
             .nfc = m_services.nfc,
-            .usbPrinters = [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
+            .usbPrinters = [bridge = &bridge] { return listLocalAndBridgePrinters(*bridge); },
             .serialPorts = [] { return CashDrawerService::serialPorts(); },
-            .go = [](const QString &location) { AppRouter::instance().go(location); },
+            .go = [&router = m_services.router](const QString &location) { router.go(location); },
             .embedded = embedded});
 }
 
 QWidget *HardwareModule::routingScreen(bool embedded) const
 {
     return buildOverSellingData(m_services.sellingData, [this, embedded](SellingScreenData &data) {
+        PrintBridgeClient &bridge = m_services.bridge();
         return new PrintRoutingSettingsScreen(PrintRoutingDeps{
                 .routing = m_services.routing(),
                 .hardware = m_services.hardware(),
@@ -46,15 +47,15 @@ QWidget *HardwareModule::routingScreen(bool embedded) const
                 .waiterDevice = m_services.waiterDevice(),
                 .lan = m_services.lan,
                 .categories = data.categories(),
-                .bridge = PrintBridgeClient::instance(),
-                .printers =
-                        [] { return listLocalAndBridgePrinters(PrintBridgeClient::instance()); },
+                .bridge = bridge,
+                .printers = [bridge = &bridge] { return listLocalAndBridgePrinters(*bridge); },
                 .scanNetwork = [] { return PrinterDiscovery().scanNetwork(); },
                 .installPrinter =
                         [](QString address, QString name) {
                             return PrinterDiscovery().installNetworkPrinter(address, name);
                         },
-                .go = [](const QString &location) { AppRouter::instance().go(location); },
+                .go = [&router =
+                               m_services.router](const QString &location) { router.go(location); },
                 .embedded = embedded});
     });
 }
@@ -63,7 +64,7 @@ void HardwareModule::install(FeatureRegistry &registry)
 {
     m_saver = &registry.keep<PrintSetupSaver>(m_services.storage, m_services.routing(),
                                               m_services.hardware());
-    m_configSync = &registry.keep<PrintConfigSync>(ApiClient::instance(), SyncService::instance(),
+    m_configSync = &registry.keep<PrintConfigSync>(m_services.api, m_services.sync(),
                                                    m_services.waiterDevice());
     registry.addPage(QStringLiteral("hardware_settings"),
                      [this](const RouteMatch &) { return hardwareScreen(false); });

@@ -5,15 +5,19 @@
 
 #include <functional>
 
+class ApiClient;
+class AppRouter;
 class AppSecureStorage;
 class CashDrawerService;
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class NfcService;
+class PrintBridgeClient;
 class PrintConfigSync;
 class PrintRoutingService;
 class PrintSetupSaver;
 class QWidget;
+class SyncService;
 class ThermalPrinterService;
 class WaiterPrinterDeviceService;
 
@@ -40,6 +44,15 @@ public:
         AppSecureStorage &storage;
         // The printer settings reach this printer.
         ThermalPrinterService &printer;
+        // The local print service: its printers and its state; made at its
+        // first use.
+        std::function<PrintBridgeClient &()> bridge;
+        // The print setup is mirrored to the server over these (the sync
+        // service is made at its first use).
+        ApiClient &api;
+        std::function<SyncService &()> sync;
+        // Leaves the screens.
+        AppRouter &router;
     };
 
     explicit HardwareModule(Services services)

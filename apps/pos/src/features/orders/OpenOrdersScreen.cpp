@@ -278,7 +278,7 @@ OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data,
     return OpenOrdersSources{
             .openOrders = &data.openOrders(),
             .occupiedTables = &data.occupiedTables(),
-            .refresh = [] { return SyncService::instance().pullOpenOrdersThenMasterData(); },
+            .refresh = [sync = services.sync] { return sync().pullOpenOrdersThenMasterData(); },
             .openTable =
                     [&data, services](QWidget *context, const OccupiedTable &table) {
                         TableOrdersDialog::show(context, data, table.table.id(), services);
@@ -287,7 +287,7 @@ OpenOrdersSources liveOpenOrdersSources(SellingScreenData &data,
                     [&data, services](QWidget *context, const QString &orderId) {
                         OrderDetailDialog::show(context, data, orderId, services);
                     },
-            .leave = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
+            .leave = [&router = services.router] { router.go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },
     };
 }

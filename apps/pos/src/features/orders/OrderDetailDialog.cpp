@@ -173,17 +173,19 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data,
 {
     OrderService &orders = services.orders;
     return OrderDetailSources{
-            .read =
-                    [](QString orderId) {
-                        return readOrderSnapshot(AppDatabase::instance(), orderId);
-                    },
+            .read = [&database = services.database](
+                            QString orderId) { return readOrderSnapshot(database, orderId); },
             .serverOrder =
-                    [](QString serverId, std::optional<int> timeoutMs) {
-                        return fetchServerOrder(ApiClient::instance(), serverId, timeoutMs);
+                    [&api = services.api](QString serverId, std::optional<int> timeoutMs) {
+                        return fetchServerOrder(api, serverId, timeoutMs);
                     },
-            .auth = [] { return authProvider().state(); },
-            .online = [] { return connectionStatusProvider().state() == ConnectionStatus::online; },
-            .pullOpenOrders = [] { return SyncService::instance().pullOpenOrders(); },
+            .auth = [&auth = services.auth] { return auth.state(); },
+            .authChanges = &services.auth,
+            .online =
+                    [connection = services.connection] {
+                        return connection().state() == ConnectionStatus::online;
+                    },
+            .pullOpenOrders = [sync = services.sync] { return sync().pullOpenOrders(); },
             .advance =
                     [&orders](QString orderId, OrderStatus status) {
                         return orders.updateStatus(orderId, status);
@@ -199,13 +201,13 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data,
             .reprintReceipt =
                     [services](QString orderId) {
                         return reprintHistoryReceipt(services.orders, services.hardware,
-                                                     services.routing, settingsProvider().state(),
+                                                     services.routing, services.settings().state(),
                                                      orderId);
                     },
             .reprintKot =
                     [kitchen = &data.cartSend().kitchen(), services](QString orderId) {
                         return reprintHistoryKot(*kitchen, services.hardware, services.routing,
-                                                 settingsProvider().state(), orderId);
+                                                 services.settings().state(), orderId);
                     },
             // Called once per confirmed refund: one idempotency key per refund action.
             .refund =
@@ -230,9 +232,9 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data,
             .pickType = pickSalesType,
             .askRefund = askRefundReason,
             .guard =
-                    [&lock = services.deleteLock](QWidget *context,
-                                                  std::function<void(bool)> answer) {
-                        ensureOrderDeleteAllowed(context, lock.state(), authProvider().state(),
+                    [&lock = services.deleteLock,
+                     &auth = services.auth](QWidget *context, std::function<void(bool)> answer) {
+                        ensureOrderDeleteAllowed(context, lock.state(), auth.state(),
                                                  std::move(answer));
                     },
             .askDeleteReason =
@@ -256,10 +258,11 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data,
                                                        OrdersStyle::kServerCheckMs);
                     },
             .attach =
-                    [&data](const QString &label, const OrderEntity &order) {
+                    [&data, &router = services.router](const QString &label,
+                                                       const OrderEntity &order) {
                         data.cart().attachToOrder(label, order.id(), order.orderType(),
                                                   order.tableId());
-                        AppRouter::instance().go(QStringLiteral("/pos"));
+                        router.go(QStringLiteral("/pos"));
                     },
             .now = [] { return QDateTime::currentDateTime(); },
     };
@@ -279,7 +282,8 @@ OrderDetailDialog::OrderDetailDialog(AppDialog &dialog, QString orderId, OrderDe
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    connect(&authProvider(), &AuthService::changed, this, &OrderDetailDialog::rebuild);
+    if (m_sources.authChanges)
+        connect(m_sources.authChanges, &AuthService::changed, this, &OrderDetailDialog::rebuild);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &OrderDetailDialog::rebuild);
     rebuild();

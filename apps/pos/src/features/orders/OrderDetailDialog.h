@@ -21,6 +21,7 @@
 class SellingScreenData;
 
 class AppDialog;
+class AuthService;
 class QPushButton;
 class QVBoxLayout;
 
@@ -33,6 +34,8 @@ struct OrderDetailSources
                                                           std::optional<int> timeoutMs)>
             serverOrder;
     std::function<AuthState()> auth;
+    // The dialog is redrawn on its changes; none: not followed.
+    AuthService *authChanges = nullptr;
     std::function<bool()> online;
     std::function<QCoro::Task<>()> pullOpenOrders;
     std::function<QCoro::Task<Result<>>(QString orderId, OrderStatus status)> advance;

@@ -167,13 +167,13 @@ OrderHistorySources liveOrderHistorySources(SellingScreenData &data,
                                             const OrderScreenServices &services)
 {
     return OrderHistorySources{
-            .db = &AppDatabase::instance(),
+            .db = &services.database,
             .tables = nullptr,
             .openDetail =
                     [&data, services](QWidget *context, QString orderId) {
                         OrderDetailDialog::show(context, data, orderId, services);
                     },
-            .back = [] { AppRouter::instance().go(QStringLiteral("/pos")); },
+            .back = [&router = services.router] { router.go(QStringLiteral("/pos")); },
             .now = [] { return QDateTime::currentDateTime(); },
     };
 }

@@ -5,10 +5,17 @@
 
 #include <functional>
 
+class ApiClient;
+class AppDatabase;
+class AppRouter;
+class AuthService;
+class ConnectionStatusNotifier;
 class HardwareConfigService;
 class OrderCancellations;
 class OrderService;
 class PrintRoutingService;
+class SettingsService;
+class SyncService;
 class WaiterDeleteLockNotifier;
 
 // The program's services the open-tables board, the order history, the table
@@ -28,4 +35,17 @@ struct OrderScreenServices
     PaymentServices payment;
     // The tenant's loyalty switches of the moment (a payment's points award).
     std::function<LoyaltyFlags()> loyalty;
+    // The stored orders, and the server's copies of them.
+    AppDatabase &database;
+    ApiClient &api;
+    // Who is signed in: the guards ask it, the sheets follow it.
+    AuthService &auth;
+    // Made at their first use, which starts their watch or read, or makes
+    // the sync service's neighbours.
+    std::function<ConnectionStatusNotifier &()> connection;
+    std::function<SyncService &()> sync;
+    // The reprints print as the settings say.
+    std::function<SettingsService &()> settings;
+    // Leaves for the selling screen.
+    AppRouter &router;
 };

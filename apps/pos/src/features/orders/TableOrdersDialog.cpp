@@ -85,17 +85,19 @@ TableSheetSources liveTableSheetSources(SellingScreenData &data,
     return TableSheetSources{
             .occupiedTables = &data.occupiedTables(),
             .tables = &data.tables(),
-            .auth = [] { return authProvider().state(); },
-            .lines = [](QString orderId) { return AppDatabase::instance().getOrderItems(orderId); },
+            .auth = [&auth = services.auth] { return auth.state(); },
+            .authChanges = &services.auth,
+            .lines = [&database = services.database](
+                             QString orderId) { return database.getOrderItems(orderId); },
             .reprintAll =
                     [services](QList<QString> ids) {
                         return reprintReceipts(services.orders, services.hardware,
-                                               settingsProvider().state(), ids);
+                                               services.settings().state(), ids);
                     },
             .freeTable =
-                    [](QList<QString> ids) {
-                        return freeTableOrders(AppDatabase::instance(), ApiClient::instance(),
-                                               SyncService::instance(), ids);
+                    [&database = services.database, &api = services.api,
+                     sync = services.sync](QList<QString> ids) {
+                        return freeTableOrders(database, api, sync(), ids);
                     },
             .transfer =
                     [&orders = services.orders](QString orderId, QString tableId) {
@@ -128,7 +130,8 @@ TableOrdersDialog::TableOrdersDialog(AppDialog &dialog, QString tableId, TableSh
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     connect(m_sources.occupiedTables, &Observable::changed, this, &TableOrdersDialog::rebuild);
-    connect(&authProvider(), &AuthService::changed, this, &TableOrdersDialog::rebuild);
+    if (m_sources.authChanges)
+        connect(m_sources.authChanges, &AuthService::changed, this, &TableOrdersDialog::rebuild);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &TableOrdersDialog::rebuild);
     rebuild();

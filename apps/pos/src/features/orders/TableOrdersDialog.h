@@ -21,6 +21,7 @@
 class SellingScreenData;
 
 class AppDialog;
+class AuthService;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -32,6 +33,8 @@ struct TableSheetSources
     OccupiedTablesFeed *occupiedTables = nullptr;
     TablesFeed *tables = nullptr;
     std::function<AuthState()> auth;
+    // The sheet is redrawn on its changes; none: not followed.
+    AuthService *authChanges = nullptr;
     // The lines of one order, read afresh at each showing.
     std::function<QCoro::Task<QList<OrderItemEntity>>(QString orderId)> lines;
     // The receipts of these orders; gives how many printed.

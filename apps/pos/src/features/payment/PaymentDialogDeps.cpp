@@ -20,39 +20,49 @@ class LivePaymentInputs : public PaymentInputsSource
 {
 public:
     LivePaymentInputs(std::shared_ptr<SellingScreenData> keep, CartNotifier &cart,
-                      PaymentMethodsService &methods)
+                      const PaymentServices &services)
         : m_keep(std::move(keep))
         , m_cart(cart)
-        , m_methods(methods)
+        , m_methods(services.methods)
+        , m_auth(services.auth)
+        , m_settings(services.settings())
+        , m_connection(services.connection())
+        , m_network(services.network())
+        , m_hardware(services.hardware())
     {
         const auto notify = [this] { emit changed(); };
-        connect(&authProvider(), &AuthService::changed, this, notify);
+        connect(&m_auth, &AuthService::changed, this, notify);
         connect(&m_cart, &CartNotifier::changed, this, notify);
-        connect(&settingsProvider(), &SettingsService::changed, this, notify);
+        connect(&m_settings, &SettingsService::changed, this, notify);
         connect(&translationsProvider(), &TranslationsProvider::changed, this, notify);
-        connect(&connectionStatusProvider(), &ConnectionStatusNotifier::changed, this, notify);
+        connect(&m_connection, &ConnectionStatusNotifier::changed, this, notify);
         connect(&m_methods, &Observable::changed, this, notify);
     }
 
     PaymentInputs current() const override
     {
         PaymentInputs inputs;
-        inputs.auth = authProvider().state();
+        inputs.auth = m_auth.state();
         inputs.cart = m_cart.state();
-        inputs.settings = settingsProvider().state();
-        inputs.connection = connectionStatusProvider().state();
+        inputs.settings = m_settings.state();
+        inputs.connection = m_connection.state();
         for (const PaymentMethodOption &method : m_methods.visible())
             inputs.methods << method.code;
         return inputs;
     }
 
-    bool networkUp() const override { return isOnlineProvider().isOnline(); }
-    HardwareConfig hardware() const override { return hardwareConfigProvider().state(); }
+    bool networkUp() const override { return m_network.isOnline(); }
+    HardwareConfig hardware() const override { return m_hardware.state(); }
 
 private:
     std::shared_ptr<SellingScreenData> m_keep;
     CartNotifier &m_cart;
     PaymentMethodsService &m_methods;
+    AuthService &m_auth;
+    SettingsService &m_settings;
+    ConnectionStatusNotifier &m_connection;
+    ConnectivityWatcher &m_network;
+    HardwareConfigService &m_hardware;
 };
 
 } // namespace
@@ -109,7 +119,7 @@ PaymentDialogDeps livePaymentDialogDeps(SellingScreenData &data, OrderService &o
 {
     // Shared data (a session's) stays with the payment however late it ends.
     std::shared_ptr<SellingScreenData> keep = data.weak_from_this().lock();
-    return {std::make_shared<LivePaymentInputs>(keep, data.cart(), services.methods),
+    return {std::make_shared<LivePaymentInputs>(keep, data.cart(), services),
             paymentActionsOver(orders, data.cartSend(), data.cart(), services, keep)};
 }
 

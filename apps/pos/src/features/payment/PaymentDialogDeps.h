@@ -21,10 +21,14 @@
 #include <memory>
 #include <optional>
 
+class AuthService;
 class CartNotifier;
+class ConnectivityWatcher;
+class HardwareConfigService;
 class PashaBankPaymentService;
 class PaymentMethodsService;
 class SellingScreenData;
+class SettingsService;
 class CartSend;
 class OrderService;
 class QWidget;
@@ -98,6 +102,16 @@ struct PaymentServices
     StaffRepository &staff;
     // The online bank payment.
     PashaBankPaymentService &bank;
+    // What the dialog shows and follows besides the cart.
+    AuthService &auth;
+    // Made when the first dialog opens: their first use starts a read or a
+    // watch.
+    std::function<SettingsService &()> settings;
+    std::function<ConnectionStatusNotifier &()> connection;
+    // Whether the system reports a network connection.
+    std::function<ConnectivityWatcher &()> network;
+    // Where the receipt prints.
+    std::function<HardwareConfigService &()> hardware;
 };
 
 struct PaymentDialogDeps
@@ -106,9 +120,9 @@ struct PaymentDialogDeps
     PaymentActions actions;
 };
 
-// The program's own: the sign-in, the cart of `data` and its Send, settings,
-// connection status, the payment methods of `services`, and `orders`, the
-// online bank dialog and staff list of `services`.
+// The program's own: the cart of `data` and its Send, `orders`, and the
+// sign-in, settings, connection status, payment methods, online bank dialog
+// and staff list of `services`.
 PaymentDialogDeps livePaymentDialogDeps(SellingScreenData &data, OrderService &orders,
                                         const PaymentServices &services);
 

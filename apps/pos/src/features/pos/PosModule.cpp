@@ -9,7 +9,8 @@
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
                      SellingDataSource sellingData, NotificationHolders notifications,
                      CatalogEditors &catalogEditors, Services services)
-    : m_session(session)
+    : m_customerPicker(services.customers)
+    , m_session(session)
     , m_display(display)
     , m_sellingData(std::move(sellingData))
     , m_notifications(notifications)
@@ -49,7 +50,8 @@ void PosModule::install(FeatureRegistry &registry)
                                                        .nfc = m_services.nfc,
                                                        .cards = m_services.cards,
                                                        .pictures = m_services.pictures(),
-                                                       .orders = m_services.orders}},
+                                                       .orders = m_services.orders},
+                            .api = m_services.customers.api},
                     std::move(deps));
         });
     });

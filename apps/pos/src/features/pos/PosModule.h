@@ -53,6 +53,8 @@ public:
         std::function<NetworkImageLoader &()> pictures;
         // Asked for only when a cart's bill or payment needs it.
         std::function<OrderService &()> orders;
+        // What the customer picker works over.
+        CustomerPickerServices customers;
     };
 
     // The selling screen's catalog follows `session`, its icons `display`; it

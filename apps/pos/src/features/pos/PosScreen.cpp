@@ -113,7 +113,8 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
                                              .hardware = m_program.hardware,
                                              .orders = m_program.orders,
                                              .loyaltySettlement = services.loyaltySettlement,
-                                             .payment = services.payment}),
+                                             .payment = services.payment,
+                                             .api = services.api}),
             services.data, services.customerPicker, m_program.settings, m_program.featureFlags,
             this);
     m_catalog = new CatalogColumn(services.data, services.session, services.display,

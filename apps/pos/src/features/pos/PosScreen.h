@@ -16,6 +16,7 @@
 #include <optional>
 
 class AppDatabase;
+class ApiClient;
 class AuthService;
 class CatalogColumn;
 class CatalogEditors;
@@ -105,6 +106,8 @@ struct PosScreenServices
     PaymentServices payment;
     // What the screen's parts reach of the program besides these.
     SellingServices program;
+    // The delivery details look customers and couriers up on the server.
+    ApiClient &api;
 };
 
 // The default first-frame work: the feature switches `flags` are refreshed

@@ -19,19 +19,20 @@
 #include "i18n/keys/pc.h"
 #include "i18n/keys/sys.h"
 
+#include <utility>
+
 PrintCenterModule::PrintCenterModule(const HardwareModule &hardware, const ReceiptModule &receipt,
-                                     ThermalPrinterService &printer, PrintLedger &ledger)
+                                     Services services)
     : m_hardware(hardware)
     , m_receipt(receipt)
-    , m_printer(printer)
-    , m_ledger(ledger)
+    , m_services(std::move(services))
 {
 }
 
 void PrintCenterModule::install(FeatureRegistry &registry)
 {
-    JournalReprint &reprint = registry.keep<JournalReprint>(PrintJournal::instance(), m_ledger,
-                                                            OrderService::instance());
+    JournalReprint &reprint = registry.keep<JournalReprint>(m_services.journal, m_services.ledger,
+                                                            m_services.orders());
     registry.addPage(
             QStringLiteral("print_center"), [this, &reprint](const RouteMatch &match) -> QWidget * {
                 return new PrintCenterScreen(
@@ -39,17 +40,15 @@ void PrintCenterModule::install(FeatureRegistry &registry)
                                 .printerTab = [this] { return m_hardware.hardwareScreen(true); },
                                 .routingTab = [this] { return m_hardware.routingScreen(true); },
                                 .receiptTab = [this] { return m_receipt.receiptScreen(true); },
-                                .settings = settingsProvider(),
-                                .hardware = hardwareConfigProvider(),
-                                .printLayout = [this] { return m_printer.layout(); },
-                                .routing = printRoutingProvider(),
-                                .journal = PrintJournal::instance(),
+                                .settings = m_services.settings(),
+                                .hardware = m_services.hardware(),
+                                .printLayout = [this] { return m_services.printer.layout(); },
+                                .routing = m_services.routing(),
+                                .journal = m_services.journal,
                                 .reprint = reprint,
-                                .api = ApiClient::instance(),
-                                .go =
-                                        [](const QString &location) {
-                                            AppRouter::instance().go(location);
-                                        }},
+                                .api = m_services.api,
+                                .go = [&router = m_services.router](
+                                              const QString &location) { router.go(location); }},
                         PrintCenterWork::tabOf(match.query));
             });
     registry.addSettingsEntry({.routeName = QStringLiteral("print_center"),

@@ -2,9 +2,18 @@
 
 #include "features/module/FeatureModule.h"
 
+#include <functional>
+
+class ApiClient;
+class AppRouter;
+class HardwareConfigService;
 class HardwareModule;
+class OrderService;
+class PrintJournal;
 class PrintLedger;
+class PrintRoutingService;
 class ReceiptModule;
+class SettingsService;
 class ThermalPrinterService;
 
 // The print centre ("/settings/print-center"): its first three tabs are the
@@ -12,11 +21,27 @@ class ThermalPrinterService;
 class PrintCenterModule final : public FeatureModule
 {
 public:
-    // `hardware` and `receipt` are installed before this module; the layout
-    // shown is `printer`'s; the journal's reprints are kept from printing twice
-    // by `ledger`. All outlive the module.
+    // What the centre and its tabs read and print through; all of it
+    // outlives the module.
+    struct Services
+    {
+        // The layout shown.
+        ThermalPrinterService &printer;
+        // Keeps the journal's reprints from printing twice.
+        PrintLedger &ledger;
+        PrintJournal &journal;
+        // Made at their first use, which starts their read or refresh.
+        std::function<OrderService &()> orders;
+        std::function<SettingsService &()> settings;
+        std::function<HardwareConfigService &()> hardware;
+        std::function<PrintRoutingService &()> routing;
+        ApiClient &api;
+        AppRouter &router;
+    };
+
+    // `hardware` and `receipt` are installed before this module and outlive it.
     PrintCenterModule(const HardwareModule &hardware, const ReceiptModule &receipt,
-                      ThermalPrinterService &printer, PrintLedger &ledger);
+                      Services services);
 
     QString name() const override { return QStringLiteral("printcenter"); }
     void install(FeatureRegistry &registry) override;
@@ -24,6 +49,5 @@ public:
 private:
     const HardwareModule &m_hardware;
     const ReceiptModule &m_receipt;
-    ThermalPrinterService &m_printer;
-    PrintLedger &m_ledger;
+    Services m_services;
 };

@@ -45,7 +45,8 @@ QString pathOf(const QString &routeName)
 } // namespace
 
 std::vector<SettingsHubRow> settingsHubRows(const FeatureRegistry &registry,
-                                            const RouterSession &session, EndOfDayHour &endOfDay)
+                                            const RouterSession &session, EndOfDayHour &endOfDay,
+                                            AppRouter &router)
 {
     std::vector<SettingsHubRow> rows;
     for (const SettingsEntry &entry : registry.settingsEntries(session)) {
@@ -60,7 +61,7 @@ std::vector<SettingsHubRow> settingsHubRows(const FeatureRegistry &registry,
                         .icon = entry.iconName,
                         .isNew = entry.isNew,
                         .locked = entry.locked,
-                        .open = [path](QWidget *) { AppRouter::instance().push(path); }});
+                        .open = [path, &router](QWidget *) { router.push(path); }});
     }
     // The closing hour is the restaurant's, as the administrators' switches are.
     if (!session.administrator)
@@ -80,10 +81,9 @@ namespace {
 
 // Empties the local store, then syncs at once so the open orders (and, when
 // due, the catalog) come back from the server.
-QCoro::Task<Result<>> wipeAndSyncAgain()
+QCoro::Task<Result<>> wipeAndSyncAgain(SyncService &sync, AppDatabase &database)
 {
-    SyncService &sync = SyncService::instance();
-    Result<> wiped = co_await wipeLocalData(sync, AppDatabase::instance());
+    Result<> wiped = co_await wipeLocalData(sync, database);
     if (!wiped)
         co_return wiped;
     co_await sync.syncNow();
@@ -104,45 +104,48 @@ QString pickBackgroundPicture(QWidget *parent)
                                                 + QLatin1Char(')'));
 }
 
-void backToSettingsHub()
-{
-    AppRouter::instance().popOr(QStringLiteral("/settings"));
-}
-
 } // namespace
 
 void SettingsModule::install(FeatureRegistry &registry)
 {
-    EndOfDayHour &endOfDay = registry.keep<EndOfDayHour>(ApiClient::instance());
+    EndOfDayHour &endOfDay = registry.keep<EndOfDayHour>(m_services.api);
     registry.addPage(
             QStringLiteral("settings"),
-            [&registry, &endOfDay, autoAccept = m_autoAccept,
-             deleteLock = m_deleteLock](const RouteMatch &) -> QWidget * {
+            [&registry, &endOfDay, services = m_services](const RouteMatch &) -> QWidget * {
+                AuthService *auth = &services.auth;
+                AppRouter *router = &services.router;
                 return new GeneralSettingsScreen(GeneralSettingsSources{
-                        .auth = authProvider(),
-                        .deleteLock = deleteLock(),
-                        .autoAccept = autoAccept(),
-                        .settings = settingsProvider(),
+                        .auth = *auth,
+                        .deleteLock = services.deleteLock(),
+                        .autoAccept = services.autoAccept(),
+                        .settings = services.settings(),
                         .rows =
-                                [&registry, &endOfDay] {
+                                [&registry, &endOfDay, auth, router] {
                                     return settingsHubRows(
-                                            registry,
-                                            AuthSession::toRouterSession(authProvider().state()),
-                                            endOfDay);
+                                            registry, AuthSession::toRouterSession(auth->state()),
+                                            endOfDay, *router);
                                 },
-                        .go = [](const QString &location) { AppRouter::instance().go(location); },
-                        .wipeLocalData = wipeAndSyncAgain});
+                        .go = [router](const QString &location) { router->go(location); },
+                        .wipeLocalData =
+                                [sync = services.sync, &database = services.database] {
+                                    return wipeAndSyncAgain(sync(), database);
+                                }});
             });
 
     LoginBackgroundService &backgrounds = registry.keep<LoginBackgroundService>(
-            settingsProvider(), LoginBackgroundService::defaultFolder());
-    registry.addPage(QStringLiteral("main_screen_settings"), [&backgrounds](const RouteMatch &) {
-        return static_cast<QWidget *>(new MainScreenSettingsScreen(
-                MainScreenSettingsSources{.settings = settingsProvider(),
-                                          .backgrounds = backgrounds,
-                                          .pickFile = pickBackgroundPicture,
-                                          .back = backToSettingsHub}));
-    });
+            m_services.settings(), LoginBackgroundService::defaultFolder());
+    registry.addPage(QStringLiteral("main_screen_settings"),
+                     [&backgrounds, settings = m_services.settings,
+                      &router = m_services.router](const RouteMatch &) {
+                         return static_cast<QWidget *>(new MainScreenSettingsScreen(
+                                 MainScreenSettingsSources{.settings = settings(),
+                                                           .backgrounds = backgrounds,
+                                                           .pickFile = pickBackgroundPicture,
+                                                           .back = [router = &router] {
+                                                               router->popOr(
+                                                                       QStringLiteral("/settings"));
+                                                           }}));
+                     });
     registry.addSettingsEntry({.routeName = QStringLiteral("main_screen_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
                                .rank = 4,

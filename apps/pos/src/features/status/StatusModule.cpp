@@ -17,25 +17,28 @@
 void StatusModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("status"), [this](const RouteMatch &) {
+        AppDatabase *database = &m_services.database;
+        AuthService *auth = &m_services.auth;
         return static_cast<QWidget *>(new StatusScreen(StatusScreenSources{
-                .connection = connectionStatusProvider(),
-                .socket = m_socket,
-                .hardware = hardwareConfigProvider(),
-                .routing = printRoutingProvider(),
-                .lan = m_lan,
+                .connection = m_services.connection(),
+                .socket = m_services.socket,
+                .hardware = m_services.hardware(),
+                .routing = m_services.routing(),
+                .lan = m_services.lan,
                 .version = terminalVersion(),
-                .unsentCount = [] { return SystemStatus::unsentCount(AppDatabase::instance()); },
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); },
-                .parked = {.load = [] { return ParkedEntries::list(AppDatabase::instance()); },
-                           .mayManage = [] { return authProvider().state().isManager(); },
+                .unsentCount = [database] { return SystemStatus::unsentCount(*database); },
+                .back = [&router =
+                                 m_services.router] { router.popOr(QStringLiteral("/settings")); },
+                .parked = {.load = [database] { return ParkedEntries::list(*database); },
+                           .mayManage = [auth] { return auth->state().isManager(); },
                            .sendAgain =
-                                   [] {
-                                       return ParkedEntries::sendAgainAsManager(
-                                               SyncService::instance(),
-                                               [] { return authProvider().state().isManager(); });
+                                   [auth, sync = m_services.sync] {
+                                       return ParkedEntries::sendAgainAsManager(sync(), [auth] {
+                                           return auth->state().isManager();
+                                       });
                                    }},
-                .failedCount = [] { return SystemStatus::failedCount(AppDatabase::instance()); },
-                .auth = &authProvider()}));
+                .failedCount = [database] { return SystemStatus::failedCount(*database); },
+                .auth = auth}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("status"),
                                .sectionId = QStringLiteral("system"),

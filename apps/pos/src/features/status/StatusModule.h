@@ -2,24 +2,49 @@
 
 #include "features/module/FeatureModule.h"
 
+#include <functional>
+#include <utility>
+
+class AppDatabase;
+class AppRouter;
+class AuthService;
+class ConnectionStatusNotifier;
+class HardwareConfigService;
 class LanSyncServiceInterface;
+class PrintRoutingService;
 class SocketStatusNotifier;
+class SyncService;
 
 // The status screen at "/settings/status" and its row in the settings hub.
 class StatusModule final : public FeatureModule
 {
 public:
-    // The screen's realtime row follows `socket`, its network row `lan`;
-    // both outlive the module.
-    StatusModule(SocketStatusNotifier &socket, LanSyncServiceInterface &lan)
-        : m_socket(socket)
-        , m_lan(lan)
+    // What the screen reads and works with; all of it outlives the module.
+    struct Services
+    {
+        // The realtime row.
+        SocketStatusNotifier &socket;
+        // The network row.
+        LanSyncServiceInterface &lan;
+        // Made at their first use, which starts their watch or read.
+        std::function<ConnectionStatusNotifier &()> connection;
+        std::function<HardwareConfigService &()> hardware;
+        std::function<PrintRoutingService &()> routing;
+        // Sends the refused entries again.
+        std::function<SyncService &()> sync;
+        // The queue's counts and the refused entries.
+        AppDatabase &database;
+        AuthService &auth;
+        AppRouter &router;
+    };
+
+    explicit StatusModule(Services services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("status"); }
     void install(FeatureRegistry &registry) override;
 
 private:
-    SocketStatusNotifier &m_socket;
-    LanSyncServiceInterface &m_lan;
+    Services m_services;
 };

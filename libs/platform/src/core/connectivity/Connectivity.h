@@ -29,7 +29,3 @@ private:
     NetworkMonitor &m_monitor;
     std::optional<bool> m_value;
 };
-
-// The terminal's watcher over the system's network, made on first use (defined
-// with the terminal's services); read isOnline() and follow changed().
-ConnectivityWatcher &isOnlineProvider();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class ApiClient;
 class CartNotifier;
 class SellingScreenData;
 class CartSend;
@@ -28,9 +29,11 @@ public:
     virtual void open(QWidget *context, std::function<void(bool saved)> done) = 0;
 };
 
-// The delivery details screen (customer, courier, fee, time) over `cart` as
-// the step: the one the program's Send uses.
-std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier &cart);
+// The delivery details screen (customer, courier, fee, time) over `cart`, its
+// pickers asking the server through `api`, as the step: the one the program's
+// Send uses.
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier &cart,
+                                                                   ApiClient &api);
 
 // What the cart panel's actions read and call; `liveCheckoutDeps` wires the
 // program's own, tests pass their own.

@@ -47,19 +47,22 @@ QString wholeNumber(double value)
 class DeliveryDetailsScreenStep final : public DeliveryDetailsStep
 {
 public:
-    explicit DeliveryDetailsScreenStep(CartNotifier &cart)
+    DeliveryDetailsScreenStep(CartNotifier &cart, ApiClient &api)
         : m_cart(cart)
+        , m_api(api)
     {
     }
 
     // Asked only by a Send under way, which holds the cart.
     void open(QWidget *context, std::function<void(bool)> done) override
     {
-        showDeliveryDetailsScreen(context, DeliveryDetailsSources::live(m_cart), std::move(done));
+        showDeliveryDetailsScreen(context, DeliveryDetailsSources::live(m_cart, m_api),
+                                  std::move(done));
     }
 
 private:
     CartNotifier &m_cart;
+    ApiClient &m_api;
 };
 
 // One Send: the checks in front of the order service, then its work.
@@ -252,9 +255,10 @@ void printBill(const CheckoutDeps &deps, QWidget *panel, std::function<void()> f
 
 } // namespace
 
-std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier &cart)
+std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier &cart,
+                                                                   ApiClient &api)
 {
-    return std::make_shared<DeliveryDetailsScreenStep>(cart);
+    return std::make_shared<DeliveryDetailsScreenStep>(cart, api);
 }
 
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
@@ -305,7 +309,7 @@ CartPanelActions liveCartPanelActions(SellingScreenData &data, CheckoutServices 
     // The services are reached at the press, not when the panel is built; the
     // delivery-details step is the actions' own.
     const std::shared_ptr<DeliveryDetailsStep> delivery =
-            makeDeliveryDetailsScreenStep(data.cart());
+            makeDeliveryDetailsScreenStep(data.cart(), services.api);
     CartPanelActions actions;
     actions.send = [delivery, &data, services](QWidget *panel, std::function<void()> finished) {
         cartPanelActions(liveCheckoutDeps(delivery, data, services))

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class ApiClient;
 class AuthService;
 class FeatureFlagsService;
 class HardwareConfigService;
@@ -44,6 +45,8 @@ struct CheckoutServices
     LoyaltySettlement &loyaltySettlement;
     // What the payment dialog works with.
     PaymentServices payment;
+    // The delivery details look customers and couriers up on the server.
+    ApiClient &api;
 };
 
 // The program's own actions over the order service, the payment dialog and
