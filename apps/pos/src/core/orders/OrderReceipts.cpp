@@ -1,6 +1,7 @@
-// The order service's print-outs besides the kitchen tickets: the customer
-// receipt (with the fiscal block when the fiscal record came in time), its
-// reprint, the cancellation chits of deleted lines and the drawer kick.
+// The order service's print-outs besides the kitchen tickets: the work after
+// a payment, the customer receipt (with the fiscal block when the fiscal
+// record came in time), its reprint, the cancellation chits of deleted lines
+// and the drawer kick.
 #include "core/async/Detached.h"
 #include "core/i18n/LanguageCase.h"
 #include "core/hardware/printer/PrintLabels.h"
@@ -15,6 +16,7 @@
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
+#include "core/realtime/AlertTones.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
@@ -82,6 +84,89 @@ struct CancelTarget
 };
 
 } // namespace
+
+QCoro::Task<Result<>> OrderService::finalizePayment(HardwareConfig hardware, bool paidInCash,
+                                                    bool online, OrderEntity order,
+                                                    bool printReceipt, double tipAmount,
+                                                    RestaurantSettings settings)
+{
+    const QString orderId = order.id();
+    OrderEntity stored;
+    QList<OrderItemEntity> lines;
+    QList<PaymentEntity> payments;
+    try {
+        const std::optional<OrderEntity> found =
+                co_await m_db.orders().getSingleOrNull(orderIdIs(m_db, orderId));
+        if (!found)
+            throw OrderMissing();
+        stored = *found;
+        lines = co_await m_db.getOrderItems(orderId);
+        payments = co_await m_db.payments().select(
+                Query{.where = m_db.payments().col(QStringLiteral("order_id")).eq(orderId)});
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "work after the payment of order" << orderId
+                            << "not done:" << error.what();
+        co_return orderFailureOf(error);
+    }
+
+    if (paidInCash && settings.cashDrawerAutoOpen) {
+        bool opened = false;
+        try {
+            opened = co_await openDrawerRouted(hardware);
+        } catch (const std::exception &error) {
+            qCWarning(lcOrders) << "cash drawer after the payment of order" << orderId
+                                << "failed:" << error.what();
+        }
+        if (!opened)
+            qCWarning(lcOrders) << "cash drawer not opened after the payment of order" << orderId;
+    }
+
+    if (!printReceipt || !settings.autoPrintReceipt)
+        co_return Result<>{};
+
+    // The fiscal record can only come while the server is reachable.
+    const bool skipFiscalWait = !(online && settings.ekassaEnabled);
+    std::optional<QString> tableLabel;
+    try {
+        tableLabel = co_await resolveTableNumber(stored.tableId());
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "table of order" << orderId
+                            << "not read for its receipt:" << error.what();
+    }
+
+    bool printed = false;
+    try {
+        printed = co_await printReceiptRouted(hardware, lines, stored, payments, settings,
+                                              skipFiscalWait, tableLabel,
+                                              ReceiptRoute{.tipAmount = tipAmount});
+    } catch (const std::exception &error) {
+        qCWarning(lcOrders) << "receipt of order" << orderId << "not printed:" << error.what();
+    }
+    if (!printed)
+        qCWarning(lcOrders) << "receipt of order" << orderId << "did not print";
+    else if (hardware.printerBeep)
+        m_tones.playAlert();
+
+    // The control copy, on a printer of its own, also when the first receipt failed.
+    const QString control = hardware.controlPrinterTarget.trimmed();
+    if (!control.isEmpty()
+        && PrintDispatch::normalizeTarget(control)
+                != PrintDispatch::normalizeTarget(hardware.bridgeTarget())) {
+        bool copied = false;
+        try {
+            copied = co_await printReceiptRouted(
+                    hardware, lines, stored, payments, settings, skipFiscalWait, tableLabel,
+                    ReceiptRoute{.targetOverride = control, .tipAmount = tipAmount});
+        } catch (const std::exception &error) {
+            qCWarning(lcOrders) << "control copy of order" << orderId
+                                << "not printed:" << error.what();
+        }
+        if (!copied)
+            qCWarning(lcOrders) << "control copy of order" << orderId << "did not print on"
+                                << control;
+    }
+    co_return Result<>{};
+}
 
 QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig> hardware,
                                                    QList<OrderItemEntity> lines, OrderEntity order,

@@ -12,6 +12,8 @@
 #include "core/hardware/printer/PrintDocuments.h"
 #include "core/hardware/printer/PrintLayout.h"
 #include "core/hardware/printer/PrintLedger.h"
+#include "core/orders/OrderPayments.h"
+#include "core/orders/OrderStatusChanges.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/TipSplit.h"
 #include "core/realtime/AlertTones.h"
@@ -103,16 +105,8 @@ public:
     QCoro::Task<Result<>> deleteOrderItemLocal(OrderItemEntity line, QString orderId,
                                                std::optional<LineDeletionLog> log = std::nullopt);
 
-    // --- payments, order discount and refunds (OrderPayments.cpp) ----------
+    // --- payments, order discount, tips and refunds (OrderPayments says how)
 
-    // Records a payment of `amount` with the method code on the order `orderId`
-    // (its local id): the payment row, the order's paid amount (and "PAID" with
-    // its table freed once the total less 0.01 is reached) and their sync
-    // entries in one transaction. `paymentId` is chosen by the caller and kept
-    // across retries: when a payment with that id is stored already, nothing
-    // is written again. The payment that makes the order paid (not a later
-    // one on a paid order) also stores, in that transaction, the loyalty
-    // calls `loyalty` owes for it (LoyaltySettlement::recordIn).
     QCoro::Task<Result<>> addPayment(QString paymentId, QString method, QString orderId,
                                      std::optional<QString> reference, double amount,
                                      std::optional<PaidCartLoyalty> loyalty = std::nullopt);
@@ -123,78 +117,30 @@ public:
     QCoro::Task<Result<>> finalizePayment(HardwareConfig hardware, bool paidInCash, bool online,
                                           OrderEntity order, bool printReceipt, double tipAmount,
                                           RestaurantSettings settings);
-    // Lowers the order's total by `amount` (a negative amount counts as 0) and
-    // raises its discount by what the total could absorb. Gives the order as stored.
     QCoro::Task<Result<OrderEntity>> applyOrderDiscount(QString orderId, double amount);
-    // Refunds the payments on the server one at a time, each with an
-    // "Idempotency-Key" made from `idempotencyKey` (one per refund action, so
-    // a request repeated after a lost answer is not a second refund). Each
-    // payment the server refunded leaves this terminal at once, so a refund
-    // repeated after a failure part-way sends only the rest. Then, in one
-    // transaction, the order goes back to "SERVED" with nothing paid, the
-    // reason is noted (its entry queued), its table is occupied again. The
-    // return to "SERVED" is not queued: the server reopens the order itself
-    // when its payments are refunded.
-    // Refused, with nothing sent or changed, while a payment's own entry has
-    // not reached the server; any refusal of the server (a payment it does
-    // not know, one refunded already) or a missing answer stops it with the
-    // local order unchanged. Gives the order as stored.
     QCoro::Task<Result<OrderEntity>> refundOrderPayments(QString orderId, QStringList paymentIds,
                                                          QString reason,
                                                          QString idempotencyKey = {});
-    // Queues the tip shares of a payment as one "tip" "create" entry under
-    // `clientId` (kept across retries: an entry with that id is not queued
-    // twice) and adds their sum to the order's tip amount in the same transaction.
     QCoro::Task<Result<>> queueTips(QString clientId, OrderEntity order, QList<TipSplit> splits);
 
-    // --- the course of a stored order (OrderStatusChanges.cpp) -------------
-    // Each change writes the order, the tables it frees or takes and its sync
-    // entry in one transaction. A table is freed only when no other open
-    // order remains at it.
+    // --- the course of a stored order (OrderStatusChanges says how) ---------
 
-    // Sets the status of the order `orderId` (its local id), whatever it was,
-    // with the time stamp of the new status ("PREPARING": preparedAt,
-    // "SERVED": servedAt, "PAID": paidAt, "VOID": voidedAt) and the void
-    // reason when one is given. "PAID" and "VOID" free the order's table. The
-    // "order_status" "update" entry is keyed by the server id once the order
-    // has one. Refused when the order is not stored.
     QCoro::Task<Result<>> updateStatus(QString orderId, OrderStatus status,
                                        std::optional<QString> reason = std::nullopt);
-    // "VOID" with the reason; `actor` (who voided it) only goes to the log.
     QCoro::Task<Result<>> voidOrder(QString actor, QString orderId, QString reason);
-    // Sets the order type and clears the sales channel; a type other than
-    // dine-in also takes the order off its table. An order that is not stored
-    // is left alone (success).
     QCoro::Task<Result<>> updateOrderType(QString orderId, OrderType type);
-    // Moves the order to the table (now "OCCUPIED") as a dine-in order; the
-    // old table is freed. Moving it to the table it has changes and queues
-    // nothing. Gives the order as stored afterwards; refused when it is not stored.
     QCoro::Task<Result<OrderEntity>> transferOrderToTable(QString orderId, QString tableId);
-    // Makes the order a dine-in order at the table in one transaction with
-    // both entries (the type, then the table), so a crash never leaves a
-    // dine-in order without a table. Refused when the order is not stored.
     QCoro::Task<Result<OrderEntity>> changeToDineInAtTable(QString orderId, QString tableId);
-    // Adds the trimmed text as a new line of the order's note (the whole note
-    // goes to the server). A blank text or an order that is not stored changes nothing.
     QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);
-    // Marks "SENT", in one transaction, the lines of the stored order whose
-    // local id, else server id, is `orderId` and whose client item id or id is
-    // one of `keys` (lines printed for an order that came from the server); a
-    // line keeps the time of its first send. An order that is not stored
-    // changes nothing. Failures reach the caller.
     QCoro::Task<> markLinesSentByKey(QString orderId, QStringList keys);
 
     // --- what the kitchen send (core/orderprinting/KitchenSend) asks ---------
 
-    // The kitchen send's status step: "PREPARING" as updateStatus sets it,
-    // unless the order was closed (paid, voided, cancelled) meanwhile. A send
-    // made just before the payment can get its turn after it, and must not
-    // take a paid order back to the kitchen's status (on the server too).
+    // "PREPARING" unless the order was closed meanwhile (OrderStatusChanges).
     QCoro::Task<Result<>> markPreparing(QString orderId);
     // The order with this local id as stored; refused when it is not.
     QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
-    // Marks the stored lines "SENT" in one transaction; a line keeps the time
-    // of its first send. Failures reach the caller.
+    // Marks the stored lines "SENT" (OrderStatusChanges).
     QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
 
     // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
@@ -235,9 +181,6 @@ public:
 private:
     friend class OrderServicePrintPeer; // tests
 
-    QCoro::Task<Result<>> changeStatus(QString orderId, OrderStatus status,
-                                       std::optional<QString> reason, bool onlyWhileOpen);
-
     // Where a receipt goes besides the main printer, and its tip.
     struct ReceiptRoute
     {
@@ -270,7 +213,8 @@ private:
 
     AppDatabase &m_db;
     SyncService &m_sync;
-    ApiClient &m_api;
     AlertTones &m_tones;
     PrintPeers m_printPeers;
+    OrderPayments m_payments;
+    OrderStatusChanges m_statusChanges;
 };
