@@ -9,6 +9,7 @@
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderLinePurge.h"
+#include "core/orders/TableLabel.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 #include "i18n/keys/orders.h"
@@ -190,12 +191,11 @@ OrdersCompanion withFigures(OrdersCompanion change, const OrderMoney::Figures &m
 
 } // namespace
 
-OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones,
-                           PrintPeers peers)
+OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api,
+                           OrderReceiptsInterface &receipts)
     : m_db(db)
     , m_sync(sync)
-    , m_tones(tones)
-    , m_printPeers(std::move(peers))
+    , m_receipts(receipts)
     , m_payments(db, sync, api)
     , m_statusChanges(db, sync)
 {
@@ -434,15 +434,7 @@ QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, Q
 
 QCoro::Task<std::optional<QString>> OrderService::resolveTableNumber(std::optional<QString> tableId)
 {
-    if (!tableId || tableId->isEmpty())
-        co_return std::nullopt;
-    const RestaurantTablesTable &tables = m_db.restaurantTables();
-    const std::optional<RestaurantTableEntity> table =
-            co_await tables.getSingleOrNull(tables.col(QStringLiteral("id")).eq(*tableId));
-    if (!table)
-        co_return std::nullopt;
-    const QString floor = table->floor().trimmed();
-    co_return floor.isEmpty() ? table->number() : table->number() + QStringLiteral(" · ") + floor;
+    return tableLabelOf(m_db, std::move(tableId));
 }
 
 QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method, QString orderId,
@@ -451,6 +443,15 @@ QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method
 {
     return m_payments.addPayment(std::move(paymentId), std::move(method), std::move(orderId),
                                  std::move(reference), amount, std::move(loyalty));
+}
+
+QCoro::Task<Result<>> OrderService::finalizePayment(HardwareConfig hardware, bool paidInCash,
+                                                    bool online, OrderEntity order,
+                                                    bool printReceipt, double tipAmount,
+                                                    RestaurantSettings settings)
+{
+    return m_receipts.finalizePayment(std::move(hardware), paidInCash, online, std::move(order),
+                                      printReceipt, tipAmount, std::move(settings));
 }
 
 QCoro::Task<Result<OrderEntity>> OrderService::applyOrderDiscount(QString orderId, double amount)
@@ -519,4 +520,36 @@ QCoro::Task<Result<>> OrderService::markPreparing(QString orderId)
 QCoro::Task<> OrderService::markItemsSent(QList<OrderItemEntity> lines)
 {
     return m_statusChanges.markItemsSent(std::move(lines));
+}
+
+QCoro::Task<bool> OrderService::reprintReceipt(std::optional<HardwareConfig> hardware,
+                                               QString orderId, RestaurantSettings settings,
+                                               std::optional<QString> fixedTarget)
+{
+    return m_receipts.reprintReceipt(std::move(hardware), std::move(orderId), std::move(settings),
+                                     std::move(fixedTarget));
+}
+
+QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
+                                                   QString orderId, QString productId,
+                                                   QString productName, double quantity,
+                                                   std::optional<QString> reason,
+                                                   PrintRoutingConfig routing,
+                                                   std::optional<QString> orderNumberOverride)
+{
+    return m_receipts.printCancelChitFor(std::move(cancelledBy), std::move(hardware),
+                                         std::move(orderId), std::move(productId),
+                                         std::move(productName), quantity, std::move(reason),
+                                         std::move(routing), std::move(orderNumberOverride));
+}
+
+QCoro::Task<bool> OrderService::printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
+                                                    OrderItemEntity line, QString orderId,
+                                                    std::optional<QString> reason,
+                                                    PrintRoutingConfig routing,
+                                                    RestaurantSettings settings)
+{
+    return m_receipts.printItemCancelChit(std::move(cancelledBy), std::move(hardware),
+                                          std::move(line), std::move(orderId), std::move(reason),
+                                          std::move(routing), std::move(settings));
 }

@@ -8,15 +8,11 @@
 #include "core/database/tables/Payments.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
-#include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintDocuments.h"
-#include "core/hardware/printer/PrintLayout.h"
-#include "core/hardware/printer/PrintLedger.h"
 #include "core/orders/OrderPayments.h"
+#include "core/orders/OrderReceiptsInterface.h"
 #include "core/orders/OrderStatusChanges.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/orders/TipSplit.h"
-#include "core/realtime/AlertTones.h"
 #include "core/settings/RestaurantSettings.h"
 #include "core/result/Result.h"
 
@@ -31,12 +27,7 @@
 
 class ApiClient;
 class AppDatabase;
-class CashDrawerService;
-class EkassaService;
-class EventReporter;
-class PrintBridgeClient;
 class SyncService;
-class ThermalPrinterService;
 
 // The only writer of the orders this terminal creates and changes. Every
 // change is written to the local store together with the sync entry that tells
@@ -50,23 +41,10 @@ class OrderService
 public:
     static OrderService &instance();
 
-    // What receipts, chits and the drawer kick go through and report to.
-    // Every document is built in the layout of `directPrinter` current at
-    // that print.
-    struct PrintPeers
-    {
-        EkassaService &ekassa;
-        EventReporter &events;
-        ThermalPrinterService &directPrinter;
-        PrintBridgeClient &bridge;
-        CashDrawerService &drawer;
-        // The network printers' transport; the real one unless given.
-        PrintNetworkSettings network = {};
-    };
-
-    // Refunds go to `api`. `tones` sounds the beep after a printed receipt.
-    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones,
-                 PrintPeers peers);
+    // Refunds go to `api`; receipts, chits and the drawer to `receipts`
+    // (OrderReceipts in core/orderprinting, which the services owner makes).
+    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api,
+                 OrderReceiptsInterface &receipts);
 
     // The sync service it writes through; its device id names this terminal
     // in the print audit.
@@ -105,15 +83,12 @@ public:
     QCoro::Task<Result<>> deleteOrderItemLocal(OrderItemEntity line, QString orderId,
                                                std::optional<LineDeletionLog> log = std::nullopt);
 
-    // --- payments, order discount, tips and refunds (OrderPayments says how)
+    // --- payments, order discount, tips and refunds (OrderPayments says how;
+    // the work after a payment is the receipts') ---------------------------
 
     QCoro::Task<Result<>> addPayment(QString paymentId, QString method, QString orderId,
                                      std::optional<QString> reference, double amount,
                                      std::optional<PaidCartLoyalty> loyalty = std::nullopt);
-    // The work after a payment: the drawer for cash, the receipt (waiting for
-    // the fiscal record when online with the fiscal service on), the alert
-    // tone and the control copy. Drawer and printing failures are logged and
-    // passed over; a failed store read is the failure.
     QCoro::Task<Result<>> finalizePayment(HardwareConfig hardware, bool paidInCash, bool online,
                                           OrderEntity order, bool printReceipt, double tipAmount,
                                           RestaurantSettings settings);
@@ -143,31 +118,16 @@ public:
     // Marks the stored lines "SENT" (OrderStatusChanges).
     QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
 
-    // --- receipts, cancellation chits and the drawer (OrderReceipts.cpp) ---
-    // None of these throws or gives a failure: a print gives true only when it
-    // printed; what went wrong goes to the application log, the problem log
-    // ("printer") and, for a receipt, the server's alerts.
+    // --- receipts and cancellation chits (OrderReceiptsInterface says how) --
 
-    // Prints the receipt of the stored order `orderId` (its local id) again,
-    // without waiting for a fiscal id and without tip, its footer headed
-    // "*** Təkrar Çap *** ". A non-blank `fixedTarget` (the history receipt
-    // printer) is printed on even when a kitchen station shares it.
     QCoro::Task<bool> reprintReceipt(std::optional<HardwareConfig> hardware, QString orderId,
                                      RestaurantSettings settings,
                                      std::optional<QString> fixedTarget = std::nullopt);
-    // Tells every station that prepares the product (its category's stations
-    // in the routing) to stop: one cancellation chit per station that has a
-    // printer, in station order; a station without one is noted in the problem
-    // log. Nothing for a counter category. `orderId` may be the local or the
-    // server id; `orderNumberOverride` names the order when it is not stored
-    // here. True when at least one chit printed.
     QCoro::Task<bool> printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
                                          QString orderId, QString productId, QString productName,
                                          double quantity, std::optional<QString> reason,
                                          PrintRoutingConfig routing,
                                          std::optional<QString> orderNumberOverride = std::nullopt);
-    // The chits of a deleted line: only for a line already "SENT" to the
-    // kitchen, and only while kitchen tickets print automatically.
     QCoro::Task<bool> printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
                                           OrderItemEntity line, QString orderId,
                                           std::optional<QString> reason, PrintRoutingConfig routing,
@@ -179,42 +139,9 @@ public:
     QCoro::Task<std::optional<QString>> resolveTableNumber(std::optional<QString> tableId);
 
 private:
-    friend class OrderServicePrintPeer; // tests
-
-    // Where a receipt goes besides the main printer, and its tip.
-    struct ReceiptRoute
-    {
-        // Lets the receipt print on a kitchen or station printer.
-        bool allowAnyTarget = false;
-        // A non-blank text replaces the main printer (the control copy).
-        std::optional<QString> targetOverride;
-        double tipAmount = 0;
-    };
-    // Prints the receipt of an order as stored after a payment. Unless
-    // `skipFiscalWait`, a fully paid order waits (about 3 s at most) for its
-    // fiscal record and prints its fiscal block when one came. Without an
-    // override, network mode (or no configuration) prints on the direct network
-    // printer; a receipt aimed at a kitchen or station printer that is not the
-    // main printer is refused and reported as "blocked".
-    QCoro::Task<bool> printReceiptRouted(std::optional<HardwareConfig> hardware,
-                                         QList<OrderItemEntity> lines, OrderEntity order,
-                                         QList<PaymentEntity> payments, RestaurantSettings settings,
-                                         bool skipFiscalWait, std::optional<QString> tableLabel,
-                                         ReceiptRoute route);
-    // Opens the cash drawer: through the drawer service on a serial line or in
-    // network mode, else with the kick on the main printer. True when delivered.
-    QCoro::Task<bool> openDrawerRouted(HardwareConfig hardware);
-
-    EkassaService &ekassa() const { return m_printPeers.ekassa; }
-    EventReporter &events() const { return m_printPeers.events; }
-    ThermalPrinterService &directPrinter() const { return m_printPeers.directPrinter; }
-    PrintBridgeClient &bridge() const { return m_printPeers.bridge; }
-    CashDrawerService &drawer() const { return m_printPeers.drawer; }
-
     AppDatabase &m_db;
     SyncService &m_sync;
-    AlertTones &m_tones;
-    PrintPeers m_printPeers;
+    OrderReceiptsInterface &m_receipts;
     OrderPayments m_payments;
     OrderStatusChanges m_statusChanges;
 };

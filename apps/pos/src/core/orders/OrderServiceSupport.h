@@ -3,7 +3,6 @@
 #include "core/database/Expr.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
-#include "core/orders/OrderPrintRecords.h"
 #include "core/result/Result.h"
 
 #include <QCoroTask>
