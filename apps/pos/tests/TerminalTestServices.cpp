@@ -72,13 +72,13 @@ std::unique_ptr<CartSend> makeTestCartSend(CartNotifier &cart)
     return TerminalServices::current().makeCartSend(cart);
 }
 
-OrderService::PrintPeers programPrintPeers()
+OrderReceipts::PrintPeers programPrintPeers()
 {
     return TerminalServices::current().printPeers();
 }
 
 KitchenSend::Peers programKitchenPeers()
 {
-    const OrderService::PrintPeers program = programPrintPeers();
+    const OrderReceipts::PrintPeers program = programPrintPeers();
     return {.events = program.events, .directPrinter = program.directPrinter};
 }

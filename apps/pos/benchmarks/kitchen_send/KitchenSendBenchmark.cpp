@@ -18,6 +18,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/orderprinting/KitchenSend.h"
+#include "core/orderprinting/OrderReceipts.h"
 #include "core/orders/OrderService.h"
 #include "core/settings/RestaurantSettings.h"
 #include "core/storage/AppSecureStorage.h"
@@ -124,7 +125,8 @@ struct Terminal
         , db(dir.filePath(QStringLiteral("velmora.sqlite")))
         , sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,
                diagnostics)
-        , orders(db, sync, api, tones, TerminalServices::current().printPeers())
+        , receipts(db, sync, tones, TerminalServices::current().printPeers())
+        , orders(db, sync, api, receipts)
         , kitchen(db, orders,
                   KitchenSend::Peers{.events = TerminalServices::current().eventReporter(),
                                      .directPrinter = TerminalServices::current().thermalPrinter()})
@@ -141,6 +143,7 @@ struct Terminal
     AppDatabase db;
     SyncService sync;
     QuietTones tones;
+    OrderReceipts receipts;
     OrderService orders;
     KitchenSend kitchen;
 };

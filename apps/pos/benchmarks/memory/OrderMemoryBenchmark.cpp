@@ -13,6 +13,7 @@
 #include "core/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/OpenOrdersFeed.h"
+#include "core/orderprinting/OrderReceipts.h"
 #include "core/orders/OrderService.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/storage/AppSecureStorage.h"
@@ -71,8 +72,8 @@ int main(int argc, char **argv)
     SyncService sync(db, api, TerminalServices::current().secureStorage(), network, events, staff,
                      diagnostics);
     QuietTones tones;
-    OrderService orders(db, sync, TerminalServices::current().apiClient(), tones,
-                        TerminalServices::current().printPeers());
+    OrderReceipts receipts(db, sync, tones, TerminalServices::current().printPeers());
+    OrderService orders(db, sync, TerminalServices::current().apiClient(), receipts);
     SellingScreenData screen(db);
     const auto &open = screen.openOrders();
     while (!open.state().hasData())

@@ -120,7 +120,8 @@ TEST(LoyaltyCrashChild, PaysAndSettlesUntilKilled)
     DemoSync terminal(server, token, store);
     terminal.network.kinds = {QStringLiteral("wifi")};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     LoyaltySettlement settlement(terminal.db, terminal.api, *terminal.service, terminal.network,
                                  terminal.diagnostics, terminal.events);
     const PaidCartLoyalty loyalty{kCrashCustomer, kCrashPointsSpent, LoyaltyFlags{}};

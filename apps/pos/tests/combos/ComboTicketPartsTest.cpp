@@ -1,6 +1,6 @@
 #include "fixtures/SyncFixture.h"
 
-#include "core/orders/OrderServiceSupport.h"
+#include "core/orderprinting/OrderPrintRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -54,7 +54,8 @@ TEST_F(SessionRevokedDemoTest, ARevokedSessionIsShownAskedForAndEverySaleArrives
     AuthService auth(terminal.api, storage, terminal.staff);
     ASSERT_TRUE(waitOrThrow(auth.signInWithPin(QStringLiteral("3333"), true)));
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
 
     ConnectionStatusNotifier notifier(terminal.api, terminal.network,
                                       {.checkIntervalMs = 60'000, .healthTimeoutMs = 2000});

@@ -264,7 +264,8 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
@@ -325,7 +326,8 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     DemoSync terminal(demo.baseUrl(), cashier, dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,

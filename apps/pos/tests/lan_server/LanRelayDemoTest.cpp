@@ -124,7 +124,7 @@ TEST_F(LanRelayDemoTest, AnOfflineSaleReachesTheServerThroughTheMasterPaidOnce)
     CatalogSeed::loadInto(master.db);
     CatalogSeed::loadInto(slave.db);
     QuietTones tones;
-    OrderService orders(slave.db, *slave.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(slave.db, *slave.service, programApi(), tones, programPrintPeers());
 
     LoopbackMaster lan(master.db);
     ASSERT_TRUE(lan.hearsTheSlave());
@@ -243,8 +243,10 @@ TEST_F(LanRelayDemoTest, ARelayedOrderKeepsTheStaffMemberWhoTookIt)
     CatalogSeed::loadInto(master.db);
     CatalogSeed::loadInto(slave.db);
     QuietTones tones;
-    OrderService slaveOrders(slave.db, *slave.service, programApi(), tones, programPrintPeers());
-    OrderService masterOrders(master.db, *master.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService slaveOrders(slave.db, *slave.service, programApi(), tones,
+                                     programPrintPeers());
+    PrintingOrderService masterOrders(master.db, *master.service, programApi(), tones,
+                                      programPrintPeers());
     LoopbackMaster lan(master.db);
     ASSERT_TRUE(lan.hearsTheSlave());
 

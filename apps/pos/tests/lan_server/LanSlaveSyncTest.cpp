@@ -600,8 +600,8 @@ protected:
         diagnostics = std::make_unique<DiagnosticsLog>(programSecureStorage());
         sync = std::make_unique<SyncService>(*slaveDb, *api, programSecureStorage(), network,
                                              *events, *staff, *diagnostics);
-        orders = std::make_unique<OrderService>(*slaveDb, *sync, programApi(), tones,
-                                                programPrintPeers());
+        orders = std::make_unique<PrintingOrderService>(*slaveDb, *sync, programApi(), tones,
+                                                        programPrintPeers());
         hearMaster();
     }
 
@@ -713,7 +713,7 @@ protected:
     std::unique_ptr<DiagnosticsLog> diagnostics;
     std::unique_ptr<SyncService> sync;
     QuietTones tones;
-    std::unique_ptr<OrderService> orders;
+    std::unique_ptr<PrintingOrderService> orders;
 };
 
 TEST_F(LanSlaveOrdersTest, TheMastersCopyOfEachSaleIsTheSlaves)

@@ -58,7 +58,8 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
                       dir.filePath(QStringLiteral("velmora.sqlite")));
     CatalogSeed::loadInto(terminal.db);
     RecordingTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,

@@ -5,6 +5,7 @@
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/orders/OccupiedTable.h"
+#include "core/orderprinting/ReceiptReprints.h"
 #include "core/orders/OpenOrderActions.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"

@@ -113,7 +113,8 @@ TEST(DineInCrashChild, ChangesTypesUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     QRandomGenerator random(QRandomGenerator::global()->generate());
     WritingAnnouncement writing;
     for (;;) {

@@ -103,7 +103,8 @@ TEST(DeletionCrashChild, DeletesLinesUntilKilled)
                       QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;

@@ -52,8 +52,8 @@ protected:
                                               dir.filePath(QStringLiteral("velmora.sqlite")));
         terminal->network.kinds = {"none"};
         CatalogSeed::loadInto(terminal->db);
-        orders = std::make_unique<OrderService>(terminal->db, *terminal->service, programApi(),
-                                                tones, programPrintPeers());
+        orders = std::make_unique<PrintingOrderService>(terminal->db, *terminal->service,
+                                                        programApi(), tones, programPrintPeers());
         kitchenSend = std::make_unique<KitchenSend>(terminal->db, *orders, programKitchenPeers());
         routing = std::make_unique<PrintRoutingService>(programSecureStorage());
         hardware = std::make_unique<HardwareConfigService>(programSecureStorage(), thermal,
@@ -118,7 +118,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<DemoSync> terminal;
     QuietTones tones;
-    std::unique_ptr<OrderService> orders;
+    std::unique_ptr<PrintingOrderService> orders;
     std::unique_ptr<KitchenSend> kitchenSend;
     PrintLayoutHolder printLayout;
     ThermalPrinterService thermal{printLayout};

@@ -110,8 +110,8 @@ TEST(PaymentCrash, KilledWhileTakingPaymentsItLeavesNoHalfRecordedPayment)
         if (rows.isEmpty())
             continue;
         QuietTones tones;
-        OrderService orders(terminal.db, *terminal.service, programApi(), tones,
-                            programPrintPeers());
+        PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                    programPrintPeers());
         const PaymentEntity last = rows.first();
         ASSERT_TRUE(waitOrThrow(
                 orders.addPayment(last.id(), last.method(), last.orderId(), {}, last.amount())));
@@ -131,7 +131,8 @@ TEST(PaymentCrashChild, TakesPaymentsUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     const QStringList tables{"tbl_salon_1", "tbl_salon_2"};
     int n = 0;
     WritingAnnouncement writing;

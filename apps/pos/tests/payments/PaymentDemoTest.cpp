@@ -15,8 +15,9 @@ protected:
     void SetUp() override
     {
         DemoOrdersTest::SetUp();
-        m_orders = std::make_unique<OrderService>(m_terminal->db, *m_terminal->service,
-                                                  m_terminal->api, m_tones, programPrintPeers());
+        m_orders = std::make_unique<PrintingOrderService>(m_terminal->db, *m_terminal->service,
+                                                          m_terminal->api, m_tones,
+                                                          programPrintPeers());
     }
 
     QJsonObject serverOrder(const QString &id)

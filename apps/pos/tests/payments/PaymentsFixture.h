@@ -19,7 +19,7 @@ protected:
     void remake(ApiClient &client)
     {
         orders.reset();
-        orders = std::make_unique<OrderService>(*db, *service, client, tones, printPeers());
+        orders = std::make_unique<PrintingOrderService>(*db, *service, client, tones, printPeers());
     }
 
     // A stored open order of one line priced `total`, at `tableId` when given.

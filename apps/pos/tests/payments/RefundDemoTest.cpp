@@ -32,8 +32,8 @@ struct RefundTerminal
     {
         sync.network.kinds = {"none"}; // the test pushes and pulls itself
         CatalogSeed::loadInto(sync.db);
-        orders = std::make_unique<OrderService>(sync.db, *sync.service, sync.api, tones,
-                                                programPrintPeers());
+        orders = std::make_unique<PrintingOrderService>(sync.db, *sync.service, sync.api, tones,
+                                                        programPrintPeers());
     }
 
     OrderEntity order(const QString &id)
@@ -67,7 +67,7 @@ struct RefundTerminal
 
     DemoSync sync;
     QuietTones tones;
-    std::unique_ptr<OrderService> orders;
+    std::unique_ptr<PrintingOrderService> orders;
 };
 
 class RefundDemo : public ::testing::Test

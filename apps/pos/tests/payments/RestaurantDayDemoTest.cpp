@@ -67,8 +67,8 @@ struct DayTerminal
     {
         sync.network.kinds = {"none"}; // the test pushes and pulls itself
         CatalogSeed::loadInto(sync.db);
-        orders = std::make_unique<OrderService>(sync.db, *sync.service, sync.api, tones,
-                                                programPrintPeers());
+        orders = std::make_unique<PrintingOrderService>(sync.db, *sync.service, sync.api, tones,
+                                                        programPrintPeers());
         kitchenSend = std::make_unique<KitchenSend>(sync.db, *orders, programKitchenPeers());
         hardware.printerMode = PrinterMode::usb;
         hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
@@ -118,7 +118,7 @@ struct DayTerminal
 
     DemoSync sync;
     QuietTones tones;
-    std::unique_ptr<OrderService> orders;
+    std::unique_ptr<PrintingOrderService> orders;
     std::unique_ptr<KitchenSend> kitchenSend;
     FakeRawPrinter kitchen;
     FakeRawPrinter receipts;

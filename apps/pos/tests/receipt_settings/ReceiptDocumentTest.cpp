@@ -5,7 +5,7 @@
 #include "fixtures/ReceiptsFixture.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/orders/OrderServiceSupport.h"
+#include "core/orderprinting/OrderPrintRecords.h"
 #include "core/receipt/ReceiptDocument.h"
 #include "core/receipt/ReceiptSample.h"
 #include "core/settings/SettingsService.h"

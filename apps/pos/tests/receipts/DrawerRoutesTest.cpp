@@ -27,7 +27,7 @@ protected:
 
     bool kick(const HardwareConfig &hardware)
     {
-        return waitOrThrow(OrderServicePrintPeer::openDrawer(*orders, hardware));
+        return waitOrThrow(OrderReceiptsPeer::openDrawer(orders->receipts(), hardware));
     }
     static HardwareConfig drawer(PrinterMode mode, CashDrawerMode drawerMode, QString target)
     {

@@ -2,7 +2,7 @@
 // carries the fiscal id the back end issued for it, and the owner's fiscal
 // receipts screen lists that record as sent.
 #include "fixtures/DemoOrdersTest.h"
-#include "fixtures/OrderServicePrintPeer.h"
+#include "fixtures/OrderReceiptsPeer.h"
 
 #include "FakeRawPrinter.h"
 
@@ -29,14 +29,14 @@ TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
     DemoSync &terminal = *m_terminal;
     // The fiscal records and alerts of this terminal's back end.
     EkassaService ekassa(terminal.api);
-    const OrderService::PrintPeers program = programPrintPeers();
+    const OrderReceipts::PrintPeers program = programPrintPeers();
     m_orders.reset();
-    OrderService orders(terminal.db, *terminal.service, programApi(), m_tones,
-                        {.ekassa = ekassa,
-                         .events = terminal.events,
-                         .directPrinter = program.directPrinter,
-                         .bridge = program.bridge,
-                         .drawer = program.drawer});
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), m_tones,
+                                {.ekassa = ekassa,
+                                 .events = terminal.events,
+                                 .directPrinter = program.directPrinter,
+                                 .bridge = program.bridge,
+                                 .drawer = program.drawer});
 
     CartItem tea;
     tea.product = CartProduct{.id = QStringLiteral("prd_tea"),
@@ -62,9 +62,10 @@ TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
     config.printerMode = PrinterMode::usb;
     config.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(printer.port());
     RestaurantSettings settings;
-    EXPECT_TRUE(waitOrThrow(OrderServicePrintPeer::printReceipt(
-            orders, config, waitOrThrow(terminal.db.getOrderItems(id)), *paid, {}, settings, false,
-            waitOrThrow(orders.resolveTableNumber(paid->tableId())), ReceiptOptions())));
+    EXPECT_TRUE(waitOrThrow(OrderReceiptsPeer::printReceipt(
+            orders.receipts(), config, waitOrThrow(terminal.db.getOrderItems(id)), *paid, {},
+            settings, false, waitOrThrow(orders.resolveTableNumber(paid->tableId())),
+            ReceiptOptions())));
     ASSERT_TRUE(DemoSync::settle([&] { return printer.finishedCount() == 1; }, 15000));
 
     const DemoBackendProcess::Reply record =

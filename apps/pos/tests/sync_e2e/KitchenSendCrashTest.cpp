@@ -195,14 +195,14 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
     QuietTones tones;
     PrintDispatch::NetworkSettings quick;
     quick.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
-    const OrderService::PrintPeers program = programPrintPeers();
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones,
-                        {.ekassa = program.ekassa,
-                         .events = terminal.events,
-                         .directPrinter = program.directPrinter,
-                         .bridge = program.bridge,
-                         .drawer = program.drawer,
-                         .network = quick});
+    const OrderReceipts::PrintPeers program = programPrintPeers();
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                {.ekassa = program.ekassa,
+                                 .events = terminal.events,
+                                 .directPrinter = program.directPrinter,
+                                 .bridge = program.bridge,
+                                 .drawer = program.drawer,
+                                 .network = quick});
     KitchenSend sends(
             terminal.db, orders,
             {.events = terminal.events, .directPrinter = program.directPrinter, .network = quick});

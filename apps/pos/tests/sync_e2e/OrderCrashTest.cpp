@@ -143,7 +143,8 @@ TEST(OrderCrashChild, ChangesOrdersUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     const QStringList products{"prd_tea", "prd_ayran", "prd_kebab", "prd_dolma"};
     const QStringList tables{"tbl_salon_1", "tbl_salon_2", "tbl_salon_10"};
     QRandomGenerator random(QRandomGenerator::global()->generate());

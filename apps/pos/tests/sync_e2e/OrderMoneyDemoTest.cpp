@@ -5,7 +5,7 @@
 #include "core/hardware/printer/ThermalPrinterService.h"
 #include "core/orders/Money.h"
 #include "core/orders/OrderService.h"
-#include "core/orders/OrderServiceSupport.h"
+#include "core/orderprinting/OrderPrintRecords.h"
 #include "features/pos/cart/CartFigures.h"
 
 #include <QJsonArray>

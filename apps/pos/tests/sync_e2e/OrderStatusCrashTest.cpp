@@ -172,7 +172,8 @@ TEST(OrderStatusCrashChild, ChangesOrdersUntilKilled)
     DemoSync terminal(QStringLiteral("http://127.0.0.1:9/api/v1"), QStringLiteral("token"), store);
     terminal.network.kinds = {"none"};
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     QRandomGenerator random(QRandomGenerator::global()->generate());
     const auto pick = [&](const auto &list) { return list.at(random.bounded(int(list.size()))); };
     const QList<OrderStatus> steps{OrderStatus::preparing, OrderStatus::ready, OrderStatus::served};

@@ -181,8 +181,8 @@ TEST(RecipeSaleKilled, ATerminalKilledAfterPayingPushesTheSaleOnceWhenStartedAga
         EXPECT_EQ(orders.at(0).status(), orderStatusWord(OrderStatus::paid));
         ASSERT_EQ(pushAll(terminal), 0) << "every entry was accepted";
         QuietTones tones;
-        OrderService reopened(terminal.db, *terminal.service, programApi(), tones,
-                              programPrintPeers());
+        PrintingOrderService reopened(terminal.db, *terminal.service, programApi(), tones,
+                                      programPrintPeers());
         const std::optional<OrderEntity> stored =
                 waitOrThrow(reopened.getOrderById(orders.at(0).id())).value();
         ASSERT_TRUE(stored && stored->serverId());
@@ -228,7 +228,8 @@ TEST(RecipeSaleKilledChild, PaysThenWaitsToBeKilled)
     DemoSync terminal(server, token, store, sameHome(store));
     terminal.network.kinds = {"none"}; // nothing goes out before the kill
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     const Result<OrderEntity> created = waitOrThrow(
             orders.createOrder(teasAndAyran(), "usr", "tnt_demo_0001", "usr", "Orxan", 0));
     ASSERT_TRUE(created);

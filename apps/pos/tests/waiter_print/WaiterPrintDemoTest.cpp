@@ -84,7 +84,8 @@ TEST(WaiterPrintDemoTest, AHandheldsOrderPrintsItsTicketsAndCopyOnceOnThisTermin
     terminal.network.kinds = {QStringLiteral("none")};
     CatalogSeed::loadInto(terminal.db);
     QuietTones tones;
-    OrderService orders(terminal.db, *terminal.service, programApi(), tones, programPrintPeers());
+    PrintingOrderService orders(terminal.db, *terminal.service, programApi(), tones,
+                                programPrintPeers());
     PrintLedger ledger(terminal.db);
     const PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,

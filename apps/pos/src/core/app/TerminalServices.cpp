@@ -62,6 +62,7 @@
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/TableCreator.h"
 #include "core/orderprinting/KitchenSend.h"
+#include "core/orderprinting/OrderReceipts.h"
 #include "core/orders/OrderService.h"
 #include "core/checkout/CartSend.h"
 #include "core/orders/OrderCancellations.h"
@@ -246,7 +247,8 @@ TerminalServices::~TerminalServices()
     m_waiterDeleteLock.reset();
     m_catalogRepository.reset();
     m_orderService.reset();
-    m_ekassa.reset(); // after the order service, which uses both
+    m_orderReceipts.reset(); // after the order service, which prints through them
+    m_ekassa.reset();        // after the order's receipts, which use both
     m_printBridge.reset();
     m_comboCategoryRepository.reset();
     m_comboRepository.reset();
@@ -431,8 +433,14 @@ LoyaltySettlement &TerminalServices::loyaltySettlement()
 OrderService &TerminalServices::orderService()
 {
     return onFirstUse(m_orderService, "OrderService", [this] {
-        return std::make_unique<OrderService>(database(), sync(), apiClient(), *m_tones,
-                                              printPeers());
+        return std::make_unique<OrderService>(database(), sync(), apiClient(), orderReceipts());
+    });
+}
+
+OrderReceipts &TerminalServices::orderReceipts()
+{
+    return onFirstUse(m_orderReceipts, "OrderReceipts", [this] {
+        return std::make_unique<OrderReceipts>(database(), sync(), *m_tones, printPeers());
     });
 }
 
@@ -445,7 +453,7 @@ KitchenSend &TerminalServices::kitchenSend()
     });
 }
 
-OrderService::PrintPeers TerminalServices::printPeers()
+OrderReceipts::PrintPeers TerminalServices::printPeers()
 {
     return {.ekassa = ekassa(),
             .events = eventReporter(),

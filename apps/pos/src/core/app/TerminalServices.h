@@ -3,6 +3,7 @@
 #include "core/app/FeatureServices.h"
 #include "core/app/FrameAssemblyServices.h"
 #include "core/hardware/nfc/NfcReader.h"
+#include "core/orderprinting/OrderReceipts.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/AlertTones.h"
 #include "core/storage/AppSecureStorage.h"
@@ -196,11 +197,13 @@ public:
     // Starts nothing by itself: its cycle begins with start().
     SyncService &sync();
     OrderService &orderService();
+    // What the order service prints receipts, chits and the drawer kick through.
+    OrderReceipts &orderReceipts();
     KitchenSend &kitchenSend();
-    // What the order service prints and records with (fiscal service, event
+    // What the order's receipts print and record with (fiscal service, event
     // reporter, direct printer, bridge, drawer); tests and benchmarks give
-    // the order services they make the same.
-    OrderService::PrintPeers printPeers();
+    // the receipts they make the same.
+    OrderReceipts::PrintPeers printPeers();
     // What this terminal printed itself lately, which the server's echoes
     // must not print again.
     RecentLocalPrints &recentLocalPrints();
@@ -332,9 +335,11 @@ private:
     std::unique_ptr<LoyaltySettlement> m_loyaltySettlement;
     std::unique_ptr<ComboRepository> m_comboRepository;
     std::unique_ptr<ComboCategoryRepository> m_comboCategoryRepository;
-    // Before the order service, which prints and reads fiscal records through them.
+    // Before the order's receipts, which print and read fiscal records through them.
     std::unique_ptr<PrintBridgeClient> m_printBridge;
     std::unique_ptr<EkassaService> m_ekassa;
+    std::unique_ptr<OrderReceipts>
+            m_orderReceipts; // before the order service, which prints through it
     std::unique_ptr<OrderService> m_orderService;
     std::unique_ptr<KitchenSend> m_kitchenSend;
     std::unique_ptr<RecentLocalPrints> m_recentLocalPrints; // before its writers and readers

@@ -9,7 +9,7 @@
 #include "core/hardware/printer/PrintLabels.h"
 #include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/orders/OrderPrintRecords.h"
+#include "core/orderprinting/OrderPrintRecords.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/support/DiagnosticsLog.h"

@@ -15,13 +15,8 @@
 #include <functional>
 #include <optional>
 
-#include "core/settings/RestaurantSettings.h"
-
 class ApiClient;
 class AppDatabase;
-class HardwareConfigService;
-class OrderService;
-class PrintRoutingService;
 class SyncService;
 
 // The work of the open-tables board, its table sheet and the order detail
@@ -64,16 +59,6 @@ struct FreeTableOutcome
 // locally; the open orders are pulled afterwards and bring the result.
 QCoro::Task<FreeTableOutcome> freeTableOrders(AppDatabase &db, ApiClient &api, SyncService &sync,
                                               QList<QString> orderIds);
-
-// The receipts of the orders again, one after another, with the printer
-// configuration read once (after its first load); gives how many printed.
-QCoro::Task<int> reprintReceipts(OrderService &orders, HardwareConfigService &hardware,
-                                 RestaurantSettings settings, QList<QString> orderIds);
-// One order's receipt again on the history receipt printer (the main printer
-// when none is set). True when it printed.
-QCoro::Task<bool> reprintHistoryReceipt(OrderService &orders, HardwareConfigService &hardware,
-                                        PrintRoutingService &routing, RestaurantSettings settings,
-                                        QString orderId);
 
 // The open orders pulled, then the order read again (the server had more paid
 // or closed it); none when the order is gone or cannot be read.

@@ -1,19 +1,15 @@
-// Taking payment on a stored order: the payment with its sync entries, the
-// work after it (drawer, receipt, alert, control copy), the order discount,
-// the tip entry and the refund.
+#include "core/orders/OrderPayments.h"
+
 #include "core/api/ApiBase.h"
 #include "core/api/ApiClient.h"
 #include "core/api/ApiException.h"
 #include "core/api/FriendlyErrors.h"
 #include "core/loyalty/LoyaltySettlement.h"
 #include "core/database/AppDatabase.h"
-#include "core/hardware/printer/PrintDispatch.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orders/Money.h"
-#include "core/orders/OrderService.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderVocabulary.h"
-#include "core/realtime/AlertTones.h"
 #include "core/sync/SyncService.h"
 #include "i18n/keys/orders.h"
 
@@ -37,9 +33,16 @@ QString refundKeyFor(const QString &actionKey, const QString &paymentId)
 
 } // namespace
 
-QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method, QString orderId,
-                                               std::optional<QString> reference, double amount,
-                                               std::optional<PaidCartLoyalty> loyalty)
+OrderPayments::OrderPayments(AppDatabase &db, SyncService &sync, ApiClient &api)
+    : m_db(db)
+    , m_sync(sync)
+    , m_api(api)
+{
+}
+
+QCoro::Task<Result<>> OrderPayments::addPayment(QString paymentId, QString method, QString orderId,
+                                                std::optional<QString> reference, double amount,
+                                                std::optional<PaidCartLoyalty> loyalty)
 {
     if (paymentId.isEmpty())
         co_return Failure{FailureKind::unexpected, QStringLiteral("payment without an id")};
@@ -107,90 +110,7 @@ QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method
     co_return Result<>{};
 }
 
-QCoro::Task<Result<>> OrderService::finalizePayment(HardwareConfig hardware, bool paidInCash,
-                                                    bool online, OrderEntity order,
-                                                    bool printReceipt, double tipAmount,
-                                                    RestaurantSettings settings)
-{
-    const QString orderId = order.id();
-    OrderEntity stored;
-    QList<OrderItemEntity> lines;
-    QList<PaymentEntity> payments;
-    try {
-        const std::optional<OrderEntity> found =
-                co_await m_db.orders().getSingleOrNull(orderIdIs(m_db, orderId));
-        if (!found)
-            throw OrderMissing();
-        stored = *found;
-        lines = co_await m_db.getOrderItems(orderId);
-        payments = co_await m_db.payments().select(
-                Query{.where = m_db.payments().col(QStringLiteral("order_id")).eq(orderId)});
-    } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "work after the payment of order" << orderId
-                            << "not done:" << error.what();
-        co_return orderFailureOf(error);
-    }
-
-    if (paidInCash && settings.cashDrawerAutoOpen) {
-        bool opened = false;
-        try {
-            opened = co_await openDrawerRouted(hardware);
-        } catch (const std::exception &error) {
-            qCWarning(lcOrders) << "cash drawer after the payment of order" << orderId
-                                << "failed:" << error.what();
-        }
-        if (!opened)
-            qCWarning(lcOrders) << "cash drawer not opened after the payment of order" << orderId;
-    }
-
-    if (!printReceipt || !settings.autoPrintReceipt)
-        co_return Result<>{};
-
-    // The fiscal record can only come while the server is reachable.
-    const bool skipFiscalWait = !(online && settings.ekassaEnabled);
-    std::optional<QString> tableLabel;
-    try {
-        tableLabel = co_await resolveTableNumber(stored.tableId());
-    } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "table of order" << orderId
-                            << "not read for its receipt:" << error.what();
-    }
-
-    bool printed = false;
-    try {
-        printed = co_await printReceiptRouted(hardware, lines, stored, payments, settings,
-                                              skipFiscalWait, tableLabel,
-                                              ReceiptRoute{.tipAmount = tipAmount});
-    } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "receipt of order" << orderId << "not printed:" << error.what();
-    }
-    if (!printed)
-        qCWarning(lcOrders) << "receipt of order" << orderId << "did not print";
-    else if (hardware.printerBeep)
-        m_tones.playAlert();
-
-    // The control copy, on a printer of its own, also when the first receipt failed.
-    const QString control = hardware.controlPrinterTarget.trimmed();
-    if (!control.isEmpty()
-        && PrintDispatch::normalizeTarget(control)
-                != PrintDispatch::normalizeTarget(hardware.bridgeTarget())) {
-        bool copied = false;
-        try {
-            copied = co_await printReceiptRouted(
-                    hardware, lines, stored, payments, settings, skipFiscalWait, tableLabel,
-                    ReceiptRoute{.targetOverride = control, .tipAmount = tipAmount});
-        } catch (const std::exception &error) {
-            qCWarning(lcOrders) << "control copy of order" << orderId
-                                << "not printed:" << error.what();
-        }
-        if (!copied)
-            qCWarning(lcOrders) << "control copy of order" << orderId << "did not print on"
-                                << control;
-    }
-    co_return Result<>{};
-}
-
-QCoro::Task<Result<OrderEntity>> OrderService::applyOrderDiscount(QString orderId, double amount)
+QCoro::Task<Result<OrderEntity>> OrderPayments::applyOrderDiscount(QString orderId, double amount)
 {
     // A negative amount counts as none (std::max keeps 0 for NaN too).
     const double asked = std::max(0.0, amount);
@@ -217,13 +137,13 @@ QCoro::Task<Result<OrderEntity>> OrderService::applyOrderDiscount(QString orderI
         co_return orderFailureOf(error);
     }
     co_await m_sync.entriesQueued();
-    co_return co_await readBack(orderId);
+    co_return co_await readBackOrder(m_db, orderId);
 }
 
-QCoro::Task<Result<OrderEntity>> OrderService::refundOrderPayments(QString orderId,
-                                                                   QStringList paymentIds,
-                                                                   QString reason,
-                                                                   QString idempotencyKey)
+QCoro::Task<Result<OrderEntity>> OrderPayments::refundOrderPayments(QString orderId,
+                                                                    QStringList paymentIds,
+                                                                    QString reason,
+                                                                    QString idempotencyKey)
 {
     const QString note = QStringLiteral("Ödəniş geri qaytarıldı (refund): ") + reason;
     try {
@@ -314,11 +234,11 @@ QCoro::Task<Result<OrderEntity>> OrderService::refundOrderPayments(QString order
         co_return orderFailureOf(error);
     }
     co_await m_sync.entriesQueued();
-    co_return co_await readBack(orderId);
+    co_return co_await readBackOrder(m_db, orderId);
 }
 
-QCoro::Task<Result<>> OrderService::queueTips(QString clientId, OrderEntity order,
-                                              QList<TipSplit> splits)
+QCoro::Task<Result<>> OrderPayments::queueTips(QString clientId, OrderEntity order,
+                                               QList<TipSplit> splits)
 {
     if (splits.isEmpty())
         co_return Result<>{};

@@ -9,6 +9,7 @@
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderLinePurge.h"
+#include "core/orders/TableLabel.h"
 #include "core/orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
 #include "i18n/keys/orders.h"
@@ -17,8 +18,6 @@
 #include <QUuid>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcOrders, "velmora.orders")
 
 using namespace OrderPayloads;
 
@@ -192,27 +191,13 @@ OrdersCompanion withFigures(OrdersCompanion change, const OrderMoney::Figures &m
 
 } // namespace
 
-Failure orderFailureOf(const std::exception &error)
-{
-    if (const auto *combo = dynamic_cast<const ComboWithoutItems *>(&error))
-        return Failure{FailureKind::refused, t(tr::ordersComboWithoutItems).arg(combo->comboName)};
-    if (dynamic_cast<const OrderMissing *>(&error))
-        return Failure{FailureKind::refused, t(tr::ordersOrderNotFound)};
-    return Failure{FailureKind::unexpected, error.what()};
-}
-
-std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id)
-{
-    return db.orders().getSingleOrNull(s, db.orders().col(QStringLiteral("id")).eq(id));
-}
-
-OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api, AlertTones &tones,
-                           PrintPeers peers)
+OrderService::OrderService(AppDatabase &db, SyncService &sync, ApiClient &api,
+                           OrderReceiptsInterface &receipts)
     : m_db(db)
     , m_sync(sync)
-    , m_api(api)
-    , m_tones(tones)
-    , m_printPeers(std::move(peers))
+    , m_receipts(receipts)
+    , m_payments(db, sync, api)
+    , m_statusChanges(db, sync)
 {
 }
 
@@ -377,24 +362,12 @@ QCoro::Task<Result<std::optional<OrderEntity>>> OrderService::findOpenOrderForTa
 
 QCoro::Task<Result<std::optional<OrderEntity>>> OrderService::getOrderById(QString orderId)
 {
-    try {
-        std::optional<OrderEntity> order = co_await m_db.orders().getSingleOrNull(
-                m_db.orders().col(QStringLiteral("id")).eq(orderId));
-        co_return order;
-    } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "order not read:" << error.what();
-        co_return orderFailureOf(error);
-    }
+    return findOrder(m_db, std::move(orderId));
 }
 
 QCoro::Task<Result<OrderEntity>> OrderService::readBack(QString orderId)
 {
-    const Result<std::optional<OrderEntity>> read = co_await getOrderById(orderId);
-    if (!read)
-        co_return read.failure();
-    if (!read.value())
-        co_return orderFailureOf(OrderMissing());
-    co_return *read.value();
+    return readBackOrder(m_db, std::move(orderId));
 }
 
 QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, QString orderId,
@@ -461,13 +434,122 @@ QCoro::Task<Result<>> OrderService::deleteOrderItemLocal(OrderItemEntity line, Q
 
 QCoro::Task<std::optional<QString>> OrderService::resolveTableNumber(std::optional<QString> tableId)
 {
-    if (!tableId || tableId->isEmpty())
-        co_return std::nullopt;
-    const RestaurantTablesTable &tables = m_db.restaurantTables();
-    const std::optional<RestaurantTableEntity> table =
-            co_await tables.getSingleOrNull(tables.col(QStringLiteral("id")).eq(*tableId));
-    if (!table)
-        co_return std::nullopt;
-    const QString floor = table->floor().trimmed();
-    co_return floor.isEmpty() ? table->number() : table->number() + QStringLiteral(" · ") + floor;
+    return tableLabelOf(m_db, std::move(tableId));
+}
+
+QCoro::Task<Result<>> OrderService::addPayment(QString paymentId, QString method, QString orderId,
+                                               std::optional<QString> reference, double amount,
+                                               std::optional<PaidCartLoyalty> loyalty)
+{
+    return m_payments.addPayment(std::move(paymentId), std::move(method), std::move(orderId),
+                                 std::move(reference), amount, std::move(loyalty));
+}
+
+QCoro::Task<Result<>> OrderService::finalizePayment(HardwareConfig hardware, bool paidInCash,
+                                                    bool online, OrderEntity order,
+                                                    bool printReceipt, double tipAmount,
+                                                    RestaurantSettings settings)
+{
+    return m_receipts.finalizePayment(std::move(hardware), paidInCash, online, std::move(order),
+                                      printReceipt, tipAmount, std::move(settings));
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::applyOrderDiscount(QString orderId, double amount)
+{
+    return m_payments.applyOrderDiscount(std::move(orderId), amount);
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::refundOrderPayments(QString orderId,
+                                                                   QStringList paymentIds,
+                                                                   QString reason,
+                                                                   QString idempotencyKey)
+{
+    return m_payments.refundOrderPayments(std::move(orderId), std::move(paymentIds),
+                                          std::move(reason), std::move(idempotencyKey));
+}
+
+QCoro::Task<Result<>> OrderService::queueTips(QString clientId, OrderEntity order,
+                                              QList<TipSplit> splits)
+{
+    return m_payments.queueTips(std::move(clientId), std::move(order), std::move(splits));
+}
+
+QCoro::Task<Result<>> OrderService::updateStatus(QString orderId, OrderStatus status,
+                                                 std::optional<QString> reason)
+{
+    return m_statusChanges.updateStatus(std::move(orderId), status, std::move(reason));
+}
+
+QCoro::Task<Result<>> OrderService::voidOrder(QString actor, QString orderId, QString reason)
+{
+    return m_statusChanges.voidOrder(std::move(actor), std::move(orderId), std::move(reason));
+}
+
+QCoro::Task<Result<>> OrderService::updateOrderType(QString orderId, OrderType type)
+{
+    return m_statusChanges.updateOrderType(std::move(orderId), type);
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::transferOrderToTable(QString orderId,
+                                                                    QString tableId)
+{
+    return m_statusChanges.transferOrderToTable(std::move(orderId), std::move(tableId));
+}
+
+QCoro::Task<Result<OrderEntity>> OrderService::changeToDineInAtTable(QString orderId,
+                                                                     QString tableId)
+{
+    return m_statusChanges.changeToDineInAtTable(std::move(orderId), std::move(tableId));
+}
+
+QCoro::Task<Result<>> OrderService::appendOrderNote(QString orderId, QString text)
+{
+    return m_statusChanges.appendOrderNote(std::move(orderId), std::move(text));
+}
+
+QCoro::Task<> OrderService::markLinesSentByKey(QString orderId, QStringList keys)
+{
+    return m_statusChanges.markLinesSentByKey(std::move(orderId), std::move(keys));
+}
+
+QCoro::Task<Result<>> OrderService::markPreparing(QString orderId)
+{
+    return m_statusChanges.markPreparing(std::move(orderId));
+}
+
+QCoro::Task<> OrderService::markItemsSent(QList<OrderItemEntity> lines)
+{
+    return m_statusChanges.markItemsSent(std::move(lines));
+}
+
+QCoro::Task<bool> OrderService::reprintReceipt(std::optional<HardwareConfig> hardware,
+                                               QString orderId, RestaurantSettings settings,
+                                               std::optional<QString> fixedTarget)
+{
+    return m_receipts.reprintReceipt(std::move(hardware), std::move(orderId), std::move(settings),
+                                     std::move(fixedTarget));
+}
+
+QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
+                                                   QString orderId, QString productId,
+                                                   QString productName, double quantity,
+                                                   std::optional<QString> reason,
+                                                   PrintRoutingConfig routing,
+                                                   std::optional<QString> orderNumberOverride)
+{
+    return m_receipts.printCancelChitFor(std::move(cancelledBy), std::move(hardware),
+                                         std::move(orderId), std::move(productId),
+                                         std::move(productName), quantity, std::move(reason),
+                                         std::move(routing), std::move(orderNumberOverride));
+}
+
+QCoro::Task<bool> OrderService::printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
+                                                    OrderItemEntity line, QString orderId,
+                                                    std::optional<QString> reason,
+                                                    PrintRoutingConfig routing,
+                                                    RestaurantSettings settings)
+{
+    return m_receipts.printItemCancelChit(std::move(cancelledBy), std::move(hardware),
+                                          std::move(line), std::move(orderId), std::move(reason),
+                                          std::move(routing), std::move(settings));
 }

@@ -3,7 +3,6 @@
 #include "core/database/Expr.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
-#include "core/orders/OrderPrintRecords.h"
 #include "core/result/Result.h"
 
 #include <QCoroTask>
@@ -60,6 +59,11 @@ Failure orderFailureOf(const std::exception &error);
 
 // The order with this local id, read inside a transaction.
 std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id);
+// The order with this local id (a server id does not match), or none; a
+// failed read is the failure.
+QCoro::Task<Result<std::optional<OrderEntity>>> findOrder(AppDatabase &db, QString orderId);
+// The order with this local id as stored; refused when it is not.
+QCoro::Task<Result<OrderEntity>> readBackOrder(AppDatabase &db, QString orderId);
 
 bool hasTable(const OrderEntity &order);
 // The id the server knows the order by (the "order_status" entries' client

@@ -12,6 +12,7 @@
 #include "core/orders/WaiterDeleteLockNotifier.h"
 #include "core/i18n/TranslationsProvider.h"
 #include "core/orderprinting/KitchenSend.h"
+#include "core/orderprinting/ReceiptReprints.h"
 #include "core/orders/Money.h"
 #include "core/orders/OpenTablesBoard.h"
 #include "core/orders/OrderDetailRules.h"

@@ -6,6 +6,7 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/i18n/TranslationsProvider.h"
+#include "core/orderprinting/ReceiptReprints.h"
 #include "core/orders/Money.h"
 #include "core/orders/OpenTablesBoard.h"
 #include "core/orders/OrderVocabulary.h"

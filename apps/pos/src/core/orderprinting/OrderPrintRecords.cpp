@@ -1,11 +1,14 @@
-#include "core/orders/OrderPrintRecords.h"
+#include "core/orderprinting/OrderPrintRecords.h"
 
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
-#include "core/orders/OrderServiceSupport.h"
 #include "core/sync/OrderPayloads.h"
 
 #include <QHash>
+#include <QLoggingCategory>
+
+// What goes wrong in reading an order for its print-outs is the orders' warning.
+Q_LOGGING_CATEGORY(lcPrintRecords, "velmora.orders")
 
 PrintOrder printOrderOf(const OrderEntity &order)
 {
@@ -77,7 +80,7 @@ QCoro::Task<QList<QList<PrintComboPart>>> comboPartsOf(AppDatabase &db,
             }
         }
     } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "combo components not read for a ticket:" << error.what();
+        qCWarning(lcPrintRecords) << "combo components not read for a ticket:" << error.what();
         parts = QList<QList<PrintComboPart>>(lines.size());
     }
     co_return parts;

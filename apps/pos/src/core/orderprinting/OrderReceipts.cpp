@@ -1,25 +1,32 @@
-// The order service's print-outs besides the kitchen tickets: the customer
-// receipt (with the fiscal block when the fiscal record came in time), its
-// reprint, the cancellation chits of deleted lines and the drawer kick.
+#include "core/orderprinting/OrderReceipts.h"
+
 #include "core/async/Detached.h"
-#include "core/i18n/LanguageCase.h"
-#include "core/hardware/printer/PrintLabels.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintDispatch.h"
+#include "core/hardware/printer/PrintLabels.h"
 #include "core/hardware/printer/PrintTargetRules.h"
 #include "core/hardware/printer/ReceiptTemplate.h"
 #include "core/hardware/printer/ThermalPrinterService.h"
+#include "core/i18n/LanguageCase.h"
+#include "core/i18n/TranslationsProvider.h"
 #include "core/integrations/ekassa/EkassaService.h"
-#include "core/orders/OrderService.h"
-#include "core/orders/OrderServiceSupport.h"
+#include "core/orderprinting/OrderPrintRecords.h"
 #include "core/orders/OrderVocabulary.h"
+#include "core/orders/TableLabel.h"
+#include "core/realtime/AlertTones.h"
 #include "core/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
+#include "i18n/keys/orders.h"
+
+#include <QLoggingCategory>
 
 #include <algorithm>
+
+// The receipts are part of an order's work: their warnings are the orders'.
+Q_LOGGING_CATEGORY(lcReceipts, "velmora.orders")
 
 namespace {
 
@@ -61,16 +68,22 @@ ReceiptRestaurant restaurantOf(const RestaurantSettings &settings)
                              .footerMessage = settings.footerMessage};
 }
 
+// The text, unless it is missing or empty.
+std::optional<QString> givenText(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
 // The reference a chit prints: the order's number, else the number the
 // caller knows, else the order id (cut when it is a long one).
 QString chitReference(const std::optional<OrderEntity> &order, const QString &orderId,
                       const std::optional<QString> &orderNumberOverride)
 {
     if (order) {
-        if (const auto number = filled(order->orderNumber()))
+        if (const auto number = givenText(order->orderNumber()))
             return QStringLiteral("KOT #") + *number;
     }
-    if (const auto number = filled(orderNumberOverride))
+    if (const auto number = givenText(orderNumberOverride))
         return QStringLiteral("KOT #") + *number;
     return QStringLiteral("KOT #") + (orderId.size() > 11 ? orderId.left(6) : orderId);
 }
@@ -83,12 +96,105 @@ struct CancelTarget
 
 } // namespace
 
-QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig> hardware,
-                                                   QList<OrderItemEntity> lines, OrderEntity order,
-                                                   QList<PaymentEntity> payments,
-                                                   RestaurantSettings settings, bool skipFiscalWait,
-                                                   std::optional<QString> tableLabel,
-                                                   ReceiptRoute route)
+OrderReceipts::OrderReceipts(AppDatabase &db, SyncService &sync, AlertTones &tones,
+                             PrintPeers peers)
+    : m_db(db)
+    , m_sync(sync)
+    , m_tones(tones)
+    , m_printPeers(std::move(peers))
+{
+}
+
+QCoro::Task<Result<>> OrderReceipts::finalizePayment(HardwareConfig hardware, bool paidInCash,
+                                                     bool online, OrderEntity order,
+                                                     bool printReceipt, double tipAmount,
+                                                     RestaurantSettings settings)
+{
+    const QString orderId = order.id();
+    OrderEntity stored;
+    QList<OrderItemEntity> lines;
+    QList<PaymentEntity> payments;
+    try {
+        const std::optional<OrderEntity> found = co_await m_db.orders().getSingleOrNull(
+                m_db.orders().col(QStringLiteral("id")).eq(orderId));
+        if (!found) {
+            qCWarning(lcReceipts) << "work after the payment of order" << orderId
+                                  << "not done: the order is not stored";
+            co_return Failure{FailureKind::refused, t(tr::ordersOrderNotFound)};
+        }
+        stored = *found;
+        lines = co_await m_db.getOrderItems(orderId);
+        payments = co_await m_db.payments().select(
+                Query{.where = m_db.payments().col(QStringLiteral("order_id")).eq(orderId)});
+    } catch (const std::exception &error) {
+        qCWarning(lcReceipts) << "work after the payment of order" << orderId
+                              << "not done:" << error.what();
+        co_return Failure{FailureKind::unexpected, error.what()};
+    }
+
+    if (paidInCash && settings.cashDrawerAutoOpen) {
+        bool opened = false;
+        try {
+            opened = co_await openDrawerRouted(hardware);
+        } catch (const std::exception &error) {
+            qCWarning(lcReceipts) << "cash drawer after the payment of order" << orderId
+                                  << "failed:" << error.what();
+        }
+        if (!opened)
+            qCWarning(lcReceipts) << "cash drawer not opened after the payment of order" << orderId;
+    }
+
+    if (!printReceipt || !settings.autoPrintReceipt)
+        co_return Result<>{};
+
+    // The fiscal record can only come while the server is reachable.
+    const bool skipFiscalWait = !(online && settings.ekassaEnabled);
+    std::optional<QString> tableLabel;
+    try {
+        tableLabel = co_await tableLabelOf(m_db, stored.tableId());
+    } catch (const std::exception &error) {
+        qCWarning(lcReceipts) << "table of order" << orderId
+                              << "not read for its receipt:" << error.what();
+    }
+
+    bool printed = false;
+    try {
+        printed = co_await printReceiptRouted(hardware, lines, stored, payments, settings,
+                                              skipFiscalWait, tableLabel,
+                                              ReceiptRoute{.tipAmount = tipAmount});
+    } catch (const std::exception &error) {
+        qCWarning(lcReceipts) << "receipt of order" << orderId << "not printed:" << error.what();
+    }
+    if (!printed)
+        qCWarning(lcReceipts) << "receipt of order" << orderId << "did not print";
+    else if (hardware.printerBeep)
+        m_tones.playAlert();
+
+    // The control copy, on a printer of its own, also when the first receipt failed.
+    const QString control = hardware.controlPrinterTarget.trimmed();
+    if (!control.isEmpty()
+        && PrintDispatch::normalizeTarget(control)
+                != PrintDispatch::normalizeTarget(hardware.bridgeTarget())) {
+        bool copied = false;
+        try {
+            copied = co_await printReceiptRouted(
+                    hardware, lines, stored, payments, settings, skipFiscalWait, tableLabel,
+                    ReceiptRoute{.targetOverride = control, .tipAmount = tipAmount});
+        } catch (const std::exception &error) {
+            qCWarning(lcReceipts) << "control copy of order" << orderId
+                                  << "not printed:" << error.what();
+        }
+        if (!copied)
+            qCWarning(lcReceipts) << "control copy of order" << orderId << "did not print on"
+                                  << control;
+    }
+    co_return Result<>{};
+}
+
+QCoro::Task<bool> OrderReceipts::printReceiptRouted(
+        std::optional<HardwareConfig> hardware, QList<OrderItemEntity> lines, OrderEntity order,
+        QList<PaymentEntity> payments, RestaurantSettings settings, bool skipFiscalWait,
+        std::optional<QString> tableLabel, ReceiptRoute route)
 {
     // Only a sale paid in full gets a fiscal record; the wait is short and a
     // receipt without the fiscal block is better than none.
@@ -102,13 +208,13 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                 fiscal.qrUrl = record.value()->qrUrl;
                 fiscal.taxpayerId = record.value()->taxpayerId;
             } else if (!record) {
-                qCWarning(lcOrders)
+                qCWarning(lcReceipts)
                         << "receipt of order" << order.id()
                         << "prints without its fiscal record:" << record.failure().message;
             }
         } catch (const std::exception &error) {
-            qCWarning(lcOrders) << "receipt of order" << order.id()
-                                << "prints without its fiscal record:" << error.what();
+            qCWarning(lcReceipts) << "receipt of order" << order.id()
+                                  << "prints without its fiscal record:" << error.what();
         }
     }
 
@@ -139,8 +245,8 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
         for (const QString &station : hardware->stationPrinters)
             stationPrinter = stationPrinter || chosen == PrintDispatch::normalizeTarget(station);
         if ((main.isEmpty() || main != chosen) && stationPrinter) {
-            qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
-                                << ": a kitchen printer, not the main printer";
+            qCWarning(lcReceipts) << "receipt of order" << order.id() << "not printed on" << *target
+                                  << ": a kitchen printer, not the main printer";
             startDetached(events().blocked(QStringLiteral("target=") + *target
                                            + QStringLiteral(", main=") + mainTarget),
                           "blocked receipt report");
@@ -149,7 +255,7 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
     }
 
     if (!target || target->isEmpty()) {
-        qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed: no printer";
+        qCWarning(lcReceipts) << "receipt of order" << order.id() << "not printed: no printer";
         co_return false;
     }
 
@@ -182,8 +288,8 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                                      .network = m_printPeers.network});
         } catch (const std::exception &error) {
             const QString reason = QString::fromUtf8(error.what());
-            qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
-                                << ":" << reason;
+            qCWarning(lcReceipts) << "receipt of order" << order.id() << "not printed on" << *target
+                                  << ":" << reason;
             DiagnosticsLog::instance().add(kPrinterCategory, kError,
                                            QStringLiteral("Çek çap xətası (native ") + *target
                                                    + QStringLiteral("): ") + reason);
@@ -206,15 +312,15 @@ QCoro::Task<bool> OrderService::printReceiptRouted(std::optional<HardwareConfig>
                                    .settings = settings});
         co_return co_await bridge().print(content, *target);
     } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "receipt of order" << order.id() << "not printed on" << *target
-                            << ":" << error.what();
+        qCWarning(lcReceipts) << "receipt of order" << order.id() << "not printed on" << *target
+                              << ":" << error.what();
         co_return false;
     }
 }
 
-QCoro::Task<bool> OrderService::reprintReceipt(std::optional<HardwareConfig> hardware,
-                                               QString orderId, RestaurantSettings settings,
-                                               std::optional<QString> fixedTarget)
+QCoro::Task<bool> OrderReceipts::reprintReceipt(std::optional<HardwareConfig> hardware,
+                                                QString orderId, RestaurantSettings settings,
+                                                std::optional<QString> fixedTarget)
 {
     OrderEntity order;
     QList<OrderItemEntity> lines;
@@ -225,16 +331,16 @@ QCoro::Task<bool> OrderService::reprintReceipt(std::optional<HardwareConfig> har
         const std::optional<OrderEntity> stored =
                 co_await orders.getSingleOrNull(orders.col(QStringLiteral("id")).eq(orderId));
         if (!stored) {
-            qCWarning(lcOrders) << "receipt of order" << orderId << "not reprinted: not stored";
+            qCWarning(lcReceipts) << "receipt of order" << orderId << "not reprinted: not stored";
             co_return false;
         }
         order = *stored;
         lines = co_await m_db.getOrderItems(orderId);
         payments = co_await m_db.payments().select(
                 Query{.where = m_db.payments().col(QStringLiteral("order_id")).eq(orderId)});
-        tableLabel = co_await resolveTableNumber(order.tableId());
+        tableLabel = co_await tableLabelOf(m_db, order.tableId());
     } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "receipt of order" << orderId << "not reprinted:" << error.what();
+        qCWarning(lcReceipts) << "receipt of order" << orderId << "not reprinted:" << error.what();
         co_return false;
     }
 
@@ -249,12 +355,12 @@ QCoro::Task<bool> OrderService::reprintReceipt(std::optional<HardwareConfig> har
                                           std::move(tableLabel), std::move(route));
 }
 
-QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
-                                                   QString orderId, QString productId,
-                                                   QString productName, double quantity,
-                                                   std::optional<QString> reason,
-                                                   PrintRoutingConfig routing,
-                                                   std::optional<QString> orderNumberOverride)
+QCoro::Task<bool> OrderReceipts::printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
+                                                    QString orderId, QString productId,
+                                                    QString productName, double quantity,
+                                                    std::optional<QString> reason,
+                                                    PrintRoutingConfig routing,
+                                                    std::optional<QString> orderNumberOverride)
 {
     // Which stations prepare the product; when that cannot be read, the main
     // kitchen still learns of the cancellation.
@@ -265,8 +371,8 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
                 co_await products.getSingleOrNull(products.col(QStringLiteral("id")).eq(productId));
         stations = routing.stationsForCategory(product ? product->categoryId() : std::nullopt);
     } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "stations of product" << productId
-                            << "not read, the chit goes to the main kitchen:" << error.what();
+        qCWarning(lcReceipts) << "stations of product" << productId
+                              << "not read, the chit goes to the main kitchen:" << error.what();
     }
     if (stations.value(0) == PrintRoutingConfig::kCashierOnly)
         co_return false;
@@ -309,14 +415,14 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
             order = co_await orders.getSingleOrNull(
                     orders.col(QStringLiteral("server_id")).eq(orderId));
         if (order)
-            tableLabel = co_await resolveTableNumber(order->tableId());
+            tableLabel = co_await tableLabelOf(m_db, order->tableId());
     } catch (const std::exception &error) {
-        qCWarning(lcOrders) << "order" << orderId
-                            << "not read for its cancellation chit:" << error.what();
+        qCWarning(lcReceipts) << "order" << orderId
+                              << "not read for its cancellation chit:" << error.what();
     }
     const QString reference = chitReference(order, orderId, orderNumberOverride);
     std::optional<QString> orderNumber = orderNumberOverride;
-    if (order && filled(order->orderNumber()))
+    if (order && givenText(order->orderNumber()))
         orderNumber = order->orderNumber();
     const std::optional<QString> waiterName = order ? order->waiterName() : std::nullopt;
 
@@ -360,21 +466,22 @@ QCoro::Task<bool> OrderService::printCancelChitFor(QString cancelledBy, Hardware
     co_return printed;
 }
 
-QCoro::Task<bool> OrderService::printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
-                                                    OrderItemEntity line, QString orderId,
-                                                    std::optional<QString> reason,
-                                                    PrintRoutingConfig routing,
-                                                    RestaurantSettings settings)
+QCoro::Task<bool> OrderReceipts::printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
+                                                     OrderItemEntity line, QString orderId,
+                                                     std::optional<QString> reason,
+                                                     PrintRoutingConfig routing,
+                                                     RestaurantSettings settings)
 {
     // A line the kitchen never got needs no stop order.
     if (line.status() != orderLineStatusWord(OrderLineStatus::sent) || !settings.autoPrintKot)
         co_return false;
     co_return co_await printCancelChitFor(std::move(cancelledBy), std::move(hardware),
                                           std::move(orderId), line.productId(), line.productName(),
-                                          line.quantity(), std::move(reason), std::move(routing));
+                                          line.quantity(), std::move(reason), std::move(routing),
+                                          std::nullopt);
 }
 
-QCoro::Task<bool> OrderService::openDrawerRouted(HardwareConfig hardware)
+QCoro::Task<bool> OrderReceipts::openDrawerRouted(HardwareConfig hardware)
 {
     if (hardware.cashDrawerMode == CashDrawerMode::disabled)
         co_return false;
@@ -383,7 +490,7 @@ QCoro::Task<bool> OrderService::openDrawerRouted(HardwareConfig hardware)
         co_return co_await drawer().open();
     const std::optional<QString> target = hardware.bridgeTarget();
     if (!target) {
-        qCWarning(lcOrders) << "cash drawer not opened: no main printer";
+        qCWarning(lcReceipts) << "cash drawer not opened: no main printer";
         co_return false;
     }
     if (PrintDispatch::isNative(*target))
