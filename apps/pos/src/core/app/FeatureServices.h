@@ -9,6 +9,8 @@
 #include <memory>
 
 class ApiClient;
+class DiagnosticsLog;
+class SettingsService;
 class AppSecureStorage;
 class AppDatabase;
 class AppRouter;
@@ -134,4 +136,9 @@ struct FeatureServices
     AppSecureStorage &secureStorage;
     // The terminal's own printer and the layout it prints in.
     ThermalPrinterService &thermalPrinter;
+    // Added for the back-office modules and the sign-in
+    // The restaurant's settings; their first use starts loading the stored values.
+    std::function<SettingsService &()> settings;
+    // The problem log the service mode shows.
+    DiagnosticsLog &diagnostics;
 };

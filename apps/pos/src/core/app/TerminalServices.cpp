@@ -635,7 +635,9 @@ FeatureServices TerminalServices::featureServices()
             .orders = [this]() -> OrderService & { return orderService(); },
             .loyaltyFlags = [this] { return featureFlags().state().loyalty; },
             .secureStorage = secureStorage(),
-            .thermalPrinter = thermalPrinter()};
+            .thermalPrinter = thermalPrinter(),
+            .settings = [this]() -> SettingsService & { return settings(); },
+            .diagnostics = diagnosticsLog()};
 }
 
 SessionInterface &TerminalServices::session()
