@@ -53,9 +53,11 @@ int main(int argc, char **argv)
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
-    ProgramStartupSteps steps(services.lanSync(), assembly.frame(), services.themeService(),
-                              services.designScale(), services.secureStorage(),
-                              services.deviceConfigBackup());
+    ProgramStartupSteps steps(
+            services.lanSync(), assembly.frame(), services.themeService(), services.designScale(),
+            services.secureStorage(), services.deviceConfigBackup(), services.router(),
+            [&services]() -> SettingsService & { return services.settings(); },
+            services.diagnosticsLog());
     QCoro::Task<bool> startup = runStartup(steps);
     const int exitCode = app.exec();
     // Work the services still have under way (secure-store writes, the backup

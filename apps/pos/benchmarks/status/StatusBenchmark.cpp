@@ -53,7 +53,8 @@ void spinUntil(const std::function<bool()> &done)
 }
 
 // Main printer, kitchen printer and fourteen stations with a printer each.
-void configureSilentPrinters()
+void configureSilentPrinters(HardwareConfigService &hardwareConfig,
+                             PrintRoutingService &printRouting)
 {
     HardwareConfig hardware;
     hardware.printerMode = PrinterMode::usb;
@@ -66,15 +67,14 @@ void configureSilentPrinters()
         hardware.stationPrinters.insert(id, silentTarget(i));
     }
     // What the services load at start comes first, or it overwrites the new set-up.
-    QCoro::waitFor(printRoutingProvider().ready());
-    QCoro::waitFor(hardwareConfigProvider().ready());
-    if (!QCoro::waitFor(printRoutingProvider().update(routing)))
+    QCoro::waitFor(printRouting.ready());
+    QCoro::waitFor(hardwareConfig.ready());
+    if (!QCoro::waitFor(printRouting.update(routing)))
         qFatal("the stations were not stored");
-    if (!QCoro::waitFor(hardwareConfigProvider().update(hardware)))
+    if (!QCoro::waitFor(hardwareConfig.update(hardware)))
         qFatal("the printers were not stored");
     const qsizetype rows =
-            SystemStatus::printers(hardwareConfigProvider().state(), printRoutingProvider().state())
-                    .size();
+            SystemStatus::printers(hardwareConfig.state(), printRouting.state()).size();
     if (rows != kPrinters)
         qFatal("%d printers configured, not %d", int(rows), kPrinters);
 }
@@ -87,14 +87,15 @@ int runTerminal(int argc, char **argv)
             argc, argv,
             {.ownHome = true,
              .logRules = QStringLiteral("velmora.*.info=false\nvelmora.*.warning=false")});
-    configureSilentPrinters();
+    TerminalServices &services = TerminalServices::current();
+    configureSilentPrinters(services.hardwareConfig(), services.printRouting());
 
     StatusScreen screen(StatusScreenSources{
-            .connection = connectionStatusProvider(),
-            .socket = TerminalServices::current().socketStatus(),
-            .hardware = hardwareConfigProvider(),
-            .routing = printRoutingProvider(),
-            .lan = TerminalServices::current().lanSync(),
+            .connection = services.connectionStatus(),
+            .socket = services.socketStatus(),
+            .hardware = services.hardwareConfig(),
+            .routing = services.printRouting(),
+            .lan = services.lanSync(),
             .version = QStringLiteral("bench"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
             .back = [] {}});

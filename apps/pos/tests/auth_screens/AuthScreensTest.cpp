@@ -68,6 +68,12 @@ BackgroundPictures &ownerBackgrounds()
     return TerminalServices::current().backgroundPictures();
 }
 
+// The language and background settings of the test program's services owner.
+SettingsService &ownerSettings()
+{
+    return TerminalServices::current().settings();
+}
+
 // How long a test waits at most for what must happen: only a broken screen
 // takes that long, a loaded machine only makes the wait longer.
 constexpr int kPatienceMs = 30000;
@@ -220,8 +226,9 @@ protected:
         if (!deps.connectivity)
             deps.connectivity = connectivity.get();
         deps.attemptDelayMs = 20;
-        auto screen = std::make_unique<LoginScreen>(*auth, ownerBackgrounds(), deps,
-                                                    [this](const QString &l) { navigated = l; });
+        auto screen =
+                std::make_unique<LoginScreen>(*auth, ownerBackgrounds(), ownerSettings(), deps,
+                                              [this](const QString &l) { navigated = l; });
         screen->resize(1366, 768);
         screen->show();
         return screen;
@@ -246,7 +253,8 @@ TEST_F(AuthScreensTest, BrandIsCheckedAfterPauseAndContinueNeedsConfirmation)
 {
     backend.onJson("GET", "/api/v1/public/brands/check", 200,
                    QJsonObject{{"data", QJsonObject{{"name", "Harbour"}}}});
-    BrandSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
+    BrandSetupScreen screen(*auth, ownerBackgrounds(), ownerSettings(),
+                            [this](const QString &l) { navigated = l; });
     screen.setCheckDelayMs(50);
     screen.show();
     QLineEdit *edit = screen.slugField()->edit();
@@ -283,7 +291,8 @@ TEST_F(AuthScreensTest, UnknownBrandShowsErrorAndKeepsContinueDisabled)
 {
     backend.onJson("GET", "/api/v1/public/brands/check", 404,
                    QJsonObject{{"message", "not found"}});
-    BrandSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
+    BrandSetupScreen screen(*auth, ownerBackgrounds(), ownerSettings(),
+                            [this](const QString &l) { navigated = l; });
     screen.setCheckDelayMs(10);
     screen.show();
     QTest::keyClicks(screen.slugField()->edit(), QStringLiteral("nowhere"));
@@ -309,11 +318,13 @@ TEST_F(AuthScreensTest, TheSetupScreensHeroShowsTheDefaultSignInPicture)
     const Case cases[] = {
             {"brand setup",
              [&] {
-                 return std::make_unique<BrandSetupScreen>(*auth, ownerBackgrounds(), navigate);
+                 return std::make_unique<BrandSetupScreen>(*auth, ownerBackgrounds(),
+                                                           ownerSettings(), navigate);
              }},
             {"e-mail setup",
              [&] {
-                 return std::make_unique<EmailSetupScreen>(*auth, ownerBackgrounds(), navigate);
+                 return std::make_unique<EmailSetupScreen>(*auth, ownerBackgrounds(),
+                                                           ownerSettings(), navigate);
              }},
     };
     for (const Case &c : cases) {
@@ -370,7 +381,7 @@ TEST_F(AuthScreensTest, TheBrandExampleIsTheDemoBrandWhenTheRunNamesOne)
         else
             qunsetenv("VELMORA_DEMO_BRAND");
         QCoro::waitFor(settings.update(settings.state().copyWith({.locale = c.locale})));
-        BrandSetupScreen screen(*auth, ownerBackgrounds(), {});
+        BrandSetupScreen screen(*auth, ownerBackgrounds(), ownerSettings(), {});
         EXPECT_EQ(screen.slugField()->edit()->placeholderText(), c.expected);
     }
     qunsetenv("VELMORA_DEMO_BRAND");
@@ -381,7 +392,7 @@ TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
 {
     backend.onJson("GET", "/api/v1/public/brands/check", 404,
                    QJsonObject{{"message", "not found"}});
-    BrandSetupScreen brand(*auth, ownerBackgrounds(), {});
+    BrandSetupScreen brand(*auth, ownerBackgrounds(), ownerSettings(), {});
     brand.setCheckDelayMs(10);
     brand.resize(1366, 768);
     brand.show();
@@ -417,8 +428,8 @@ TEST_F(AuthScreensTest, FormsKeepTheirPlaceWhenAnErrorOrTheSpinnerAppears)
 // A field's leading icon sits on the text line, ahead of the text.
 TEST_F(AuthScreensTest, FieldIconsSitOnTheTextLine)
 {
-    BrandSetupScreen brand(*auth, ownerBackgrounds(), {});
-    EmailSetupScreen email(*auth, ownerBackgrounds(), {});
+    BrandSetupScreen brand(*auth, ownerBackgrounds(), ownerSettings(), {});
+    EmailSetupScreen email(*auth, ownerBackgrounds(), ownerSettings(), {});
     for (QWidget *screen : {static_cast<QWidget *>(&brand), static_cast<QWidget *>(&email)}) {
         applyThemeTo(AppTheme::current(), screen);
         screen->resize(1366, 768);
@@ -516,7 +527,8 @@ TEST_F(AuthScreensTest, EmailFormValidatesBeforeSigningIn)
     backend.onJson("POST", "/api/v1/auth/login", 200, signInAnswer());
     backend.onJson("GET", "/api/v1/sync/staff-credentials", 200,
                    QJsonObject{{"users", QJsonArray{}}});
-    EmailSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
+    EmailSetupScreen screen(*auth, ownerBackgrounds(), ownerSettings(),
+                            [this](const QString &l) { navigated = l; });
     screen.show();
     ASSERT_TRUE(settle([&] { return !screen.emailField()->edit()->text().isEmpty(); }));
     EXPECT_EQ(screen.emailField()->edit()->text(), QStringLiteral("owner@harbour.az"));
@@ -555,7 +567,8 @@ TEST_F(AuthScreensTest, ChoosingAnotherBrandForgetsOnlyTheBrand)
     store("brand_slug", "harbour");
     store("cached_tenant_name", "Harbour");
     store("refresh_token", "r1");
-    EmailSetupScreen screen(*auth, ownerBackgrounds(), [this](const QString &l) { navigated = l; });
+    EmailSetupScreen screen(*auth, ownerBackgrounds(), ownerSettings(),
+                            [this](const QString &l) { navigated = l; });
     screen.chooseOtherBrand();
     ASSERT_TRUE(settle([&] { return !navigated.isEmpty(); }));
     EXPECT_EQ(navigated, QStringLiteral("/setup/brand"));
@@ -639,14 +652,14 @@ TEST_F(AuthScreensTest, TheFirstFieldTakesTheFocusWhenItsScreenOpens)
     // As the router shows them: one page after the other in a stack.
     QStackedWidget pages;
     pages.resize(1366, 768);
-    auto *brand = new BrandSetupScreen(*auth, ownerBackgrounds(), {});
+    auto *brand = new BrandSetupScreen(*auth, ownerBackgrounds(), ownerSettings(), {});
     pages.addWidget(brand);
     pages.show();
     pages.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
     EXPECT_TRUE(settle([&] { return brand->slugField()->edit()->hasFocus(); }));
 
-    auto *email = new EmailSetupScreen(*auth, ownerBackgrounds(), {});
+    auto *email = new EmailSetupScreen(*auth, ownerBackgrounds(), ownerSettings(), {});
     pages.addWidget(email);
     pages.setCurrentWidget(email);
     EXPECT_TRUE(settle([&] { return email->emailField()->edit()->hasFocus(); }))
@@ -663,9 +676,9 @@ TEST_F(AuthScreensTest, ScreensShowTheBuildsVersionAndAFailedCheckIsRed)
                 return true;
         return false;
     };
-    BrandSetupScreen brand(*auth, ownerBackgrounds(), {});
+    BrandSetupScreen brand(*auth, ownerBackgrounds(), ownerSettings(), {});
     EXPECT_TRUE(hasLabel(&brand, terminalVersion()));
-    EmailSetupScreen email(*auth, ownerBackgrounds(), {});
+    EmailSetupScreen email(*auth, ownerBackgrounds(), ownerSettings(), {});
     EXPECT_TRUE(hasLabel(&email, terminalVersion()));
 
     FakeUpdates updates; // its check finds nothing: the check failed
@@ -729,7 +742,7 @@ TEST_F(AuthScreensTest, FromTheSellingScreenTheProfileMenuOpensTheLauncherAndSig
         LoginScreenDeps deps;
         deps.connectivity = connectivity.get();
         deps.attemptDelayMs = 20;
-        return new LoginScreen(*auth, ownerBackgrounds(), deps, go);
+        return new LoginScreen(*auth, ownerBackgrounds(), ownerSettings(), deps, go);
     });
     AppPages::setFactory(QStringLiteral("pos"), [&](const RouteMatch &) -> QWidget * {
         return new PosScreen(*auth, frame.pos(),
@@ -903,7 +916,8 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
     const QList<Case> cases = {
             {"brand setup: background read and brand check",
              [&]() -> QWidget * {
-                 auto *screen = new BrandSetupScreen(*auth, ownerBackgrounds(), navigate);
+                 auto *screen =
+                         new BrandSetupScreen(*auth, ownerBackgrounds(), ownerSettings(), navigate);
                  screen->setCheckDelayMs(1);
                  screen->show();
                  QTest::keyClicks(screen->slugField()->edit(), QStringLiteral("harbour"));
@@ -917,7 +931,8 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              }},
             {"e-mail setup: the stored e-mail and the owner's sign-in",
              [&]() -> QWidget * {
-                 auto *screen = new EmailSetupScreen(*auth, ownerBackgrounds(), navigate);
+                 auto *screen =
+                         new EmailSetupScreen(*auth, ownerBackgrounds(), ownerSettings(), navigate);
                  screen->show();
                  screen->emailField()->edit()->setText(QStringLiteral("owner@harbour.az"));
                  screen->passwordField()->edit()->setText(QStringLiteral("secret"));
@@ -930,7 +945,8 @@ TEST_F(AuthScreensTest, AScreenDeletedWhileItsWorkIsPendingIsLeftAlone)
              [&] { EXPECT_EQ(backend.countOf("POST", "/api/v1/auth/login"), 1); }},
             {"e-mail setup: choosing another restaurant",
              [&]() -> QWidget * {
-                 auto *screen = new EmailSetupScreen(*auth, ownerBackgrounds(), navigate);
+                 auto *screen =
+                         new EmailSetupScreen(*auth, ownerBackgrounds(), ownerSettings(), navigate);
                  screen->chooseOtherBrand();
                  return screen;
              },
@@ -1027,11 +1043,11 @@ TEST_F(AuthScreensTest, ScreensRenderInDefaultAndDarkTheme)
             EXPECT_TRUE(screen->grab().save(dir + "/" + name + "-" + suffix + ".png"));
         };
         {
-            BrandSetupScreen s(*auth, ownerBackgrounds(), {});
+            BrandSetupScreen s(*auth, ownerBackgrounds(), ownerSettings(), {});
             render(&s, "brand");
         }
         {
-            EmailSetupScreen s(*auth, ownerBackgrounds(), {});
+            EmailSetupScreen s(*auth, ownerBackgrounds(), ownerSettings(), {});
             render(&s, "email");
         }
         FakeUpdates updates;

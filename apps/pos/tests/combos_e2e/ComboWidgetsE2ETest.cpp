@@ -590,7 +590,7 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router, services.designScale(), assembly.frame());
+    VelmoraApp root(router, services.designScale(), services.settings(), assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

@@ -671,9 +671,14 @@ TEST(ExpensesRoute, TheReportsModuleBindsTheExpensesScreen)
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
     TerminalServices &services = TerminalServices::current();
-    modules.push_back(std::make_unique<ReportsModule>(
-            services.reportsService(), services.expensesService(),
-            [&services]() -> HardwareConfigService & { return services.hardwareConfig(); }));
+    const FeatureServices program = services.featureServices();
+    modules.push_back(
+            std::make_unique<ReportsModule>(ReportsModule::Services{.reports = program.reports,
+                                                                    .expenses = program.expenses,
+                                                                    .hardware = program.hardware,
+                                                                    .settings = program.settings,
+                                                                    .auth = program.auth,
+                                                                    .router = program.router}));
     registry.install(std::move(modules));
     const std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/expenses")));
     ASSERT_NE(qobject_cast<PosExpensesScreen *>(page.get()), nullptr);

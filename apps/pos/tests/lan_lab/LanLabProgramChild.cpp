@@ -182,7 +182,8 @@ TEST(LanLabChild, RunsTheProgramsServices)
     QByteArray lastScreen;
     if (asked(kScreenVariable)) {
         std::vector<std::unique_ptr<FeatureModule>> modules;
-        modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync()));
+        modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync(),
+                                                            TerminalServices::current().router()));
         registry.install(std::move(modules));
         AppRouter &router = AppRouter::instance();
         router.setSessionSource([] {

@@ -275,14 +275,16 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
     QFile::remove(stored);
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable(kPreferencesVariable), stored));
 
-    ProgramStartupSteps steps(services.lanSync(), terminal->assembly.frame(),
-                              services.themeService(), services.designScale(),
-                              services.secureStorage(), services.deviceConfigBackup());
+    ProgramStartupSteps steps(
+            services.lanSync(), terminal->assembly.frame(), services.themeService(),
+            services.designScale(), services.secureStorage(), services.deviceConfigBackup(),
+            services.router(), [&services]() -> SettingsService & { return services.settings(); },
+            services.diagnosticsLog());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
     AppRouter::instance().go(QStringLiteral("/login"));
     terminal->root = std::make_unique<VelmoraApp>(AppRouter::instance(), services.designScale(),
-                                                  terminal->assembly.frame());
+                                                  services.settings(), terminal->assembly.frame());
     terminal->root->resize(1366, 768);
     terminal->root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal->root.get()));

@@ -211,7 +211,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
     AppRouter &router = AppRouter::instance();
     router.go(QStringLiteral("/login"));
-    VelmoraApp root(router, services.designScale(), assembly.frame());
+    VelmoraApp root(router, services.designScale(), services.settings(), assembly.frame());
     root.resize(1366, 768);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));

@@ -583,37 +583,43 @@ protected:
         return {
                 {"brand",
                  [=, this] {
-                     return new BrandSetupScreen(
-                             *auth, TerminalServices::current().backgroundPictures(), noNav);
+                     return new BrandSetupScreen(*auth,
+                                                 TerminalServices::current().backgroundPictures(),
+                                                 TerminalServices::current().settings(), noNav);
                  },
                  {}},
                 {"email",
                  [=, this] {
-                     return new EmailSetupScreen(
-                             *auth, TerminalServices::current().backgroundPictures(), noNav);
+                     return new EmailSetupScreen(*auth,
+                                                 TerminalServices::current().backgroundPictures(),
+                                                 TerminalServices::current().settings(), noNav);
                  },
                  {}},
                 {"setup_about",
                  [=, this] {
-                     return new BrandSetupScreen(
-                             *auth, TerminalServices::current().backgroundPictures(), noNav);
+                     return new BrandSetupScreen(*auth,
+                                                 TerminalServices::current().backgroundPictures(),
+                                                 TerminalServices::current().settings(), noNav);
                  },
                  [](QWidget &w) { showSetupAbout(&w); }},
                 {"login",
                  [=, this] {
                      return new LoginScreen(*auth, TerminalServices::current().backgroundPictures(),
+                                            TerminalServices::current().settings(),
                                             LoginScreenDeps{}, noNav);
                  },
                  {}},
                 {"login_change_restaurant",
                  [=, this] {
                      return new LoginScreen(*auth, TerminalServices::current().backgroundPictures(),
+                                            TerminalServices::current().settings(),
                                             LoginScreenDeps{}, noNav);
                  },
                  [](QWidget &w) { static_cast<LoginScreen &>(w).confirmChangeBrand(); }},
                 {"login_about",
                  [=, this] {
                      return new LoginScreen(*auth, TerminalServices::current().backgroundPictures(),
+                                            TerminalServices::current().settings(),
                                             LoginScreenDeps{}, noNav);
                  },
                  [](QWidget &w) { static_cast<LoginScreen &>(w).showAbout(); }},
@@ -690,9 +696,9 @@ protected:
                              settings.update(settings.state().copyWith(
                                      {.loginBackground = QStringLiteral("template:sunset")})),
                              "look background"));
-                     auto *login = new LoginScreen(*auth,
-                                                   TerminalServices::current().backgroundPictures(),
-                                                   LoginScreenDeps{}, noNav);
+                     auto *login = new LoginScreen(
+                             *auth, TerminalServices::current().backgroundPictures(),
+                             TerminalServices::current().settings(), LoginScreenDeps{}, noNav);
                      // The other sign-in renders keep the default background. Put back
                      // once the screen is gone: while it is being destroyed it still
                      // listens to the settings, and the change would call into it.
@@ -719,7 +725,9 @@ protected:
                 {"dashboard",
                  [this] {
                      return new DashboardScreen(*standIns.sellingData, standIns.emptyLowStock,
-                                                standIns.customerPicker);
+                                                standIns.customerPicker,
+                                                TerminalServices::current().authService(),
+                                                TerminalServices::current().router());
                  },
                  {}},
                 {"open_orders",

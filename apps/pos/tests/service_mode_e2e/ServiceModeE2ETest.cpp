@@ -63,8 +63,14 @@ TEST(ServiceModeEndToEnd, EveryConfiguredDestinationShowsReady)
     {
         FeatureRegistry registry;
         std::vector<std::unique_ptr<FeatureModule>> modules;
-        modules.push_back(std::make_unique<ServiceModeModule>(TerminalServices::current().lanSync(),
-                                                              programSecureStorage()));
+        const FeatureServices program = TerminalServices::current().featureServices();
+        modules.push_back(std::make_unique<ServiceModeModule>(
+                ServiceModeModule::Services{.lan = program.lan,
+                                            .storage = programSecureStorage(),
+                                            .log = program.diagnostics,
+                                            .hardware = program.hardware,
+                                            .routing = program.printRouting,
+                                            .router = program.router}));
         registry.install(std::move(modules));
         std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/settings/service-mode")));
         auto *screen = qobject_cast<ServiceModeScreen *>(page.get());

@@ -35,16 +35,23 @@ protected:
     }
 };
 
+// The tests' services owner's settings, made at their first use as the program's are.
+SettingsService &ownerSettings()
+{
+    return TerminalServices::current().settings();
+}
+
 TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
 {
     // A folder where the database file should be cannot be opened as one.
     ASSERT_TRUE(QDir().mkpath(documentsPath() + "/velmora.sqlite/x"));
     StandaloneLanSync lan;
     StandInFrame frame;
-    ProgramStartupSteps steps(lan, frame.services(), TerminalServices::current().themeService(),
-                              TerminalServices::current().designScale(),
-                              TerminalServices::current().secureStorage(),
-                              TerminalServices::current().deviceConfigBackup());
+    ProgramStartupSteps steps(
+            lan, frame.services(), TerminalServices::current().themeService(),
+            TerminalServices::current().designScale(), TerminalServices::current().secureStorage(),
+            TerminalServices::current().deviceConfigBackup(), TerminalServices::current().router(),
+            ownerSettings, TerminalServices::current().diagnosticsLog());
     EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
@@ -82,10 +89,11 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
                                  .peripherals = frame.peripherals,
                                  .display = frame.display,
                                  .lowStock = frame.lowStock};
-    ProgramStartupSteps steps(lan, services, TerminalServices::current().themeService(),
-                              TerminalServices::current().designScale(),
-                              TerminalServices::current().secureStorage(),
-                              TerminalServices::current().deviceConfigBackup());
+    ProgramStartupSteps steps(
+            lan, services, TerminalServices::current().themeService(),
+            TerminalServices::current().designScale(), TerminalServices::current().secureStorage(),
+            TerminalServices::current().deviceConfigBackup(), TerminalServices::current().router(),
+            ownerSettings, TerminalServices::current().diagnosticsLog());
     EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
@@ -104,10 +112,11 @@ TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
 {
     StandaloneLanSync lan;
     StandInFrame frame;
-    ProgramStartupSteps steps(lan, frame.services(), TerminalServices::current().themeService(),
-                              TerminalServices::current().designScale(),
-                              TerminalServices::current().secureStorage(),
-                              TerminalServices::current().deviceConfigBackup());
+    ProgramStartupSteps steps(
+            lan, frame.services(), TerminalServices::current().themeService(),
+            TerminalServices::current().designScale(), TerminalServices::current().secureStorage(),
+            TerminalServices::current().deviceConfigBackup(), TerminalServices::current().router(),
+            ownerSettings, TerminalServices::current().diagnosticsLog());
     steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
     ASSERT_NE(steps.window(), nullptr);
     steps.window()->resize(1280, 720);

@@ -204,7 +204,8 @@ TEST_F(TerminalsScreenTest, BackLeavesAndTheRouteHasItsPageAndHubRow)
 
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
-    modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync()));
+    modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync(),
+                                                        TerminalServices::current().router()));
     registry.install(std::move(modules));
     EXPECT_TRUE(registry.hasPage(QStringLiteral("terminals")));
     const RouterSession manager{.signedIn = true, .stage = SignInStage::pin, .manager = true};

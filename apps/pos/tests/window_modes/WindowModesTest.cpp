@@ -454,7 +454,7 @@ TEST(WindowModesSession, PickEachModeOnThePage)
     auto *inside = new QWidget;
     auto *column = new QVBoxLayout(inside);
     auto *frame = new VelmoraApp(AppRouter::instance(), TerminalServices::current().designScale(),
-                                 standIns.services());
+                                 TerminalServices::current().settings(), standIns.services());
     frame->hide();
     column->addWidget(frame);
     auto *page = new UiScaleSettingsScreen(modes, [] {});

@@ -9,6 +9,8 @@
 #include <memory>
 
 class ApiClient;
+class DiagnosticsLog;
+class SettingsService;
 class AppSecureStorage;
 class AppDatabase;
 class AppRouter;

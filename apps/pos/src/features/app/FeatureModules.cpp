@@ -53,7 +53,8 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                        .network = network,
                                        .hardware = hardware};
             };
-    modules.push_back(std::make_unique<SplashModule>(services.session, program.scale));
+    modules.push_back(
+            std::make_unique<SplashModule>(services.session, program.scale, program.router));
     modules.push_back(
             std::make_unique<AuthModule>(AuthServices{.auth = program.auth,
                                                       .router = program.router,
@@ -63,13 +64,15 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                                       .cards = program.cards,
                                                       .updates = program.updates,
                                                       .connectivity = program.connectivity,
-                                                      .hardware = program.hardware}));
+                                                      .hardware = program.hardware,
+                                                      .settings = program.settings}));
     // The selling screen's edit mode opens the catalog's editors.
     auto catalog = std::make_unique<CatalogModule>(
             CatalogEditorServices{.catalog = program.catalog,
                                   .combos = program.combos,
                                   .comboCategories = program.comboCategories,
-                                  .pictures = pictures},
+                                  .pictures = pictures,
+                                  .auth = program.auth},
             services.sellingData, program.router);
     // The launcher and the cart share the selling screen's customer picker.
     auto pos = std::make_unique<PosModule>(
@@ -104,7 +107,8 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
 
     modules.push_back(std::move(catalog));
     modules.push_back(std::make_unique<DashboardModule>(pos->customerPicker(), services.sellingData,
-                                                        program.notifications.lowStock));
+                                                        program.notifications.lowStock,
+                                                        program.auth, program.router));
     modules.push_back(std::move(pos));
     modules.push_back(std::make_unique<SettingsModule>(
             SettingsModule::Services{.autoAccept = program.autoAccept,
@@ -127,7 +131,8 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                     .repository = program.loyalty,
                                     .cards = program.cards,
                                     .router = program.router}));
-    modules.push_back(std::make_unique<ModifiersModule>(services.sellingData));
+    modules.push_back(std::make_unique<ModifiersModule>(services.sellingData, program.api,
+                                                        program.auth, program.router));
     modules.push_back(std::make_unique<TablesModule>(TablesModule::Services{
             .api = program.api, .database = program.database, .router = program.router}));
     modules.push_back(std::make_unique<InventoryModule>(
@@ -137,9 +142,16 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                       .recipes = program.recipes,
                                       .catalog = program.catalog,
                                       .sellingData = services.sellingData,
-                                      .pictures = pictures}));
+                                      .pictures = pictures,
+                                      .database = program.database,
+                                      .router = program.router}));
     modules.push_back(
-            std::make_unique<ReportsModule>(program.reports, program.expenses, program.hardware));
+            std::make_unique<ReportsModule>(ReportsModule::Services{.reports = program.reports,
+                                                                    .expenses = program.expenses,
+                                                                    .hardware = program.hardware,
+                                                                    .settings = program.settings,
+                                                                    .auth = program.auth,
+                                                                    .router = program.router}));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
     modules.push_back(std::make_unique<StatusModule>(
@@ -152,17 +164,23 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                    .database = program.database,
                                    .auth = program.auth,
                                    .router = program.router}));
-    modules.push_back(std::make_unique<IntegrationsModule>(program.botSettings, program.delivery,
-                                                           program.ekassa));
-    modules.push_back(std::make_unique<DisplayModule>(services.display));
+    modules.push_back(std::make_unique<IntegrationsModule>(
+            IntegrationsModule::Services{.bot = program.botSettings,
+                                         .delivery = program.delivery,
+                                         .ekassa = program.ekassa,
+                                         .settings = program.settings,
+                                         .auth = program.auth,
+                                         .router = program.router}));
+    modules.push_back(std::make_unique<DisplayModule>(services.display, program.router));
     modules.push_back(std::make_unique<SaleSetupModule>(
             SaleSetupModule::Services{.channels = program.salesChannels,
                                       .active = program.activeSalesChannels,
-                                      .paymentMethods = program.paymentMethods}));
-    modules.push_back(std::make_unique<RestaurantInfoModule>());
-    modules.push_back(std::make_unique<ThemeSettingsModule>());
-    modules.push_back(std::make_unique<AuditModule>(program.audit));
-    modules.push_back(std::make_unique<SupportModule>(program.support));
+                                      .paymentMethods = program.paymentMethods,
+                                      .router = program.router}));
+    modules.push_back(std::make_unique<RestaurantInfoModule>(program.settings, program.router));
+    modules.push_back(std::make_unique<ThemeSettingsModule>(program.router));
+    modules.push_back(std::make_unique<AuditModule>(program.audit, program.router));
+    modules.push_back(std::make_unique<SupportModule>(program.support, program.router));
     auto hardware = std::make_unique<HardwareModule>(
             HardwareModule::Services{.sellingData = services.sellingData,
                                      .hardware = program.hardware,
@@ -202,11 +220,22 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                            .settings = settings,
                                            .router = router};
             }));
-    modules.push_back(std::make_unique<TerminalsModule>(program.lan));
-    auto receipt = std::make_unique<ReceiptModule>(program.thermalPrinter);
+    modules.push_back(std::make_unique<TerminalsModule>(program.lan, program.router));
+    auto receipt = std::make_unique<ReceiptModule>(
+            ReceiptModule::Services{.printer = program.thermalPrinter,
+                                    .settings = program.settings,
+                                    .auth = program.auth,
+                                    .hardware = program.hardware,
+                                    .router = program.router});
     const ReceiptModule &receiptFirst = *receipt;
     modules.push_back(std::move(receipt));
-    modules.push_back(std::make_unique<ServiceModeModule>(program.lan, program.secureStorage));
+    modules.push_back(std::make_unique<ServiceModeModule>(
+            ServiceModeModule::Services{.lan = program.lan,
+                                        .storage = program.secureStorage,
+                                        .log = program.diagnostics,
+                                        .hardware = program.hardware,
+                                        .routing = program.printRouting,
+                                        .router = program.router}));
     modules.push_back(std::make_unique<PrintCenterModule>(
             installedFirst, receiptFirst,
             PrintCenterModule::Services{.printer = program.thermalPrinter,

@@ -77,13 +77,19 @@ void setWindowIconAfterNextFrame(QWidget *window)
 
 ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services,
                                          ThemeService &theme, DesignScale &scale,
-                                         AppSecureStorage &storage, DeviceConfigBackup &backup)
+                                         AppSecureStorage &storage, DeviceConfigBackup &backup,
+                                         AppRouter &router,
+                                         std::function<SettingsService &()> settings,
+                                         DiagnosticsLog &diagnostics)
     : m_lan(lan)
     , m_services(std::move(services))
     , m_theme(theme)
     , m_scale(scale)
     , m_storage(storage)
     , m_backup(backup)
+    , m_router(router)
+    , m_settings(std::move(settings))
+    , m_diagnostics(diagnostics)
 {
 }
 
@@ -169,7 +175,7 @@ QCoro::Task<> ProgramStartupSteps::restoreSecureStore()
 
 QCoro::Task<> ProgramStartupSteps::loadDiagnostics()
 {
-    co_await DiagnosticsLog::instance().load();
+    co_await m_diagnostics.load();
 }
 
 QCoro::Task<> ProgramStartupSteps::initializeDatabase()
@@ -221,7 +227,7 @@ QCoro::Task<> ProgramStartupSteps::loadPrintJournal()
 
 void ProgramStartupSteps::showRoot()
 {
-    auto *root = new VelmoraApp(AppRouter::instance(), m_scale, m_services);
+    auto *root = new VelmoraApp(m_router, m_scale, m_settings(), m_services);
     m_window->setCentralWidget(root);
     m_window->setWindowTitle(VelmoraApp::titleText());
     if (!m_window->isVisible())

@@ -11,8 +11,11 @@
 
 #include <QMainWindow>
 
+class AppRouter;
 class AppSecureStorage;
 class DesignScale;
+class DiagnosticsLog;
+class SettingsService;
 class DeviceConfigBackup;
 class ThemeService;
 
@@ -25,9 +28,14 @@ public:
     // display, the peripherals and the sync, and the root is built over them;
     // `theme` applies the stored theme, `scale` follows the root's size;
     // `storage` and `backup` are the secure store and its backup file, which
-    // refill each other and hold the hardware keys. All outlive the steps.
+    // refill each other and hold the hardware keys; the root shows `router`'s
+    // pages in the language of `settings` (made when the root is built, after
+    // the secure store is refilled); `diagnostics` is the problem log loaded
+    // from its file. All outlive the steps.
     ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services, ThemeService &theme,
-                        DesignScale &scale, AppSecureStorage &storage, DeviceConfigBackup &backup);
+                        DesignScale &scale, AppSecureStorage &storage, DeviceConfigBackup &backup,
+                        AppRouter &router, std::function<SettingsService &()> settings,
+                        DiagnosticsLog &diagnostics);
     ~ProgramStartupSteps() override;
 
     QMainWindow *window() const { return m_window; }
@@ -61,6 +69,9 @@ private:
     DesignScale &m_scale;
     AppSecureStorage &m_storage;
     DeviceConfigBackup &m_backup;
+    AppRouter &m_router;
+    std::function<SettingsService &()> m_settings;
+    DiagnosticsLog &m_diagnostics;
     QPointer<QMainWindow> m_window;
     // The least size of a normal window, as the start-up sequence asked.
     QSize m_minimumSize;

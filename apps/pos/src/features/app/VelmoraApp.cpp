@@ -19,8 +19,8 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, const FrameServices &services,
-                       QWidget *parent)
+VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, SettingsService &settings,
+                       const FrameServices &services, QWidget *parent)
     : QWidget(parent)
     , m_router(router)
     , m_scale(scale)
@@ -32,7 +32,6 @@ VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, const FrameService
     SessionInterface &session = services.session;
     m_router.setSessionSource([&session] { return session.current(); });
 
-    auto &settings = settingsProvider();
     applyLocale(settings.state().locale);
     connect(&settings, &SettingsService::changed, this, [this](const RestaurantSettings &state) {
         if (state.locale != m_localeName)

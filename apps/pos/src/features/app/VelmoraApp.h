@@ -12,6 +12,7 @@ class AppRouter;
 class DesignScale;
 class DisplayInterface;
 class SessionInterface;
+class SettingsService;
 struct FrameServices;
 class QTranslator;
 class RestartScope;
@@ -26,9 +27,9 @@ class VelmoraApp : public QWidget
 public:
     // The router's session is `services.session`; the text scale, the window
     // mode and the icon sizes follow `services.display`. The services outlive
-    // the root.
-    VelmoraApp(AppRouter &router, DesignScale &scale, const FrameServices &services,
-               QWidget *parent = nullptr);
+    // the root. The language follows `settings`, which outlives the root.
+    VelmoraApp(AppRouter &router, DesignScale &scale, SettingsService &settings,
+               const FrameServices &services, QWidget *parent = nullptr);
 
     static QString titleText() { return QStringLiteral("Velmora Terminal"); }
     static QStringList supportedLocales() { return {"az", "en", "ru", "tr"}; }

@@ -12,17 +12,18 @@
 void AuditModule::install(FeatureRegistry &registry)
 {
     AuditService &service = m_service;
-    registry.addPage(QStringLiteral("audit_log"), [&service](const RouteMatch &) {
-        return static_cast<QWidget *>(new AuditScreen(AuditScreenDeps{
-                .service = service,
-                .now = [] { return QDateTime::currentDateTime(); },
-                .folder =
-                        [] {
-                            return QStandardPaths::writableLocation(
-                                    QStandardPaths::DocumentsLocation);
-                        },
-                // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
+    AppRouter &router = m_router;
+    registry.addPage(QStringLiteral("audit_log"), [&service, &router](const RouteMatch &) {
+        return static_cast<QWidget *>(new AuditScreen(
+                AuditScreenDeps{.service = service,
+                                .now = [] { return QDateTime::currentDateTime(); },
+                                .folder =
+                                        [] {
+                                            return QStandardPaths::writableLocation(
+                                                    QStandardPaths::DocumentsLocation);
+                                        },
+                                // Back to the hub it was opened from; opened directly, to the hub.
+                                .back = [&router] { router.popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("audit_log"),
                                .sectionId = QStringLiteral("hardwareReceipt"),

@@ -96,11 +96,13 @@ void AuthModule::install(FeatureRegistry &registry)
     const auto navigate = [&router](const QString &location) { router.go(location); };
     registry.addPage(QStringLiteral("setup_brand"),
                      [&services, navigate](const RouteMatch &) -> QWidget * {
-                         return new BrandSetupScreen(services.auth, services.backgrounds, navigate);
+                         return new BrandSetupScreen(services.auth, services.backgrounds,
+                                                     services.settings(), navigate);
                      });
     registry.addPage(QStringLiteral("setup_email"),
                      [&services, navigate](const RouteMatch &) -> QWidget * {
-                         return new EmailSetupScreen(services.auth, services.backgrounds, navigate);
+                         return new EmailSetupScreen(services.auth, services.backgrounds,
+                                                     services.settings(), navigate);
                      });
     // The computer keeps its name while the program runs.
     const QString deviceName = thisDeviceName();
@@ -116,6 +118,6 @@ void AuthModule::install(FeatureRegistry &registry)
                              return QDesktopServices::openUrl(url);
                          };
                          return new LoginScreen(services.auth, services.backgrounds,
-                                                std::move(deps), navigate);
+                                                services.settings(), std::move(deps), navigate);
                      });
 }

@@ -14,6 +14,7 @@ class LoginCardReaders;
 class LoginUpdateSource;
 class NfcEnrollmentStore;
 class NfcService;
+class SettingsService;
 class NotifierUpdateSource;
 class UpdateNotifier;
 class UsbCardReaderService;
@@ -33,6 +34,8 @@ struct AuthServices
     std::function<UpdateNotifier &()> updates;
     std::function<ConnectivityWatcher &()> connectivity;
     std::function<HardwareConfigService &()> hardware;
+    // The language and the sign-in background.
+    std::function<SettingsService &()> settings;
 };
 
 // What every sign-in page shares: the program's card readers (NFC, the USB

@@ -260,7 +260,8 @@ QPushButton *makeSupportChip(QWidget *parent)
     return chip;
 }
 
-SetupTopBar::SetupTopBar(std::function<void()> onSupport, QWidget *parent)
+SetupTopBar::SetupTopBar(SettingsService &settings, std::function<void()> onSupport,
+                         QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -272,7 +273,7 @@ SetupTopBar::SetupTopBar(std::function<void()> onSupport, QWidget *parent)
     });
     row->addWidget(m_support);
     row->addStretch();
-    row->addWidget(new LanguageSelectorButton(this));
+    row->addWidget(new LanguageSelectorButton(settings, this));
     row->addSpacing(8);
     row->addWidget(glyphLabel(AuthGlyph::wifi, 20, AppTheme::textSecondary(), this));
 }

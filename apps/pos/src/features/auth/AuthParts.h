@@ -19,6 +19,7 @@ class BackgroundPictures;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
+class SettingsService;
 
 // Parts shared by the three sign-in screens (restaurant setup, owner e-mail,
 // staff PIN). Private to features/auth.
@@ -126,7 +127,9 @@ class SetupTopBar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SetupTopBar(std::function<void()> onSupport, QWidget *parent = nullptr);
+    // The language menu changes `settings`, which outlives the bar.
+    SetupTopBar(SettingsService &settings, std::function<void()> onSupport,
+                QWidget *parent = nullptr);
     QPushButton *supportChip() const { return m_support; }
     void retranslate();
 

@@ -29,8 +29,8 @@ constexpr int kMaxSlugLength = 48;
 } // namespace
 
 BrandSetupScreen::BrandSetupScreen(AuthService &auth, BackgroundPictures &backgrounds,
-                                   Navigate navigate, QWidget *parent)
-    : SetupScreenFrame(auth, backgrounds, std::move(navigate),
+                                   SettingsService &settings, Navigate navigate, QWidget *parent)
+    : SetupScreenFrame(auth, backgrounds, settings, std::move(navigate),
                        t(tr::flowAuthSetupStep).arg(1).arg(3), t(tr::flowAuthSetupStepBrand),
                        parent)
 {

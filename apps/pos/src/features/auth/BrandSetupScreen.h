@@ -20,8 +20,8 @@ class BrandSetupScreen : public SetupScreenFrame
 {
     Q_OBJECT
 public:
-    BrandSetupScreen(AuthService &auth, BackgroundPictures &backgrounds, Navigate navigate,
-                     QWidget *parent = nullptr);
+    BrandSetupScreen(AuthService &auth, BackgroundPictures &backgrounds, SettingsService &settings,
+                     Navigate navigate, QWidget *parent = nullptr);
     ~BrandSetupScreen() override;
 
     // Tests shorten the pause before a check.

@@ -29,8 +29,8 @@ QString tenantNameOf(const AuthState &state)
 } // namespace
 
 EmailSetupScreen::EmailSetupScreen(AuthService &auth, BackgroundPictures &backgrounds,
-                                   Navigate navigate, QWidget *parent)
-    : SetupScreenFrame(auth, backgrounds, std::move(navigate),
+                                   SettingsService &settings, Navigate navigate, QWidget *parent)
+    : SetupScreenFrame(auth, backgrounds, settings, std::move(navigate),
                        t(tr::flowAuthSetupStep).arg(2).arg(3), t(tr::flowAuthSetupStepEmail),
                        parent)
 {

@@ -21,8 +21,8 @@ class EmailSetupScreen : public SetupScreenFrame
 {
     Q_OBJECT
 public:
-    EmailSetupScreen(AuthService &auth, BackgroundPictures &backgrounds, Navigate navigate,
-                     QWidget *parent = nullptr);
+    EmailSetupScreen(AuthService &auth, BackgroundPictures &backgrounds, SettingsService &settings,
+                     Navigate navigate, QWidget *parent = nullptr);
 
     AuthField *emailField() const { return m_email; }
     AuthField *passwordField() const { return m_password; }

@@ -93,11 +93,13 @@ QPushButton *padKey(QWidget *parent)
 
 } // namespace
 
-LoginScreen::LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, LoginScreenDeps deps,
-                         Navigate navigate, QWidget *parent)
+LoginScreen::LoginScreen(AuthService &auth, BackgroundPictures &backgrounds,
+                         SettingsService &settings, LoginScreenDeps deps, Navigate navigate,
+                         QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_backgrounds(backgrounds)
+    , m_settings(settings)
     , m_deps(std::move(deps))
     , m_navigate(std::move(navigate))
 {
@@ -123,7 +125,7 @@ LoginScreen::LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, Log
     connect(m_support, &QPushButton::clicked, this, &LoginScreen::showAbout);
     top->addWidget(m_support);
     top->addStretch();
-    top->addWidget(new LanguageSelectorButton(side));
+    top->addWidget(new LanguageSelectorButton(m_settings, side));
     m_menuButton = new QToolButton(side);
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menuButton->setAutoRaise(true);
@@ -267,7 +269,7 @@ LoginScreen::LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, Log
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &LoginScreen::retranslate);
     connect(&m_auth, &AuthService::changed, this, &LoginScreen::refresh);
-    connect(&settingsProvider(), &SettingsService::changed, this, &LoginScreen::refresh);
+    connect(&m_settings, &SettingsService::changed, this, &LoginScreen::refresh);
     // A name saved in the hardware settings shows at once.
     if (m_deps.hardware)
         connect(m_deps.hardware, &HardwareConfigService::changed, this, &LoginScreen::refresh);
@@ -499,7 +501,7 @@ void LoginScreen::refresh()
     const bool online = isOnline();
     showLoginBackground(*m_hero,
                         resolveLoginBackground(loginBackgroundChoice(
-                                settingsProvider().state().loginBackground, m_customBackground)));
+                                m_settings.state().loginBackground, m_customBackground)));
     m_hero->setTitle(venueName());
     m_hero->setActive(online);
     m_wifi->setOnline(online);

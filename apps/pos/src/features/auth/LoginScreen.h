@@ -15,6 +15,7 @@ class BackgroundPictures;
 class ConnectivityWatcher;
 class HardwareConfigService;
 class HeroPicture;
+class SettingsService;
 class LoginBottomInfo;
 class QLabel;
 class QPushButton;
@@ -45,9 +46,10 @@ class LoginScreen : public QWidget
 public:
     using Navigate = std::function<void(const QString &location)>;
 
-    // The custom background is read and loaded through `backgrounds`, which outlives it.
-    LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, LoginScreenDeps deps,
-                Navigate navigate, QWidget *parent = nullptr);
+    // The custom background is read and loaded through `backgrounds`; the
+    // chosen background and the language are kept in `settings`. Both outlive it.
+    LoginScreen(AuthService &auth, BackgroundPictures &backgrounds, SettingsService &settings,
+                LoginScreenDeps deps, Navigate navigate, QWidget *parent = nullptr);
     ~LoginScreen() override;
 
     QString typedPin() const { return m_pin; }
@@ -89,6 +91,7 @@ private:
 
     AuthService &m_auth;
     BackgroundPictures &m_backgrounds;
+    SettingsService &m_settings;
     LoginScreenDeps m_deps;
     Navigate m_navigate;
 

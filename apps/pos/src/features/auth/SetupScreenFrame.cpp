@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 SetupScreenFrame::SetupScreenFrame(AuthService &auth, BackgroundPictures &backgrounds,
-                                   Navigate navigate, const QString &step, const QString &stepName,
-                                   QWidget *parent)
+                                   SettingsService &settings, Navigate navigate,
+                                   const QString &step, const QString &stepName, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_navigate(std::move(navigate))
@@ -34,7 +34,8 @@ SetupScreenFrame::SetupScreenFrame(AuthService &auth, BackgroundPictures &backgr
     const SidePanel panel = makeSidePanel(this);
     m_side = panel.widget;
     QVBoxLayout *column = panel.column;
-    m_topBar = new SetupTopBar([this] { showSetupAbout(this); }, m_side);
+    m_topBar = new SetupTopBar(
+            settings, [this] { showSetupAbout(this); }, m_side);
     column->addWidget(m_topBar);
     column->addStretch(1);
 

@@ -10,6 +10,7 @@ class AuthService;
 class BackgroundPictures;
 class HeroPicture;
 class QVBoxLayout;
+class SettingsService;
 class SetupTopBar;
 
 // The frame both set-up screens are built in: the hero picture on the left
@@ -26,9 +27,11 @@ public:
     HeroPicture *hero() const { return m_hero; }
 
 protected:
-    // The custom background is read and loaded through `backgrounds`, which outlives it.
-    SetupScreenFrame(AuthService &auth, BackgroundPictures &backgrounds, Navigate navigate,
-                     const QString &step, const QString &stepName, QWidget *parent);
+    // The custom background is read and loaded through `backgrounds`; the
+    // language menu changes `settings`. Both outlive it.
+    SetupScreenFrame(AuthService &auth, BackgroundPictures &backgrounds, SettingsService &settings,
+                     Navigate navigate, const QString &step, const QString &stepName,
+                     QWidget *parent);
 
     QVBoxLayout *form() const { return m_form; }
     QWidget *side() const { return m_side; }

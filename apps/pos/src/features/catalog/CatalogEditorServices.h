@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class AuthService;
 class CatalogRepository;
 class ComboCategoryRepository;
 class ComboRepository;
@@ -18,4 +19,6 @@ struct CatalogEditorServices
     std::function<ComboRepository &()> combos;
     std::function<ComboCategoryRepository &()> comboCategories;
     PicturePicker &pictures;
+    // The signed-in restaurant, whose id the combo writes carry.
+    AuthService &auth;
 };

@@ -50,7 +50,7 @@ ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &dat
                                                           const CatalogEditorServices &services)
 {
     return {liveCatalogEditorSources(data, services.catalog, services.pictures),
-            services.comboCategories(), [] { return tenantIdProvider(); }};
+            services.comboCategories(), [&auth = services.auth] { return auth.state().tenantId; }};
 }
 
 const QStringList &ComboCategoryEditDialog::swatchColors()

@@ -103,7 +103,7 @@ ComboEditorSources liveComboEditorSources(SellingScreenData &data,
             services.combos(),
             data.activeComboCategories(),
             data.allProducts(),
-            [] { return tenantIdProvider(); },
+            [&auth = services.auth] { return auth.state().tenantId; },
             [&data, services](QWidget *context) {
                 ComboCategoryEditDialog::show(context, data, services, std::nullopt);
             }};

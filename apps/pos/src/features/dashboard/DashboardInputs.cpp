@@ -16,21 +16,23 @@ namespace {
 class LiveDashboardInputs final : public DashboardInputs
 {
 public:
-    LiveDashboardInputs(SellingScreenData &data, LowStockListInterface &lowStock, QObject *parent)
+    LiveDashboardInputs(SellingScreenData &data, LowStockListInterface &lowStock, AuthService &auth,
+                        QObject *parent)
         : DashboardInputs(parent)
         , m_data(data)
         , m_lowStock(lowStock)
+        , m_auth(auth)
     {
         connect(&m_data.openOrders(), &Observable::changed, this, &DashboardInputs::changed);
         connect(&translationsProvider(), &TranslationsProvider::changed, this,
                 [this] { emit changed(); });
-        connect(&authProvider(), &AuthService::changed, this, [this] { emit changed(); });
+        connect(&m_auth, &AuthService::changed, this, [this] { emit changed(); });
         connect(&m_lowStock, &LowStockListInterface::changed, this, &DashboardInputs::changed);
     }
 
     DashboardSession session() const override
     {
-        const AuthState &auth = authProvider().state();
+        const AuthState &auth = m_auth.state();
         return DashboardSession{auth.userName, auth.isManager(), auth.isAdministrator()};
     }
     Translations texts() const override { return translationsProvider().state(); }
@@ -40,19 +42,21 @@ public:
 private:
     SellingScreenData &m_data;
     LowStockListInterface &m_lowStock;
+    AuthService &m_auth;
 };
 } // namespace
 
 DashboardInputs *DashboardInputs::live(SellingScreenData &data, LowStockListInterface &lowStock,
-                                       QObject *parent)
+                                       AuthService &auth, QObject *parent)
 {
-    return new LiveDashboardInputs(data, lowStock, parent);
+    return new LiveDashboardInputs(data, lowStock, auth, parent);
 }
 
-DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker, CartNotifier &cart)
+DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker, CartNotifier &cart,
+                                        AppRouter &router)
 {
     DashboardActions actions;
-    actions.push = [](const QString &location) { AppRouter::instance().push(location); };
+    actions.push = [&router](const QString &location) { router.push(location); };
     actions.kdsProgramPath = [] { return KdsProgram::configuredPath(); };
     actions.startProgram = &KdsProgram::startDetached;
     // A picker that fails counts as closed without a choice.

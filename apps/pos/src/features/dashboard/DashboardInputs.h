@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class AuthService;
 class SellingScreenData;
 class LowStockListInterface;
 
@@ -32,10 +33,10 @@ public:
     virtual int openOrdersCount() const = 0;
     virtual int lowStockCount() const = 0;
 
-    // The program's own values (session holder, text provider, the open orders
-    // of `data`, low-stock list), owned by `parent`.
+    // The program's own values (the sign-in of `auth`, the text provider, the
+    // open orders of `data`, the low-stock list), owned by `parent`.
     static DashboardInputs *live(SellingScreenData &data, LowStockListInterface &lowStock,
-                                 QObject *parent);
+                                 AuthService &auth, QObject *parent);
 
 signals:
     void changed();

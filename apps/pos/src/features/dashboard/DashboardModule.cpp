@@ -9,11 +9,12 @@ void DashboardModule::install(FeatureRegistry &registry)
     // The launcher counts the entries of the program's low-stock list.
     LowStockLauncherCount &lowStock = registry.keep<LowStockLauncherCount>(m_lowStock);
     CustomerPickerInterface &picker = m_customerPicker;
-    registry.addPage(QStringLiteral("dashboard"),
-                     [this, &lowStock, &picker](const RouteMatch &) -> QWidget * {
-                         return buildOverSellingData(
-                                 m_sellingData, [&lowStock, &picker](SellingScreenData &data) {
-                                     return new DashboardScreen(data, lowStock, picker);
-                                 });
-                     });
+    registry.addPage(
+            QStringLiteral("dashboard"),
+            [this, &lowStock, &picker](const RouteMatch &) -> QWidget * {
+                return buildOverSellingData(
+                        m_sellingData, [this, &lowStock, &picker](SellingScreenData &data) {
+                            return new DashboardScreen(data, lowStock, picker, m_auth, m_router);
+                        });
+            });
 }

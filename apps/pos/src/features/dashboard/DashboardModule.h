@@ -3,6 +3,8 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+class AppRouter;
+class AuthService;
 class CustomerPickerInterface;
 class LowStockNotifier;
 
@@ -13,12 +15,15 @@ class DashboardModule final : public FeatureModule
 public:
     // The customers card opens `customerPicker`, which outlives the module;
     // the open-orders count comes from `sellingData`, the low-stock count
-    // from `lowStock`.
+    // from `lowStock`; the signed-in member from `auth`; the cards open
+    // through `router`.
     DashboardModule(CustomerPickerInterface &customerPicker, SellingDataSource sellingData,
-                    LowStockNotifier &lowStock)
+                    LowStockNotifier &lowStock, AuthService &auth, AppRouter &router)
         : m_customerPicker(customerPicker)
         , m_sellingData(std::move(sellingData))
         , m_lowStock(lowStock)
+        , m_auth(auth)
+        , m_router(router)
     {
     }
     QString name() const override { return QStringLiteral("dashboard"); }
@@ -28,4 +33,6 @@ private:
     CustomerPickerInterface &m_customerPicker;
     SellingDataSource m_sellingData;
     LowStockNotifier &m_lowStock;
+    AuthService &m_auth;
+    AppRouter &m_router;
 };

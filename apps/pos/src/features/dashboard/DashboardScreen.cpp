@@ -82,9 +82,10 @@ private:
 };
 
 DashboardScreen::DashboardScreen(SellingScreenData &data, LowStockListInterface &lowStock,
-                                 CustomerPickerInterface &customerPicker, QWidget *parent)
-    : DashboardScreen(DashboardInputs::live(data, lowStock, nullptr),
-                      DashboardActions::live(customerPicker, data.cart()), parent)
+                                 CustomerPickerInterface &customerPicker, AuthService &auth,
+                                 AppRouter &router, QWidget *parent)
+    : DashboardScreen(DashboardInputs::live(data, lowStock, auth, nullptr),
+                      DashboardActions::live(customerPicker, data.cart(), router), parent)
 {
 }
 

@@ -17,6 +17,8 @@ class CartNotifier;
 class SellingScreenData;
 class DashboardHeader;
 class CustomerPickerInterface;
+class AppRouter;
+class AuthService;
 class DashboardInputs;
 class LowStockListInterface;
 class QScrollArea;
@@ -39,8 +41,9 @@ struct DashboardActions
     std::function<void(const CustomerEntity &customer)> setCartCustomer;
 
     // Picks through `customerPicker`, which must outlive the actions, into
-    // `cart`, which the page holding the actions keeps.
-    static DashboardActions live(CustomerPickerInterface &customerPicker, CartNotifier &cart);
+    // `cart`, which the page holding the actions keeps; opens through `router`.
+    static DashboardActions live(CustomerPickerInterface &customerPicker, CartNotifier &cart,
+                                 AppRouter &router);
 };
 
 // The home launcher: a page of large module cards that open the main areas of
@@ -51,9 +54,12 @@ class DashboardScreen : public QWidget
     Q_OBJECT
 public:
     // Wired to the program's services and the open orders of `data`; the
-    // low-stock count and the customer picker are the module's and outlive the screen.
+    // low-stock count and the customer picker are the module's; the signed-in
+    // member comes from `auth`, the cards open through `router`. All outlive
+    // the screen.
     DashboardScreen(SellingScreenData &data, LowStockListInterface &lowStock,
-                    CustomerPickerInterface &customerPicker, QWidget *parent = nullptr);
+                    CustomerPickerInterface &customerPicker, AuthService &auth, AppRouter &router,
+                    QWidget *parent = nullptr);
     // `inputs` (not null) becomes a child of the screen.
     DashboardScreen(DashboardInputs *inputs, DashboardActions actions, QWidget *parent = nullptr);
 

@@ -10,10 +10,11 @@
 void DisplayModule::install(FeatureRegistry &registry)
 {
     DisplayInterface &display = m_display;
-    registry.addPage(QStringLiteral("ui_scale_settings"), [&display](const RouteMatch &) {
-        return static_cast<QWidget *>(new UiScaleSettingsScreen(display, [] {
+    AppRouter &router = m_router;
+    registry.addPage(QStringLiteral("ui_scale_settings"), [&display, &router](const RouteMatch &) {
+        return static_cast<QWidget *>(new UiScaleSettingsScreen(display, [&router] {
             // Back to the hub it was opened from; opened directly, to the hub.
-            AppRouter::instance().popOr(QStringLiteral("/settings"));
+            router.popOr(QStringLiteral("/settings"));
         }));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("ui_scale_settings"),

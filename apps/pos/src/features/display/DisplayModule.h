@@ -2,6 +2,7 @@
 
 #include "features/module/FeatureModule.h"
 
+class AppRouter;
 class DisplayInterface;
 
 // The window mode and interface scale screen at "/settings/main-screen/appearance"
@@ -9,8 +10,9 @@ class DisplayInterface;
 class DisplayModule final : public FeatureModule
 {
 public:
-    explicit DisplayModule(DisplayInterface &display)
+    DisplayModule(DisplayInterface &display, AppRouter &router)
         : m_display(display)
+        , m_router(router)
     {
     }
     QString name() const override { return QStringLiteral("display"); }
@@ -18,4 +20,5 @@ public:
 
 private:
     DisplayInterface &m_display;
+    AppRouter &m_router;
 };

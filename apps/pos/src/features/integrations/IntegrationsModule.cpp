@@ -24,9 +24,9 @@ const QString kHubPath = QStringLiteral("/settings/integrations");
 const QString kDeliveryPath = QStringLiteral("/settings/integrations/delivery");
 
 // Opens a platform's settings; `closed` runs once the list is shown again.
-void openProviderSettings(DeliveryProvider provider, std::function<void()> closed)
+void openProviderSettings(AppRouter &router, DeliveryProvider provider,
+                          std::function<void()> closed)
 {
-    AppRouter &router = AppRouter::instance();
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(&router, &AppRouter::locationChanged, &router,
                                    [connection, closed](const QString &location) {
@@ -43,42 +43,59 @@ void openProviderSettings(DeliveryProvider provider, std::function<void()> close
 
 void IntegrationsModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("integrations_hub"), [](const RouteMatch &) -> QWidget * {
-        return new IntegrationsHubScreen(
-                {.settings = settingsProvider(),
-                 .open = [](const QString &location) { AppRouter::instance().push(location); },
-                 .back = [] { IntegrationsStyle::goBack(QStringLiteral("/settings")); }});
-    });
-    EkassaService &ekassa = m_ekassa;
-    registry.addPage(QStringLiteral("ekassa_receipts"), [&ekassa](const RouteMatch &) -> QWidget * {
-        return new EkassaReceiptsScreen(
-                {.service = ekassa, .back = [] { IntegrationsStyle::goBack(kHubPath); }});
-    });
-    DeliveryIntegrationService &delivery = m_delivery;
-    registry.addPage(QStringLiteral("delivery_integrations"),
-                     [&delivery](const RouteMatch &) -> QWidget * {
-                         return new DeliveryIntegrationsScreen(
-                                 {.service = delivery,
-                                  .openProvider = openProviderSettings,
-                                  .back = [] { IntegrationsStyle::goBack(kHubPath); },
-                                  .publicApi = IntegrationSecrets::publicApiSetting()});
-                     });
-    registry.addPage(QStringLiteral("delivery_provider_settings"),
-                     [&delivery](const RouteMatch &match) -> QWidget * {
-                         const AuthState &auth = AuthService::instance().state();
-                         return new DeliveryProviderSettingsScreen(
-                                 {.service = delivery,
-                                  .provider = deliveryProviderOf(match),
-                                  .publicApi = IntegrationSecrets::publicApiSetting(),
-                                  .brandSlug = auth.cachedBrandSlug.value_or(QString()),
-                                  .back = [] { IntegrationsStyle::goBack(kDeliveryPath); },
-                                  .now = {}});
-                     });
-    BotSettingsClient &bot = m_bot;
-    registry.addPage(QStringLiteral("bot_settings"), [&bot](const RouteMatch &) -> QWidget * {
-        return new BotSettingsScreen(
-                {.client = bot, .back = [] { IntegrationsStyle::goBack(kHubPath); }});
-    });
+    AppRouter &router = m_services.router;
+    registry.addPage(
+            QStringLiteral("integrations_hub"),
+            [settings = m_services.settings, &router](const RouteMatch &) -> QWidget * {
+                return new IntegrationsHubScreen(
+                        {.settings = settings(),
+                         .open = [&router](const QString &location) { router.push(location); },
+                         .back =
+                                 [&router] {
+                                     IntegrationsStyle::goBack(router, QStringLiteral("/settings"));
+                                 }});
+            });
+    EkassaService &ekassa = m_services.ekassa;
+    registry.addPage(
+            QStringLiteral("ekassa_receipts"), [&ekassa, &router](const RouteMatch &) -> QWidget * {
+                return new EkassaReceiptsScreen({.service = ekassa, .back = [&router] {
+                                                     IntegrationsStyle::goBack(router, kHubPath);
+                                                 }});
+            });
+    DeliveryIntegrationService &delivery = m_services.delivery;
+    registry.addPage(
+            QStringLiteral("delivery_integrations"),
+            [&delivery, &router](const RouteMatch &) -> QWidget * {
+                return new DeliveryIntegrationsScreen(
+                        {.service = delivery,
+                         .openProvider =
+                                 [&router](DeliveryProvider provider,
+                                           std::function<void()> closed) {
+                                     openProviderSettings(router, provider, std::move(closed));
+                                 },
+                         .back = [&router] { IntegrationsStyle::goBack(router, kHubPath); },
+                         .publicApi = IntegrationSecrets::publicApiSetting()});
+            });
+    AuthService &signedIn = m_services.auth;
+    registry.addPage(
+            QStringLiteral("delivery_provider_settings"),
+            [&delivery, &signedIn, &router](const RouteMatch &match) -> QWidget * {
+                const AuthState &auth = signedIn.state();
+                return new DeliveryProviderSettingsScreen(
+                        {.service = delivery,
+                         .provider = deliveryProviderOf(match),
+                         .publicApi = IntegrationSecrets::publicApiSetting(),
+                         .brandSlug = auth.cachedBrandSlug.value_or(QString()),
+                         .back = [&router] { IntegrationsStyle::goBack(router, kDeliveryPath); },
+                         .now = {}});
+            });
+    BotSettingsClient &bot = m_services.bot;
+    registry.addPage(
+            QStringLiteral("bot_settings"), [&bot, &router](const RouteMatch &) -> QWidget * {
+                return new BotSettingsScreen({.client = bot, .back = [&router] {
+                                                  IntegrationsStyle::goBack(router, kHubPath);
+                                              }});
+            });
     registry.addSettingsEntry({.routeName = QStringLiteral("integrations_hub"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
                                .rank = 6,

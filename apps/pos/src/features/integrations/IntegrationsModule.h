@@ -2,9 +2,14 @@
 
 #include "features/module/FeatureModule.h"
 
+#include <functional>
+
+class AppRouter;
+class AuthService;
 class BotSettingsClient;
 class DeliveryIntegrationService;
 class EkassaService;
+class SettingsService;
 
 // The integrations: the hub at "/settings/integrations" (a row of the
 // settings hub) with the fiscal switch, the fiscal receipts, the delivery
@@ -12,21 +17,29 @@ class EkassaService;
 class IntegrationsModule final : public FeatureModule
 {
 public:
-    // The notification bot's screen reads and writes its settings through
-    // `bot`, the delivery platforms' screens theirs through `delivery`; the
-    // fiscal receipts come from `ekassa`.
-    IntegrationsModule(BotSettingsClient &bot, DeliveryIntegrationService &delivery,
-                       EkassaService &ekassa)
-        : m_bot(bot)
-        , m_delivery(delivery)
-        , m_ekassa(ekassa)
+    // What the screens use; all of it outlives the module.
+    struct Services
+    {
+        // The notification bot's settings.
+        BotSettingsClient &bot;
+        // The delivery platforms' settings.
+        DeliveryIntegrationService &delivery;
+        // The fiscal receipts.
+        EkassaService &ekassa;
+        // The hub's fiscal switch; made at its first use.
+        std::function<SettingsService &()> settings;
+        // The signed-in restaurant's brand, shown in a platform's addresses.
+        AuthService &auth;
+        AppRouter &router;
+    };
+
+    explicit IntegrationsModule(Services services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("integrations"); }
     void install(FeatureRegistry &registry) override;
 
 private:
-    BotSettingsClient &m_bot;
-    DeliveryIntegrationService &m_delivery;
-    EkassaService &m_ekassa;
+    Services m_services;
 };

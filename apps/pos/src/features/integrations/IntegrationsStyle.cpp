@@ -93,9 +93,8 @@ void toast(QWidget *context, const QString &text, const QColor &background)
     TopToast::showSnack(context, snack);
 }
 
-void goBack(const QString &fallback)
+void goBack(AppRouter &router, const QString &fallback)
 {
-    AppRouter &router = AppRouter::instance();
     if (router.canPop())
         router.pop();
     else

@@ -15,6 +15,8 @@ class QWidget;
 
 // What the integrations' screens share: the title bar, a scrolling centred
 // column, the platforms' colours and icons, toasts and the way back.
+class AppRouter;
+
 namespace IntegrationsStyle {
 
 inline constexpr int kBodyPx = 14;
@@ -40,6 +42,6 @@ QString providerIcon(DeliveryProvider provider);
 void toast(QWidget *context, const QString &text, const QColor &background = QColor());
 
 // Back to the page below; opened directly, to `fallback`.
-void goBack(const QString &fallback);
+void goBack(AppRouter &router, const QString &fallback);
 
 } // namespace IntegrationsStyle

@@ -28,9 +28,8 @@
 namespace {
 
 // The product of the terminal's local menu with this id, if any.
-QCoro::Task<std::optional<ProductEntity>> localProduct(QString productId)
+QCoro::Task<std::optional<ProductEntity>> localProduct(AppDatabase &db, QString productId)
 {
-    AppDatabase &db = AppDatabase::instance();
     co_return co_await db.products().getSingleOrNull(db.products().col("id").eq(productId));
 }
 
@@ -49,6 +48,8 @@ InventorySources inventorySources(const InventoryModule::Services &services)
     CatalogRepository &catalog = services.catalog;
     PicturePicker &pictures = services.pictures;
     InventoryProviders &lists = services.lists;
+    AppDatabase &db = services.database;
+    AppRouter &router = services.router;
     return InventorySources{
             .service = services.inventory,
             .stockList = [&lists] { return lists.stockList(); },
@@ -65,11 +66,11 @@ InventorySources inventorySources(const InventoryModule::Services &services)
             .now = [] { return QDateTime::currentDateTime(); },
             // Back to the page it was opened from; opened directly, to the settings.
             .editProduct =
-                    [sellingData = services.sellingData, &catalog,
-                     &pictures](QWidget *context, const QString &productId,
-                                std::function<void(InventorySources::Edited)> done) {
+                    [sellingData = services.sellingData, &catalog, &pictures,
+                     &db](QWidget *context, const QString &productId,
+                          std::function<void(InventorySources::Edited)> done) {
                         QCoro::connect(
-                                localProduct(productId), context,
+                                localProduct(db, productId), context,
                                 [context, done, sellingData, &catalog,
                                  &pictures](std::optional<ProductEntity> product) {
                                     if (!product) {
@@ -93,8 +94,8 @@ InventorySources inventorySources(const InventoryModule::Services &services)
                     [&catalog](QString productId) {
                         return deleteMenuProduct(catalog, std::move(productId));
                     },
-            .open = [](const QString &path) { AppRouter::instance().push(path); },
-            .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); },
+            .open = [&router](const QString &path) { router.push(path); },
+            .back = [&router] { router.popOr(QStringLiteral("/settings")); },
     };
 }
 

@@ -3,6 +3,8 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+class AppDatabase;
+class AppRouter;
 class CatalogRepository;
 class InventoryProviders;
 class InventoryService;
@@ -32,6 +34,9 @@ public:
         SellingDataSource sellingData;
         // Where the product editor gets a picture file from.
         PicturePicker &pictures;
+        // The local menu: whether a stock item's product can be edited here.
+        AppDatabase &database;
+        AppRouter &router;
     };
 
     explicit InventoryModule(Services services)

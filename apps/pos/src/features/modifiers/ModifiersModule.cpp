@@ -14,19 +14,19 @@
 
 void ModifiersModule::install(FeatureRegistry &registry)
 {
-    auto &service = registry.keep<ModifiersService>(ApiClient::instance(), [] {
-        const AuthState &state = AuthService::instance().state();
+    auto &service = registry.keep<ModifiersService>(m_api, [&auth = m_auth] {
+        const AuthState &state = auth.state();
         return state.isSignedIn() && state.isManager();
     });
     registry.addPage(QStringLiteral("modifiers_settings"), [this, &service](const RouteMatch &) {
-        return buildOverSellingData(m_sellingData, [&service](SellingScreenData &data) {
+        return buildOverSellingData(m_sellingData, [this, &service](SellingScreenData &data) {
             return static_cast<QWidget *>(new ModifiersScreen(ModifiersSources{
                     .service = service,
                     .choices = {.categories = data.categories(), .products = data.allProducts()},
                     .newIdempotencyKey =
                             [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
                     // Back to the hub it was opened from; opened directly, to the hub.
-                    .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
+                    .back = [&router = m_router] { router.popOr(QStringLiteral("/settings")); }}));
         });
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("modifiers_settings"),

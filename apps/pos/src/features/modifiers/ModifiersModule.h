@@ -3,14 +3,23 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+class ApiClient;
+class AppRouter;
+class AuthService;
+
 // The product modifiers screen at "/settings/modifiers" and its row in the
 // settings hub.
 class ModifiersModule final : public FeatureModule
 {
 public:
-    // The screen's category and product choices come from `sellingData`.
-    explicit ModifiersModule(SellingDataSource sellingData)
+    // The screen's category and product choices come from `sellingData`; it
+    // writes through `api` while `auth` names a manager; `router` takes it back.
+    ModifiersModule(SellingDataSource sellingData, ApiClient &api, AuthService &auth,
+                    AppRouter &router)
         : m_sellingData(std::move(sellingData))
+        , m_api(api)
+        , m_auth(auth)
+        , m_router(router)
     {
     }
     QString name() const override { return QStringLiteral("modifiers"); }
@@ -18,4 +27,7 @@ public:
 
 private:
     SellingDataSource m_sellingData;
+    ApiClient &m_api;
+    AuthService &m_auth;
+    AppRouter &m_router;
 };

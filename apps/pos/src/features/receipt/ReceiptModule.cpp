@@ -32,16 +32,17 @@ QString imageFilter()
 QWidget *ReceiptModule::receiptScreen(bool embedded) const
 {
     return new ReceiptSettingsScreen(ReceiptSettingsDeps{
-            .settings = settingsProvider(),
-            .auth = authProvider(),
-            .preview = {.hardware = [] { return hardwareConfigProvider().state(); },
-                        .raster = [&printer = m_printer] { return printer.layout().raster; }},
+            .settings = m_services.settings(),
+            .auth = m_services.auth,
+            .preview = {.hardware = [hardware = m_services.hardware] { return hardware().state(); },
+                        .raster = [&printer =
+                                           m_services.printer] { return printer.layout().raster; }},
             .pickLogoFile =
                     [] {
                         return QFileDialog::getOpenFileName(nullptr, ReceiptTexts::kLogoTitle,
                                                             QString(), imageFilter());
                     },
-            .go = [](const QString &location) { AppRouter::instance().go(location); },
+            .go = [&router = m_services.router](const QString &location) { router.go(location); },
             .embedded = embedded});
 }
 

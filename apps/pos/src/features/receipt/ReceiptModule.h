@@ -2,16 +2,34 @@
 
 #include "features/module/FeatureModule.h"
 
+#include <functional>
+
+class AppRouter;
+class AuthService;
+class HardwareConfigService;
 class QWidget;
+class SettingsService;
 class ThermalPrinterService;
 
 // The receipt and kitchen-ticket layout page and its settings-hub entry.
 class ReceiptModule final : public FeatureModule
 {
 public:
-    // The preview draws in the layout of `printer`, which outlives the module.
-    explicit ReceiptModule(ThermalPrinterService &printer)
-        : m_printer(printer)
+    // What the page uses; all of it outlives the module.
+    struct Services
+    {
+        // The preview draws in its layout.
+        ThermalPrinterService &printer;
+        // The receipt texts and switches; made at their first use.
+        std::function<SettingsService &()> settings;
+        AuthService &auth;
+        // The preview's paper width; made at its first use.
+        std::function<HardwareConfigService &()> hardware;
+        AppRouter &router;
+    };
+
+    explicit ReceiptModule(Services services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("receipt"); }
@@ -21,5 +39,5 @@ public:
     QWidget *receiptScreen(bool embedded) const;
 
 private:
-    ThermalPrinterService &m_printer;
+    Services m_services;
 };

@@ -23,21 +23,24 @@
 
 void ReportsModule::install(FeatureRegistry &registry)
 {
-    ReportsService &reports = m_reports;
+    const Services services = m_services;
+    AuthService &auth = services.auth;
+    AppRouter &router = services.router;
     registry.addPage(
-            QStringLiteral("reports"), [&reports, hardware = m_hardware](const RouteMatch &) {
+            QStringLiteral("reports"),
+            [&reports = services.reports, hardware = services.hardware,
+             settings = services.settings, &auth, &router](const RouteMatch &) {
                 return static_cast<QWidget *>(new ReportsScreen(ReportsSources{
                         .service = reports,
-                        .settings = settingsProvider(),
+                        .settings = settings(),
                         .now = [] { return QDateTime::currentDateTime(); },
                         .seesProfit =
-                                [] {
-                                    const AuthState &state = AuthService::instance().state();
+                                [&auth] {
+                                    const AuthState &state = auth.state();
                                     return state.isSignedIn() && state.seesProfit();
                                 },
                         .back =
-                                [] {
-                                    AppRouter &router = AppRouter::instance();
+                                [&router] {
                                     if (router.canPop())
                                         router.pop();
                                     else
@@ -75,14 +78,14 @@ void ReportsModule::install(FeatureRegistry &registry)
                                                 }}}));
             });
 
-    ExpensesService &expenses = m_expenses;
-    registry.addPage(QStringLiteral("expenses"), [&expenses](const RouteMatch &) {
+    ExpensesService &expenses = services.expenses;
+    registry.addPage(QStringLiteral("expenses"), [&expenses, &auth, &router](const RouteMatch &) {
         auto *screen = new PosExpensesScreen(ExpensesSources{
                 .service = expenses,
                 .now = [] { return QDateTime::currentDateTime(); },
                 .isManager =
-                        [] {
-                            const AuthState &state = AuthService::instance().state();
+                        [&auth] {
+                            const AuthState &state = auth.state();
                             return state.isSignedIn() && state.isManager();
                         },
                 .newIdempotencyKey =
@@ -100,8 +103,8 @@ void ReportsModule::install(FeatureRegistry &registry)
                                                       : std::optional<QString>(path));
                         },
                 // The launcher's page, in place of this one.
-                .back = [] { AppRouter::instance().go(QStringLiteral("/dashboard")); }});
-        QObject::connect(&AuthService::instance(), &AuthService::changed, screen,
+                .back = [&router] { router.go(QStringLiteral("/dashboard")); }});
+        QObject::connect(&auth, &AuthService::changed, screen,
                          &PosExpensesScreen::followSignedInMember);
         return static_cast<QWidget *>(screen);
     });

@@ -4,29 +4,41 @@
 
 #include <functional>
 
+class AppRouter;
+class AuthService;
 class ExpensesService;
 class HardwareConfigService;
 class ReportsService;
+class SettingsService;
 
 // The sales reports at "/reports", opened from the launcher and the selling
 // screen's side rail, and the expenses at "/expenses", opened from the launcher.
 class ReportsModule final : public FeatureModule
 {
 public:
-    // The reports screen reads through `reports` and prints to the reports
-    // printer `hardware` names; the expenses screen reads through `expenses`.
-    ReportsModule(ReportsService &reports, ExpensesService &expenses,
-                  std::function<HardwareConfigService &()> hardware)
-        : m_reports(reports)
-        , m_expenses(expenses)
-        , m_hardware(std::move(hardware))
+    // What the screens use; all of it outlives the module.
+    struct Services
+    {
+        // What the reports screen reads through.
+        ReportsService &reports;
+        // What the expenses screen reads and writes through.
+        ExpensesService &expenses;
+        // Names the reports printer; made at its first use.
+        std::function<HardwareConfigService &()> hardware;
+        // The restaurant's settings the reports are shown in; made at their first use.
+        std::function<SettingsService &()> settings;
+        // Who is signed in: whether the profit and the expense writes are shown.
+        AuthService &auth;
+        AppRouter &router;
+    };
+
+    explicit ReportsModule(Services services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("reports"); }
     void install(FeatureRegistry &registry) override;
 
 private:
-    ReportsService &m_reports;
-    ExpensesService &m_expenses;
-    std::function<HardwareConfigService &()> m_hardware;
+    Services m_services;
 };

@@ -9,12 +9,15 @@
 
 void RestaurantInfoModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("restaurant_info"), [](const RouteMatch &) {
-        return static_cast<QWidget *>(new RestaurantInfoScreen(RestaurantInfoSources{
-                .settings = settingsProvider(),
-                // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
-    });
+    AppRouter &router = m_router;
+    registry.addPage(
+            QStringLiteral("restaurant_info"),
+            [settings = m_settings, &router](const RouteMatch &) {
+                return static_cast<QWidget *>(new RestaurantInfoScreen(RestaurantInfoSources{
+                        .settings = settings(),
+                        // Back to the hub it was opened from; opened directly, to the hub.
+                        .back = [&router] { router.popOr(QStringLiteral("/settings")); }}));
+            });
     registry.addSettingsEntry({.routeName = QStringLiteral("restaurant_info"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 1,

@@ -10,25 +10,21 @@
 #include "features/module/FeatureRegistry.h"
 #include "i18n/keys/set.h"
 
-namespace {
-
-// Back to the hub it was opened from; opened directly, to the hub.
-void backToHub()
-{
-    AppRouter::instance().popOr(QStringLiteral("/settings"));
-}
-
-} // namespace
-
 void SaleSetupModule::install(FeatureRegistry &registry)
 {
     const Services services = m_services;
-    registry.addPage(QStringLiteral("sales_channels_settings"), [services](const RouteMatch &) {
-        return static_cast<QWidget *>(new SalesChannelsScreen(SalesChannelsSources{
-                .service = services.channels,
-                .refreshChips = [active = services.active] { reloadSalesChannels(active()); },
-                .back = backToHub}));
-    });
+    // Back to the hub it was opened from; opened directly, to the hub.
+    const auto backToHub = [&router = services.router] {
+        router.popOr(QStringLiteral("/settings"));
+    };
+    registry.addPage(
+            QStringLiteral("sales_channels_settings"), [services, backToHub](const RouteMatch &) {
+                return static_cast<QWidget *>(new SalesChannelsScreen(SalesChannelsSources{
+                        .service = services.channels,
+                        .refreshChips =
+                                [active = services.active] { reloadSalesChannels(active()); },
+                        .back = backToHub}));
+            });
     registry.addSettingsEntry({.routeName = QStringLiteral("sales_channels_settings"),
                                .sectionId = QStringLiteral("restaurant"),
                                .rank = 5,
@@ -37,10 +33,12 @@ void SaleSetupModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("delivery_dining"),
                                .isNew = true});
 
-    registry.addPage(QStringLiteral("payment_methods_settings"), [services](const RouteMatch &) {
-        return static_cast<QWidget *>(new PaymentMethodsSettingsScreen(
-                PaymentMethodsSources{.service = services.paymentMethods(), .back = backToHub}));
-    });
+    registry.addPage(QStringLiteral("payment_methods_settings"),
+                     [services, backToHub](const RouteMatch &) {
+                         return static_cast<QWidget *>(
+                                 new PaymentMethodsSettingsScreen(PaymentMethodsSources{
+                                         .service = services.paymentMethods(), .back = backToHub}));
+                     });
     registry.addSettingsEntry({.routeName = QStringLiteral("payment_methods_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
                                .rank = 9,

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AppRouter;
 class PaymentMethodsService;
 class SalesChannelService;
 class SalesChannelsNotifier;
@@ -24,6 +25,8 @@ public:
         std::function<SalesChannelsNotifier &()> active;
         // This terminal's choice; its first use starts reading it.
         std::function<PaymentMethodsService &()> paymentMethods;
+        // Takes the screens back.
+        AppRouter &router;
     };
 
     explicit SaleSetupModule(Services services)

@@ -14,19 +14,21 @@
 
 void ServiceModeModule::install(FeatureRegistry &registry)
 {
-    ServiceModePassword &password = registry.keep<ServiceModePassword>(m_storage);
-    registry.addPage(
-            QStringLiteral("service_mode"), [this, &password](const RouteMatch &) -> QWidget * {
-                return new ServiceModeScreen(ServiceModeDeps{
-                        .password = password,
-                        .log = DiagnosticsLog::instance(),
-                        .lan = m_lan,
-                        .hardware = hardwareConfigProvider(),
-                        .routing = printRoutingProvider(),
-                        .version = terminalVersion(),
-                        // Back to the hub it was opened from; opened directly, to the hub.
-                        .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
-            });
+    ServiceModePassword &password = registry.keep<ServiceModePassword>(m_services.storage);
+    registry.addPage(QStringLiteral("service_mode"),
+                     [this, &password](const RouteMatch &) -> QWidget * {
+                         return new ServiceModeScreen(ServiceModeDeps{
+                                 .password = password,
+                                 .log = m_services.log,
+                                 .lan = m_services.lan,
+                                 .hardware = m_services.hardware(),
+                                 .routing = m_services.routing(),
+                                 .version = terminalVersion(),
+                                 // Back to the hub it was opened from; opened directly, to the hub.
+                                 .back = [&router = m_services.router] {
+                                     router.popOr(QStringLiteral("/settings"));
+                                 }});
+                     });
     registry.addSettingsEntry({.routeName = QStringLiteral("service_mode"),
                                .sectionId = QStringLiteral("system"),
                                .rank = 1,

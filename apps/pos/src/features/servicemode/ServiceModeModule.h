@@ -2,25 +2,42 @@
 
 #include "features/module/FeatureModule.h"
 
+#include <functional>
+
+class AppRouter;
 class AppSecureStorage;
+class DiagnosticsLog;
+class HardwareConfigService;
 class LanSyncServiceInterface;
+class PrintRoutingService;
 
 // The password-guarded service mode at "/settings/service-mode" and its row in
 // the settings hub.
 class ServiceModeModule final : public FeatureModule
 {
 public:
-    // The screen's network row reads `lan`; the service password is kept in
-    // `storage`. Both outlive the module.
-    ServiceModeModule(LanSyncServiceInterface &lan, AppSecureStorage &storage)
-        : m_lan(lan)
-        , m_storage(storage)
+    // What the screen uses; all of it outlives the module.
+    struct Services
+    {
+        // What the network row reads.
+        LanSyncServiceInterface &lan;
+        // Where the service password is kept.
+        AppSecureStorage &storage;
+        // The problem log the screen shows and clears.
+        DiagnosticsLog &log;
+        // The printers the screen tests; made at their first use.
+        std::function<HardwareConfigService &()> hardware;
+        std::function<PrintRoutingService &()> routing;
+        AppRouter &router;
+    };
+
+    explicit ServiceModeModule(Services services)
+        : m_services(std::move(services))
     {
     }
     QString name() const override { return QStringLiteral("servicemode"); }
     void install(FeatureRegistry &registry) override;
 
 private:
-    LanSyncServiceInterface &m_lan;
-    AppSecureStorage &m_storage;
+    Services m_services;
 };

@@ -8,7 +8,9 @@ void SplashModule::install(FeatureRegistry &registry)
 {
     SessionInterface &session = m_session;
     DesignScale &scale = m_scale;
-    registry.addPage(QStringLiteral("splash"), [&session, &scale](const RouteMatch &) -> QWidget * {
-        return new SplashScreen(AppRouter::instance(), session, scale);
-    });
+    AppRouter &router = m_router;
+    registry.addPage(QStringLiteral("splash"),
+                     [&session, &scale, &router](const RouteMatch &) -> QWidget * {
+                         return new SplashScreen(router, session, scale);
+                     });
 }

@@ -2,6 +2,7 @@
 
 #include "features/module/FeatureModule.h"
 
+class AppRouter;
 class DesignScale;
 class SessionInterface;
 
@@ -10,9 +11,10 @@ class SplashModule final : public FeatureModule
 {
 public:
     // The splash restores `session` before it leaves; it is drawn to `scale`.
-    SplashModule(SessionInterface &session, DesignScale &scale)
+    SplashModule(SessionInterface &session, DesignScale &scale, AppRouter &router)
         : m_session(session)
         , m_scale(scale)
+        , m_router(router)
     {
     }
     QString name() const override { return QStringLiteral("splash"); }
@@ -21,4 +23,5 @@ public:
 private:
     SessionInterface &m_session;
     DesignScale &m_scale;
+    AppRouter &m_router;
 };

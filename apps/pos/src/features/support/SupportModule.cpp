@@ -10,11 +10,12 @@
 void SupportModule::install(FeatureRegistry &registry)
 {
     SupportLauncher &launcher = m_launcher;
-    registry.addPage(QStringLiteral("support"), [&launcher](const RouteMatch &) {
+    AppRouter &router = m_router;
+    registry.addPage(QStringLiteral("support"), [&launcher, &router](const RouteMatch &) {
         return static_cast<QWidget *>(new SupportSettingsScreen(SupportSettingsSources{
                 .launcher = launcher,
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
+                .back = [&router] { router.popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("support"),
                                .sectionId = QStringLiteral("system"),

@@ -2,15 +2,18 @@
 
 #include "features/module/FeatureModule.h"
 
+class AppRouter;
 class SupportLauncher;
 
 // The support screen at "/settings/support" and its row in the settings hub.
 class SupportModule final : public FeatureModule
 {
 public:
-    // The screen starts the remote-support tools through `launcher`.
-    explicit SupportModule(SupportLauncher &launcher)
+    // The screen starts the remote-support tools through `launcher`; `router`
+    // takes it back.
+    SupportModule(SupportLauncher &launcher, AppRouter &router)
         : m_launcher(launcher)
+        , m_router(router)
     {
     }
     QString name() const override { return QStringLiteral("support"); }
@@ -18,4 +21,5 @@ public:
 
 private:
     SupportLauncher &m_launcher;
+    AppRouter &m_router;
 };

@@ -12,7 +12,7 @@ void TerminalsModule::install(FeatureRegistry &registry)
         return new TerminalsScreen(TerminalsSources{
                 .lan = m_lan,
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }});
+                .back = [&router = m_router] { router.popOr(QStringLiteral("/settings")); }});
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("terminals"),
                                .sectionId = QStringLiteral("system"),

@@ -2,6 +2,7 @@
 
 #include "features/module/FeatureModule.h"
 
+class AppRouter;
 class LanSyncServiceInterface;
 
 // The live list of the local network's terminals at "/settings/terminals" and
@@ -9,9 +10,10 @@ class LanSyncServiceInterface;
 class TerminalsModule final : public FeatureModule
 {
 public:
-    // The list follows `lan`, which outlives the module.
-    explicit TerminalsModule(LanSyncServiceInterface &lan)
+    // The list follows `lan`; `router` takes it back. Both outlive the module.
+    TerminalsModule(LanSyncServiceInterface &lan, AppRouter &router)
         : m_lan(lan)
+        , m_router(router)
     {
     }
     QString name() const override { return QStringLiteral("terminals"); }
@@ -19,4 +21,5 @@ public:
 
 private:
     LanSyncServiceInterface &m_lan;
+    AppRouter &m_router;
 };

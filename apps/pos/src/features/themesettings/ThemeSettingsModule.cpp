@@ -9,11 +9,12 @@
 
 void ThemeSettingsModule::install(FeatureRegistry &registry)
 {
-    registry.addPage(QStringLiteral("theme_settings"), [](const RouteMatch &) {
+    AppRouter &router = m_router;
+    registry.addPage(QStringLiteral("theme_settings"), [&router](const RouteMatch &) {
         return static_cast<QWidget *>(new ThemeSettingsScreen(ThemeSettingsSources{
                 .variants = themeVariantProvider(),
                 // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [] { AppRouter::instance().popOr(QStringLiteral("/settings")); }}));
+                .back = [&router] { router.popOr(QStringLiteral("/settings")); }}));
     });
     registry.addSettingsEntry({.routeName = QStringLiteral("theme_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),

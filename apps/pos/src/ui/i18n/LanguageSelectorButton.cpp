@@ -18,11 +18,6 @@ const QList<LanguageSelectorButton::Language> &LanguageSelectorButton::languages
     return list;
 }
 
-LanguageSelectorButton::LanguageSelectorButton(QWidget *parent)
-    : LanguageSelectorButton(settingsProvider(), parent)
-{
-}
-
 LanguageSelectorButton::LanguageSelectorButton(SettingsService &settings, QWidget *parent)
     : QToolButton(parent)
     , m_settings(settings)

@@ -11,8 +11,7 @@ class LanguageSelectorButton : public QToolButton
 {
     Q_OBJECT
 public:
-    explicit LanguageSelectorButton(QWidget *parent = nullptr);
-    // For tests: a button over a given settings holder.
+    // The language is kept in `settings`, which outlives the button.
     explicit LanguageSelectorButton(SettingsService &settings, QWidget *parent = nullptr);
 
     struct Language

@@ -1,6 +1,7 @@
 #include "AppPages.h"
 
 #include "core/i18n/TranslationsProvider.h"
+#include "core/router/AppRouter.h"
 #include "ui/router/PlaceholderPage.h"
 
 #include <QHash>
@@ -21,14 +22,17 @@ bool AppPages::hasFactory(const QString &routeName)
     return factories().contains(routeName);
 }
 
-QWidget *AppPages::build(const QString &location)
+QWidget *AppPages::build(const QString &location, AppRouter *router)
 {
+    std::function<void()> back;
+    if (router && router->canPop())
+        back = [router] { router->pop(); };
     const auto match = matchRoute(location);
     if (!match)
-        return PlaceholderPage::notFound(location);
+        return PlaceholderPage::notFound(location, std::move(back));
     const auto it = factories().constFind(match->route->name);
     if (it != factories().constEnd() && *it)
         return (*it)(*match);
     return new PlaceholderPage(translationsProvider().state().t(match->route->titleKey),
-                               match->location);
+                               match->location, std::move(back));
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class AppRouter;
 class QWidget;
 
 // How each route's page is made. A subsystem registers the factory of its
@@ -21,6 +22,7 @@ public:
     static bool hasFactory(const QString &routeName);
 
     // The page of a location: the registered screen, the placeholder page, or
-    // the error page for a path that matches no route.
-    static QWidget *build(const QString &location);
+    // the error page for a path that matches no route. The last two go back
+    // through `router` when it has a page below (none: no back button).
+    static QWidget *build(const QString &location, AppRouter *router = nullptr);
 };

@@ -1,7 +1,6 @@
 #include "PlaceholderPage.h"
 
 #include "core/i18n/TranslationsProvider.h"
-#include "core/router/AppRouter.h"
 #include "i18n/keys/route.h"
 #include "ui/kit/DataLabel.h"
 
@@ -9,7 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, QWidget *parent)
+PlaceholderPage::PlaceholderPage(const QString &title, const QString &location,
+                                 std::function<void()> back, QWidget *parent)
     : QWidget(parent)
     , m_title(title)
 {
@@ -20,12 +20,15 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
     layout->setSpacing(12);
 
     auto *top = new QHBoxLayout;
-    auto *back = new QPushButton(QStringLiteral("←"), this);
-    back->setObjectName(QStringLiteral("placeholderBack"));
-    back->setFlat(true);
-    back->setVisible(AppRouter::instance().canPop());
-    connect(back, &QPushButton::clicked, this, [] { AppRouter::instance().pop(); });
-    top->addWidget(back);
+    auto *backButton = new QPushButton(QStringLiteral("←"), this);
+    backButton->setObjectName(QStringLiteral("placeholderBack"));
+    backButton->setFlat(true);
+    backButton->setVisible(bool(back));
+    connect(backButton, &QPushButton::clicked, this, [back] {
+        if (back)
+            back();
+    });
+    top->addWidget(backButton);
     auto *heading = new DataLabel(title, this);
     heading->setObjectName(QStringLiteral("placeholderTitle"));
     QFont font = heading->font();
@@ -46,7 +49,8 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location, 
     layout->addStretch(1);
 }
 
-PlaceholderPage *PlaceholderPage::notFound(const QString &location)
+PlaceholderPage *PlaceholderPage::notFound(const QString &location, std::function<void()> back)
 {
-    return new PlaceholderPage(translationsProvider().state().t(tr::routeNotFound), location);
+    return new PlaceholderPage(translationsProvider().state().t(tr::routeNotFound), location,
+                               std::move(back));
 }

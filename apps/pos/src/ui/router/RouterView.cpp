@@ -32,7 +32,7 @@ void RouterView::sync()
         }
     }
     for (qsizetype i = keep; i < wanted.size(); ++i) {
-        QWidget *page = AppPages::build(wanted[i]);
+        QWidget *page = AppPages::build(wanted[i], &m_router);
         addWidget(page);
         m_pages.append(page);
         m_shown.append(wanted[i]);

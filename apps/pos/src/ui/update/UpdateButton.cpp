@@ -202,7 +202,7 @@ QWidget *confirmationPanel(AppDialog &dialog)
 
 UpdateButton::UpdateButton(QWidget *parent, UpdateNotifier *notifier)
     : QAbstractButton(parent)
-    , m_notifier(notifier ? notifier : &updateProvider())
+    , m_notifier(notifier ? notifier : &UpdateNotifier::instance())
 {
     setObjectName(QStringLiteral("updateButton"));
     setCursor(Qt::PointingHandCursor);

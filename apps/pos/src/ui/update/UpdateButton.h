@@ -21,7 +21,7 @@ class UpdateButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    // Watches `notifier` (the program's updateProvider() when none is given).
+    // Watches `notifier` (the program's own update holder when none is given).
     explicit UpdateButton(QWidget *parent = nullptr, UpdateNotifier *notifier = nullptr);
 
     QSize sizeHint() const override;

@@ -57,9 +57,3 @@ private:
     QTimer m_firstCheck;
     QTimer m_hourly;
 };
-
-// The holder other parts of the terminal watch.
-inline UpdateNotifier &updateProvider()
-{
-    return UpdateNotifier::instance();
-}
