@@ -4,7 +4,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -140,6 +143,57 @@ TEST_F(QueriesTest, WatchedSelectIsToldOncePerTransaction)
     wait(db().customStatement("SELECT 1"));
     spin(100);
     EXPECT_EQ(deliveries, (QList<int>{0, 3}));
+}
+
+// An awaited job hands back its value or its failure, the watchers of its
+// writes hear of them before the caller goes on, and a caller whose store is
+// closed while its job waits on the worker still gets the job's outcome (the
+// store finishes every job it took before it closes).
+TEST_F(QueriesTest, AnAwaitedJobHandsBackItsOutcomeAfterTellingTheWatchers)
+{
+    wait(db().customSelect("SELECT 1")); // the store opened
+    QStringList heard;
+    QObject::connect(db().connection(), &DatabaseConnection::tablesUpdated, db().connection(),
+                     [&heard](const QSet<QString> &tables) {
+                         heard << QStringLiteral("told %1").arg(tables.values().join(','));
+                     });
+    const auto &q = db().syncQueue();
+    wait([&]() -> QCoro::Task<> {
+        const qint64 id = co_await db().transaction([&q](Session &s) {
+            return q.insert(s, SyncQueueCompanion::insert("x", "order", "create", "{}"));
+        });
+        heard << QStringLiteral("resumed with %1").arg(id);
+    }());
+    EXPECT_EQ(heard, (QStringList{"told sync_queue", "resumed with 1"}));
+
+    EXPECT_THROW(wait(db().run([](Session &s) { s.execute("SELECT * FROM no_such_table"); })),
+                 DatabaseException);
+    EXPECT_EQ(wait(db().run([&q](Session &s) { return q.count(s); })), 1);
+
+    std::optional<int> counted;
+    bool failed = false;
+    const auto countAfterAWhile = [&q](Session &s) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return q.count(s);
+    };
+    QCoro::Task<> pending = [](auto job, AppDatabase &store,
+                               std::optional<int> &out) -> QCoro::Task<> {
+        out = co_await store.run(job);
+    }(countAfterAWhile, db(), counted);
+    QCoro::Task<> refused = [](AppDatabase &store, bool &out) -> QCoro::Task<> {
+        try {
+            co_await store.run([](Session &s) { s.execute("SELECT * FROM no_such_table"); });
+        } catch (const DatabaseException &) {
+            out = true;
+        }
+    }(db(), failed);
+    reopen(); // waits for both jobs on the worker
+    QElapsedTimer timer;
+    timer.start();
+    while ((!counted || !failed) && timer.elapsed() < 5000)
+        spin(5);
+    EXPECT_EQ(counted, 1);
+    EXPECT_TRUE(failed);
 }
 
 // A watch may go (its screen closed) just as its select finishes on the

@@ -56,8 +56,11 @@ TEST(HistoryDaylightSavingChild, SpringAndAutumnDays)
     };
     const auto listed = [&db](QDate date) {
         QStringList ids;
-        for (const OrderEntity &order :
-             waitOrThrow(readHistoryPage(db, date, HistoryFilter::all, std::nullopt, 100)).value())
+        // Held here: a range over a member of the temporary result would read
+        // the list after the result is gone.
+        const Result<QList<OrderEntity>> page =
+                waitOrThrow(readHistoryPage(db, date, HistoryFilter::all, std::nullopt, 100));
+        for (const OrderEntity &order : page.value())
             ids << order.id();
         return ids;
     };

@@ -1,6 +1,8 @@
 #include "core/database/DatabaseConnection.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 DatabaseConnection::DatabaseConnection(PathProvider path, OpenHook onOpen, QObject *parent)
     : QObject(parent)
@@ -62,6 +64,28 @@ void DatabaseConnection::announce(QSet<QString> tables)
         return;
     QMetaObject::invokeMethod(
             this, [this, tables = std::move(tables)] { emit tablesUpdated(tables); },
+            Qt::QueuedConnection);
+}
+
+bool DatabaseConnection::onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+void DatabaseConnection::resumeOnApplicationThread(std::coroutine_handle<> waiting,
+                                                   QPointer<DatabaseConnection> connection,
+                                                   QSet<QString> updated)
+{
+    // The application outlives every coroutine awaiting the store: the call
+    // reaches it even when the connection is gone meanwhile.
+    QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [waiting, connection, updated = std::move(updated)] {
+                if (connection && !updated.isEmpty())
+                    emit connection->tablesUpdated(updated);
+                waiting.resume();
+            },
             Qt::QueuedConnection);
 }
 

@@ -13,6 +13,9 @@
 #include <QCoroTask>
 
 #include <condition_variable>
+#include <coroutine>
+#include <exception>
+#include <optional>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -66,16 +69,27 @@ public:
         return future;
     }
 
-    // The same, awaited by a coroutine on the event loop.
+    // The same, awaited by a coroutine. On the application's thread the
+    // worker hands the result back with one posted call, which also tells the
+    // watchers of the job's writes just before the coroutine goes on: a future
+    // and its watcher would cost a wake-up of the event loop per step (result,
+    // end, watcher's deletion), the better part of a short job. Elsewhere it
+    // awaits submit()'s future.
     template<class F>
     auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, Session &>>
     {
         using R = std::invoke_result_t<F &, Session &>;
-        QFuture<R> future = submit(std::move(job));
-        if constexpr (std::is_void_v<R>)
-            co_await future;
-        else
-            co_return co_await future;
+        if (!onApplicationThread()) {
+            QFuture<R> future = submit(std::move(job));
+            if constexpr (std::is_void_v<R>)
+                co_await future;
+            else
+                co_return co_await future;
+        } else if constexpr (std::is_void_v<R>) {
+            co_await JobAwaiter<F>(this, std::move(job));
+        } else {
+            co_return co_await JobAwaiter<F>(this, std::move(job));
+        }
     }
 
     // Runs `body(Session&)` as one transaction on the worker. Nothing else runs
@@ -102,6 +116,68 @@ signals:
     void tablesUpdated(const QSet<QString> &tables);
 
 private:
+    // One job of run(): it lives in the awaiting coroutine's frame, which
+    // stays suspended until the posted call resumes it, so the worker writes
+    // its outcome here and the event loop reads it after the resumption.
+    template<class F>
+    class JobAwaiter
+    {
+    public:
+        using R = std::invoke_result_t<F &, Session &>;
+
+        JobAwaiter(DatabaseConnection *connection, F job)
+            : m_connection(connection)
+            , m_job(std::move(job))
+        {
+        }
+        JobAwaiter(const JobAwaiter &) = delete;
+        JobAwaiter &operator=(const JobAwaiter &) = delete;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting)
+        {
+            QPointer<DatabaseConnection> connection(m_connection);
+            m_connection->post([this, waiting, connection] {
+                QSet<QString> updated;
+                try {
+                    Session &session = m_connection->openedSession();
+                    try {
+                        if constexpr (std::is_void_v<R>)
+                            m_job(session);
+                        else
+                            m_value.emplace(m_job(session));
+                    } catch (...) {
+                        updated = session.takeUpdated();
+                        throw;
+                    }
+                    updated = session.takeUpdated();
+                } catch (...) {
+                    m_error = std::current_exception();
+                }
+                resumeOnApplicationThread(waiting, connection, std::move(updated));
+            });
+        }
+        R await_resume()
+        {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            if constexpr (!std::is_void_v<R>)
+                return std::move(*m_value);
+        }
+
+    private:
+        DatabaseConnection *m_connection;
+        F m_job;
+        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> m_value{};
+        std::exception_ptr m_error;
+    };
+
+    static bool onApplicationThread();
+    // Posted from the worker: tells the watchers of `updated` (while the
+    // connection lives), then resumes `waiting`.
+    static void resumeOnApplicationThread(std::coroutine_handle<> waiting,
+                                          QPointer<DatabaseConnection> connection,
+                                          QSet<QString> updated);
     void post(std::function<void()> job);
     Session &openedSession();
     void announce(QSet<QString> tables);
