@@ -1,9 +1,9 @@
 # Writes headers of text-key constants from a language file (a flat JSON
 # object of "dotted.key": "text"): "auth.pinTitle" becomes tr::authPinTitle.
 # Each key group (the text before the first dot) gets its own header,
-# i18n/keys/<group>.h, so a new key rebuilds only the files that use its
-# group; i18n/TextKeys.h includes them all, for tools that want every key.
-# Run as a script: cmake -DINPUT=en.json -DOUTPUT=<dir>/i18n/TextKeys.h -P GenerateTextKeys.cmake
+# platform/i18n/keys/<group>.h, so a new key rebuilds only the files that use its
+# group; platform/i18n/TextKeys.h includes them all, for tools that want every key.
+# Run as a script: cmake -DINPUT=en.json -DOUTPUT=<dir>/platform/i18n/TextKeys.h -P GenerateTextKeys.cmake
 cmake_minimum_required(VERSION 3.25)
 file(READ "${INPUT}" json)
 string(JSON count LENGTH "${json}")
@@ -54,7 +54,7 @@ ${body_${group}}} // namespace tr
 ")
   # Rewritten only when it changes, so an unchanged group rebuilds nothing.
   file(CONFIGURE OUTPUT "${out_dir}/keys/${group}.h" CONTENT "${content}" @ONLY)
-  string(APPEND umbrella "#include \"i18n/keys/${group}.h\"\n")
+  string(APPEND umbrella "#include \"platform/i18n/keys/${group}.h\"\n")
 endforeach()
 
 # A group whose last key went away leaves no stale header to include by mistake.

@@ -1,4 +1,4 @@
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include "DemoBackendProcess.h"
 #include "core/app/TerminalServices.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/InMemorySecureStore.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

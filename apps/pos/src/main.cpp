@@ -1,15 +1,15 @@
-#include "FewMallocArenas.h"
-#include "QuitOnTerminationSignal.h"
+#include "common/FewMallocArenas.h"
+#include "common/QuitOnTerminationSignal.h"
 #include "core/app/SignedInSession.h"
 #include "core/app/TerminalServices.h"
-#include "core/realtime/ToneOutput.h"
-#include "core/update/UpdateHandOver.h"
+#include "platform/realtime/ToneOutput.h"
+#include "platform/update/UpdateHandOver.h"
 #include "features/app/FeatureModules.h"
 #include "features/app/FrameAssembly.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/catalog/PicturePicker.h"
-#include "ui/startup/GuardedApplication.h"
+#include "uikit/GuardedApplication.h"
 
 #include <QCoroTask>
 

@@ -1,8 +1,8 @@
 #include "core/app/TerminalServices.h"
 #include "core/checkout/CartSend.h"
 #include "core/orders/OrderService.h"
-#include "core/storage/DeviceConfigBackup.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/storage/DeviceConfigBackup.h"
+#include "platform/storage/InMemorySecureStore.h"
 
 #include "PrivateSecretService.h"
 #include "fixtures/ProgramPrintPeers.h"

@@ -1,4 +1,4 @@
-#include "AppVersion.h"
+#include "common/AppVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TlsPreparation.h"
+#include "common/TlsPreparation.h"
 
 #include <QUrl>
 

@@ -17,11 +17,11 @@
 #include "core/auth/AuthService.h"
 #include "core/board/KdsController.h"
 #include "core/realtime/RealtimeService.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/theme/AppFonts.h"
+#include "platform/storage/InMemorySecureStore.h"
+#include "platform/theme/AppFonts.h"
 #include "ui/board/KdsScreen.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 
 #include "DemoBackendProcess.h"
 

@@ -8,7 +8,7 @@
 #include "core/auth/AuthService.h"
 #include "core/board/KdsController.h"
 #include "core/realtime/RealtimeService.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/storage/InMemorySecureStore.h"
 
 #include "DemoBackendProcess.h"
 

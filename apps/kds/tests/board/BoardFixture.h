@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/app/KdsServices.h"
 #include "core/auth/AuthService.h"
 #include "core/board/AudioAlert.h"
 #include "core/board/KdsController.h"
 #include "core/realtime/RealtimeService.h"
-#include "core/async/Detached.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/async/Detached.h"
+#include "platform/storage/InMemorySecureStore.h"
 
 #include "FakeBackend.h"
 #include "TaskWait.h"

@@ -1,8 +1,8 @@
 #include "BoardFixture.h"
 
-#include "core/storage/PreferenceKeys.h"
-#include "core/storage/PreferenceStore.h"
-#include "core/async/Detached.h"
+#include "platform/storage/PreferenceKeys.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/async/Detached.h"
 #include "fixtures/OrderWords.h"
 
 #include <QRandomGenerator>

@@ -2,9 +2,9 @@
 
 #include "ui/board/BoardColors.h"
 #include "ui/board/GroundLabel.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
 
 #include <QPushButton>
 #include <QToolButton>

@@ -3,10 +3,10 @@
 
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardStyle.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "ui/board/GroundLabel.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
 
 #include <QComboBox>
 #include <QToolButton>

@@ -5,10 +5,10 @@
 #include "ui/board/GroundLabel.h"
 #include "ui/board/OrderCard.h"
 #include "ui/board/PulseEffect.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/DataLabel.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <gtest/gtest.h>
 

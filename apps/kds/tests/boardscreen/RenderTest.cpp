@@ -3,7 +3,7 @@
 
 #include "TestPaths.h"
 
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 #include "fixtures/OrderWords.h"
 
 #include <QDir>

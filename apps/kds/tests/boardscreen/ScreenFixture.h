@@ -10,7 +10,7 @@
 #include "ui/board/OrdersGrid.h"
 #include "ui/board/TopBarParts.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 #include "core/api/KdsApiAddress.h"
 #include "core/app/KdsServices.h"
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/board/KdsController.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/storage/InMemorySecureStore.h"
 #include "ui/app/KdsApp.h"
 #include "ui/app/KdsRouter.h"
 #include "ui/board/CardParts.h"
@@ -12,15 +12,15 @@
 #include "ui/board/OrderCard.h"
 #include "ui/board/OrdersGrid.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 
 #include "DemoBackendProcess.h"
 #include "DisplayOnDemo.h"
 #include "TaskWait.h"
 #include "TempHome.h"
 #include "TerminalChild.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

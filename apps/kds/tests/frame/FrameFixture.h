@@ -3,9 +3,9 @@
 #include "fixtures/KdsServicesFixture.h"
 
 #include "core/auth/AuthService.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 #include "ui/widgets/OneShotTimer.h"
 
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 #include "ui/app/KdsRouter.h"
 #include "ui/app/PlaceholderPage.h"
 #include "ui/login/LoginScreen.h"
-#include "ui/startup/GuardedApplication.h"
+#include "uikit/GuardedApplication.h"
 
 #include <QDir>
 #include <QFile>

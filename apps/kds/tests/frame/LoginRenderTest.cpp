@@ -1,7 +1,7 @@
 #include "FrameFixture.h"
 
 #include "TestPaths.h"
-#include "core/theme/AppFonts.h"
+#include "platform/theme/AppFonts.h"
 #include "ui/login/LoginParts.h"
 #include "ui/login/LoginScreen.h"
 #include "ui/widgets/FloatingMessage.h"

@@ -3,8 +3,8 @@
 #include "ui/login/LoginParts.h"
 #include "ui/login/LoginScreen.h"
 #include "ui/widgets/FloatingMessage.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

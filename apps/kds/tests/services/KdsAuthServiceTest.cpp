@@ -1,8 +1,8 @@
 #include "fixtures/KdsServicesFixture.h"
 
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 #include "ui/settings/KdsSettingsScreen.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 #include "ui/widgets/FloatingMessage.h"
 
 #include "TempHome.h"

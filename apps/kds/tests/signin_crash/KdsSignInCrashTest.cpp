@@ -1,7 +1,7 @@
 #include "core/app/KdsServices.h"
 #include "core/auth/AuthService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/KeychainSecureStore.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/KeychainSecureStore.h"
 
 #include "FakeBackend.h"
 #include "KilledChild.h"

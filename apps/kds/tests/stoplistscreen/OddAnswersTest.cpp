@@ -2,7 +2,7 @@
 #include "ui/stoplist/StopListParts.h"
 #include "ui/stoplist/StopListScreen.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 #include "ui/widgets/FloatingMessage.h"
 
 #include "TestPaths.h"

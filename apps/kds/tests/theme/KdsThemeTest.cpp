@@ -1,6 +1,6 @@
 #include "ui/theme/KdsTheme.h"
 
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QImage>
 #include <QLineEdit>

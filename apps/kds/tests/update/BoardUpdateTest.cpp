@@ -2,7 +2,7 @@
 
 #include "boardscreen/ScreenFixture.h"
 #include "core/update/KdsUpdateScheduler.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QPushButton>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #include "UpdateFixture.h"
 
 #include "TestPaths.h"
-#include "core/update/UpdateHandOver.h"
+#include "platform/update/UpdateHandOver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "UpdateFixture.h"
 
-#include "AppVersion.h"
-#include "core/update/UpdateHandOver.h"
+#include "common/AppVersion.h"
+#include "platform/update/UpdateHandOver.h"
 #include "core/update/KdsVersion.h"
 
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "UpdateTestSupport.h"
 
 #include "core/app/KdsServices.h"
-#include "core/async/Detached.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/async/Detached.h"
+#include "platform/storage/InMemorySecureStore.h"
 #include "core/update/KdsUpdateService.h"
 
 #include "FakeBackend.h"

@@ -2,7 +2,7 @@
 // against (scripts/start-time, the start benchmark): one window of the
 // terminal's size that stamps its first painted frame as the programs do
 // (core/startup/FirstFrameStamp.h). It links Qt Widgets and nothing of ours.
-#include "core/startup/FirstFrameStamp.h"
+#include "platform/startup/FirstFrameStamp.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -8,7 +8,7 @@
 #include "../BenchPair.h"
 #include "../BenchStart.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/CatalogRepository.h"
@@ -16,14 +16,14 @@
 #include "core/catalog/ComboCategoryRepository.h"
 #include "core/catalog/ComboRepository.h"
 #include "core/database/AppDatabase.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/PendingServerWrites.h"
 #include "features/catalog/ComboChecklist.h"
 #include "features/catalog/ComboEditScreen.h"
 #include "features/catalog/PicturePicker.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

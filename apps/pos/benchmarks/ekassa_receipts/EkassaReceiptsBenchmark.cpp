@@ -8,7 +8,7 @@
 
 #include "DemoBackendProcess.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/integrations/ekassa/EkassaService.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
 #include "core/app/TerminalServices.h"

@@ -10,8 +10,8 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "printing/ThermalPrinterService.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,12 +5,12 @@
 // bare client, its answer decoded and nothing drawn.
 
 #include "../BenchPair.h"
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "../BenchStart.h"
 
 #include "DemoBackendProcess.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/loyalty/LoyaltyHolders.h"
 #include "core/loyalty/LoyaltyRepository.h"

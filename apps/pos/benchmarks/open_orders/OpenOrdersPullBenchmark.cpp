@@ -8,13 +8,13 @@
 
 #include "DemoBackendProcess.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/StaffCredentialsCache.h"
-#include "core/connectivity/NetworkMonitor.h"
+#include "platform/connectivity/NetworkMonitor.h"
 #include "core/database/AppDatabase.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
 

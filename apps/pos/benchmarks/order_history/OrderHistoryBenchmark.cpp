@@ -10,7 +10,7 @@
 #include "../BenchPair.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/database/SqlValue.h"
+#include "orders/SqlValue.h"
 #include "core/orders/OrderHistory.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 // the same 1-bit raster command; the text form is noted beside.
 #include "../BenchPair.h"
 
-#include "core/hardware/printer/RasterReceiptBuilder.h"
-#include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/hardware/printer/TextRasterizer.h"
+#include "printing/RasterReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/TextRasterizer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

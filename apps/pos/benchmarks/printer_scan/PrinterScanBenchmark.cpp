@@ -8,7 +8,7 @@
 
 #include "LanTestNetwork.h"
 
-#include "core/hardware/printer/PrinterDiscovery.h"
+#include "printing/PrinterDiscovery.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,9 +6,9 @@
 // and the paper add.
 #include "../BenchPair.h"
 
-#include "core/hardware/printer/RasterReceiptBuilder.h"
-#include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/RasterReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/receipt/EscPosPaper.h"
 #include "core/receipt/ReceiptDocument.h"
 #include "core/receipt/ReceiptSample.h"

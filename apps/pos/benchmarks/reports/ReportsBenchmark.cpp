@@ -10,7 +10,7 @@
 #include "../BenchStart.h"
 #include "DemoBackendProcess.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/reports/ReportsService.h"
 #include "core/app/TerminalServices.h"

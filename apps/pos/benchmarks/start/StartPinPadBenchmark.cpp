@@ -11,8 +11,8 @@
 
 #include "PrivateKeyringSession.h"
 
-#include "core/startup/FirstFrameStamp.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/startup/FirstFrameStamp.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -8,7 +8,7 @@
 
 #include "DemoBackendProcess.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockListModel.h"
 #include "core/app/TerminalServices.h"

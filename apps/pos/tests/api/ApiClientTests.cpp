@@ -1,16 +1,16 @@
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
 #include "core/settings/SettingsService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include "FakeBackend.h"
 #include "FakeRawPrinter.h"
 #include "HttpRoute.h"
 #include "TaskWait.h"
 #include "TempHome.h"
-#include "TlsPreparation.h"
+#include "common/TlsPreparation.h"
 
-#include "core/support/DiagnosticsLog.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QUrlQuery>

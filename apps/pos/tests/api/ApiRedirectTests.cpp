@@ -1,7 +1,7 @@
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include "FakeBackend.h"
 #include "HttpRoute.h"

@@ -1,7 +1,7 @@
-#include "core/api/ApiAnswer.h"
-#include "core/api/ApiClient.h"
-#include "core/api/ReplyLimits.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/api/ApiAnswer.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ReplyLimits.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include "EndlessServer.h"
 #include "FakeBackend.h"

@@ -1,5 +1,5 @@
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

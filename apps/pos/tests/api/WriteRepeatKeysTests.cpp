@@ -4,7 +4,7 @@
 // itself, and the caller repeats a write that failed: every repeat of one
 // action carries the same "Idempotency-Key", so a server makes it once; the
 // same write after a success is a new action with a new key.
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/customers/DeliveryRecords.h"
 #include "core/database/AppDatabase.h"
 #include "core/integrations/ekassa/EkassaService.h"
@@ -12,8 +12,8 @@
 #include "core/payments/PashaBankPaymentService.h"
 #include "core/payments/SalesChannelService.h"
 #include "core/staff/StaffRepository.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include "FakeBackend.h"
 #include "TaskWait.h"

@@ -8,12 +8,12 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/customers/DeliveryRecords.h"
 #include "core/payments/SalesChannelService.h"
 #include "core/staff/StaffRepository.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

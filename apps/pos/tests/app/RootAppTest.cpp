@@ -1,7 +1,7 @@
 #include "core/app/StandInServices.h"
 #include "core/sync/SyncService.h"
 #include "core/app/TerminalServices.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "core/app/DesignScale.h"
 #include "features/dashboard/LauncherServices.h"
 #include "features/pos/cart/CartLineRow.h"
@@ -19,7 +19,7 @@
 #include "core/sync/SyncServiceInterface.h"
 #include "core/realtime/RealtimeInterfaces.h"
 #include "core/router/AppRouter.h"
-#include "ui/kit/NetworkImage.h"
+#include "uikit/NetworkImage.h"
 #include "ui/router/RouterView.h"
 
 #include <QCoreApplication>

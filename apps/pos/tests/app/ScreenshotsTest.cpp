@@ -2,9 +2,9 @@
 #include "ui/router/PlaceholderPage.h"
 #include "core/router/AppRouter.h"
 #include "ui/startup/FatalErrorPage.h"
-#include "core/theme/AppFonts.h"
-#include "core/theme/AppTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "platform/theme/AppFonts.h"
+#include "theme/AppTheme.h"
+#include "uikit/ThemeApplication.h"
 #include "core/app/StandInServices.h"
 #include "features/splash/SplashScreen.h"
 

@@ -1,6 +1,6 @@
-#include "core/async/AsyncGate.h"
-#include "core/async/Detached.h"
-#include "core/async/SerialGate.h"
+#include "platform/async/AsyncGate.h"
+#include "platform/async/Detached.h"
+#include "platform/async/SerialGate.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -2,10 +2,10 @@
 // screen shows, never an exception.
 #include "TaskWait.h"
 
-#include "core/api/ApiException.h"
-#include "core/async/Caught.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/err.h"
+#include "platform/api/ApiException.h"
+#include "platform/async/Caught.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/err.h"
 
 #include <QJsonObject>
 

@@ -1,6 +1,6 @@
-#include "core/async/AsyncGate.h"
+#include "platform/async/AsyncGate.h"
 #include "EventWait.h"
-#include "core/async/CoalescingRun.h"
+#include "platform/async/CoalescingRun.h"
 
 #include "TaskWait.h"
 

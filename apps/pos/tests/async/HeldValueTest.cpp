@@ -1,4 +1,4 @@
-#include "core/async/Observable.h"
+#include "platform/async/Observable.h"
 
 #include <QSignalSpy>
 #include <QString>

@@ -1,7 +1,7 @@
 // The audit records read from the server's answers: which answers are refused
 // whole, what an absent value becomes, the fixed words shown for actions and
 // entities, and the duration of a staff session as the screen writes it.
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/audit/AuditRecords.h"
 
 #include <QJsonDocument>

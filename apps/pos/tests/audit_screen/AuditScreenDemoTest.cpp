@@ -5,11 +5,11 @@
 #include "DemoBackendProcess.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/audit/AuditPeriod.h"
 #include "core/audit/AuditService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "features/audit/AuditScreen.h"
 #include "fixtures/ProgramServices.h"
 

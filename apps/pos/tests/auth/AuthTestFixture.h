@@ -4,10 +4,10 @@
 #include "EventWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/StaffCredentialsCache.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 #include "core/hardware/nfc/CardSignIn.h"
 #include "core/auth/PinCredential.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "platform/i18n/keys/flow.h"
 #include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>

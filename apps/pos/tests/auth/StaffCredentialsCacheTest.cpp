@@ -1,4 +1,4 @@
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "AuthTestFixture.h"
 
 #include "core/auth/PinCredential.h"

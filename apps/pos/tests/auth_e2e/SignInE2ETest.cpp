@@ -1,5 +1,5 @@
 #include "core/auth/AuthService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include "DemoBackendProcess.h"
 #include "PrivateSecretService.h"

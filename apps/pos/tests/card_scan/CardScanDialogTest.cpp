@@ -3,8 +3,8 @@
 #include "fixtures/ShortDialogTransitions.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/settings/SettingsService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "ui/kit/AppDialog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "uikit/AppDialog.h"
 
 #include "TempHome.h"
 #include "fixtures/CardSwipe.h"

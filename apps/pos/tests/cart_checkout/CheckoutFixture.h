@@ -11,7 +11,7 @@
 #include "core/settings/SettingsService.h"
 #include "core/sync/PendingServerWrites.h"
 #include "features/pos/cart/CartCheckout.h"
-#include "ui/kit/TopToast.h"
+#include "uikit/TopToast.h"
 
 #include <QLabel>
 #include <QTest>

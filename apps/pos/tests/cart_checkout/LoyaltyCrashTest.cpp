@@ -6,7 +6,7 @@
 #include "BuildFlavour.h"
 
 #include "core/loyalty/LoyaltySettlement.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/orders/OrderService.h"
 #include "fixtures/ProgramServices.h"
 

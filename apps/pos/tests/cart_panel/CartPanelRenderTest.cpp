@@ -6,14 +6,14 @@
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/catalog/CatalogFeeds.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
-#include "core/theme/AppFonts.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/AnimatedAmount.h"
-#include "ui/kit/SlideFadeIn.h"
-#include "ui/theme/ThemeApplication.h"
+#include "platform/theme/AppFonts.h"
+#include "theme/AppTheme.h"
+#include "uikit/AnimatedAmount.h"
+#include "uikit/SlideFadeIn.h"
+#include "uikit/ThemeApplication.h"
 
 #include "fixtures/CatalogSeed.h"
 #include "fixtures/StandInFrame.h"
@@ -25,7 +25,7 @@
 
 #include <gtest/gtest.h>
 #include "TestPaths.h"
-#include "i18n/keys/cart.h"
+#include "platform/i18n/keys/cart.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "features/pos/cart/GuestCount.h"
 
 #include "core/cart/CartNotifier.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "features/pos/cart/ItemActionDialog.h"
 
 #include "core/cart/CartNotifier.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/ThemeApplication.h"
+#include "theme/AppTheme.h"
+#include "uikit/AppDialog.h"
+#include "uikit/TopToast.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QApplication>
 #include <QClipboard>

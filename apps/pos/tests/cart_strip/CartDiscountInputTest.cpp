@@ -1,6 +1,6 @@
 #include "core/cart/CartDiscountInput.h"
 
-#include "core/i18n/Translations.h"
+#include "platform/i18n/Translations.h"
 
 #include <gtest/gtest.h>
 

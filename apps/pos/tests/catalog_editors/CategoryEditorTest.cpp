@@ -4,12 +4,12 @@
 #include "EditorFixture.h"
 #include "TestPaths.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
 #include "features/catalog/CatalogEditorParts.h"
 #include "features/catalog/CategoryEditDialog.h"
-#include "i18n/keys/cat.h"
-#include "ui/kit/BusyButton.h"
+#include "platform/i18n/keys/cat.h"
+#include "uikit/BusyButton.h"
 
 #include <QDir>
 #include <QFile>

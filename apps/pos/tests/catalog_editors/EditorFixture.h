@@ -6,14 +6,14 @@
 #include "TempHome.h"
 #include "fixtures/CatalogSeed.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/database/AppDatabase.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "features/catalog/CatalogEditorFrame.h"
 #include "features/catalog/PicturePicker.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QDeadlineTimer>

@@ -3,12 +3,12 @@
 // drop-down over active and inactive categories, and how a write ends.
 #include "EditorFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/catalog/CatalogEditorParts.h"
 #include "features/catalog/ProductEditDialog.h"
-#include "i18n/keys/cat.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/cat.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/TopToast.h"
 
 #include <QComboBox>
 #include <QJsonDocument>

@@ -9,14 +9,14 @@
 
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/CatalogRepository.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/catalog/CatalogEditorFrame.h"
 #include "features/catalog/CategoryEditDialog.h"
 #include "features/catalog/PicturePicker.h"
 #include "features/catalog/ProductEditDialog.h"
-#include "i18n/keys/cat.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/cat.h"
+#include "uikit/AppDialog.h"
+#include "uikit/TopToast.h"
 
 #include <QLabel>
 #include <QComboBox>

@@ -7,7 +7,7 @@
 #include "features/pos/catalog/CategoryGridView.h"
 #include "features/catalog/PicturePicker.h"
 #include "features/catalog/ProductEditDialog.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"

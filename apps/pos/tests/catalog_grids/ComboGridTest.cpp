@@ -5,9 +5,9 @@
 #include "features/pos/catalog/ComboCatalogGrid.h"
 #include "features/catalog/ComboListModel.h"
 
-#include "i18n/keys/catalog.h"
-#include "i18n/keys/combo.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/keys/combo.h"
+#include "platform/i18n/TranslationsProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "features/pos/catalog/ComboCatalogGrid.h"
 #include "features/pos/catalog/ProductGrid.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "theme/AppTheme.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QDir>
 #include <QHBoxLayout>

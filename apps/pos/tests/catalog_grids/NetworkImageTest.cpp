@@ -1,4 +1,4 @@
-#include "ui/kit/NetworkImage.h"
+#include "uikit/NetworkImage.h"
 
 #include "FakeBackend.h"
 #include "HttpRoute.h"

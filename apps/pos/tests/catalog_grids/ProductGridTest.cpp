@@ -8,14 +8,14 @@
 #include "features/pos/catalog/ProductListModel.h"
 
 #include "core/catalog/ProductFilter.h"
-#include "i18n/keys/catalog.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/storage/PreferenceKeys.h"
-#include "core/storage/PreferenceStore.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/storage/PreferenceKeys.h"
+#include "platform/storage/PreferenceStore.h"
+#include "theme/AppTheme.h"
 
 #include "FakeBackend.h"
-#include "ui/kit/NetworkImage.h"
+#include "uikit/NetworkImage.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #include "CatalogWidgetsFixture.h"
 
-#include "core/theme/AppFonts.h"
-#include "core/theme/AppTheme.h"
+#include "platform/theme/AppFonts.h"
+#include "theme/AppTheme.h"
 #include "features/pos/catalog/CatalogSearchField.h"
 #include "features/pos/catalog/ProductAdd.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QDir>
 #include <QLineEdit>

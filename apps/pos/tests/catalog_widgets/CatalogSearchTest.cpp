@@ -1,9 +1,9 @@
 #include "CatalogWidgetsFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/CatalogSearchField.h"
 #include "features/pos/catalog/ModifierChoiceDialog.h"
-#include "i18n/keys/catalog.h"
+#include "platform/i18n/keys/catalog.h"
 
 #include <QLabel>
 #include <QLineEdit>

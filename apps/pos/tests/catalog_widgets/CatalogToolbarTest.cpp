@@ -1,7 +1,7 @@
 #include "CatalogWidgetsFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/catalog.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/catalog.h"
 
 #include <QLabel>
 #include <QSignalSpy>

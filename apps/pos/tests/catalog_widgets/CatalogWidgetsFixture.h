@@ -10,8 +10,8 @@
 #include "features/catalog/CatalogEditors.h"
 #include "features/pos/catalog/CatalogToolbar.h"
 #include "features/pos/catalog/SearchBar.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/TopToast.h"
+#include "uikit/AppDialog.h"
+#include "uikit/TopToast.h"
 
 #include "TaskWait.h"
 #include "fixtures/TestSellingData.h"

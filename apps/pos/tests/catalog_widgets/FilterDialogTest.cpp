@@ -1,9 +1,9 @@
 #include "CatalogWidgetsFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/pos/catalog/FilterDialog.h"
-#include "i18n/keys/catalog.h"
-#include "ui/kit/RangeSlider.h"
+#include "platform/i18n/keys/catalog.h"
+#include "uikit/RangeSlider.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -3,9 +3,9 @@
 // components list.
 #include "ComboScreensFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/catalog/ComboChecklist.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // cards, what opens the editors and the notices for inactive things.
 #include "ComboScreensFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/catalog/ComboListModel.h"
-#include "i18n/keys/cat.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/cat.h"
+#include "uikit/TopToast.h"
 
 #include <QLabel>
 #include <QListView>

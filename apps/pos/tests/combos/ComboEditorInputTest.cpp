@@ -1,6 +1,6 @@
 #include "core/catalog/ComboEditorInput.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <gtest/gtest.h>
 

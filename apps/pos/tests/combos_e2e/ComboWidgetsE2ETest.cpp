@@ -22,7 +22,7 @@
 #include "features/catalog/ComboListModel.h"
 #include "features/pos/catalog/ProductGrid.h"
 #include "features/tables/TableSelectorDialog.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"

@@ -1,8 +1,8 @@
 #include "fixtures/FakeNetworkMonitor.h"
-#include "core/api/ApiClient.h"
-#include "core/connectivity/ConnectionStatusNotifier.h"
-#include "core/connectivity/Connectivity.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/api/ApiClient.h"
+#include "platform/connectivity/ConnectionStatusNotifier.h"
+#include "platform/connectivity/Connectivity.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include "FakeBackend.h"
 #include "TempHome.h"

@@ -3,11 +3,11 @@
 #include "fixtures/SyncFixture.h"
 
 #include "core/cart/CartNotifier.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/customers/CourierPickerDialog.h"
 #include "features/customers/DeliveryCustomerPickerDialog.h"
 #include "features/customers/DeliveryDetailsScreen.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/keys/flow.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

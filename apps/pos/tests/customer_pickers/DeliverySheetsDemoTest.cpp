@@ -5,13 +5,13 @@
 #include "TempHome.h"
 #include "fixtures/DialogOnScreen.h"
 
-#include "core/api/ApiClient.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/api/ApiClient.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "features/customers/CourierPickerDialog.h"
 #include "features/customers/DeliveryCustomerPickerDialog.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/keys/flow.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/customers/CustomerSearchDialog.h"
-#include "ui/kit/TopToast.h"
+#include "uikit/TopToast.h"
 
 #include "TestPaths.h"
 

@@ -3,9 +3,9 @@
 #include "features/dashboard/DashboardHeader.h"
 #include "features/dashboard/DashboardScreen.h"
 
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 #include "fixtures/DialogOnScreen.h"
-#include "ui/kit/TopToast.h"
+#include "uikit/TopToast.h"
 
 #include <QApplication>
 #include <QDir>

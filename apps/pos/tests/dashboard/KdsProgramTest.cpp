@@ -2,7 +2,7 @@
 
 #include "TempHome.h"
 
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

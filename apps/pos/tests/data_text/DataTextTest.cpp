@@ -11,8 +11,8 @@
 #include "features/notifications/NotificationPanel.h"
 #include "features/pos/topbar/NotificationBell.h"
 #include "features/payment/RecipientPicker.h"
-#include "ui/kit/ClampedText.h"
-#include "ui/kit/TopToast.h"
+#include "uikit/ClampedText.h"
+#include "uikit/TopToast.h"
 #include "ui/router/PlaceholderPage.h"
 
 #include <QCheckBox>

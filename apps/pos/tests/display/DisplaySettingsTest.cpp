@@ -4,10 +4,10 @@
 #include "TempHome.h"
 
 #include "core/settings/DisplayServices.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 #include "features/display/UiScaleSettingsScreen.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

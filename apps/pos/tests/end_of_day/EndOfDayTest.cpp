@@ -6,14 +6,14 @@
 #include "TestPaths.h"
 #include "fixtures/DialogOnScreen.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/settings/EndOfDayHour.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "features/settings/EodCleanupDialog.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/TopToast.h"
+#include "uikit/ThemeApplication.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QDir>

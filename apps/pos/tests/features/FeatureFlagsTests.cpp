@@ -1,6 +1,6 @@
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/featureflags/FeatureFlagsService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include "FakeBackend.h"
 #include "TempHome.h"

@@ -8,9 +8,9 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintAudit.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "core/support/DiagnosticsLog.h"
+#include "printing/ThermalPrinterService.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>

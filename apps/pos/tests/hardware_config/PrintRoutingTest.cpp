@@ -5,8 +5,8 @@
 #include "TempHome.h"
 
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/storage/JsonMembers.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/JsonMembers.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include <QList>
 #include <QMap>

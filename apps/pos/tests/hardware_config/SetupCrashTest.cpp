@@ -10,7 +10,7 @@
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/orderprinting/waiter/PrintSetupSaver.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>

@@ -17,11 +17,11 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/ScriptedNfcReader.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/hardware/printer/UsbRawPrinter.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "ui/kit/DataLabel.h"
+#include "printing/PrintBridgeClient.h"
+#include "printing/ThermalPrinterService.h"
+#include "printing/UsbRawPrinter.h"
+#include "platform/storage/InMemorySecureStore.h"
+#include "uikit/DataLabel.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "core/i18n/Translations.h"
+#include "platform/i18n/Translations.h"
 #include "ui/i18n/RoleNames.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/integrations/IntegrationSecrets.h"
 #include "core/integrations/bot/BotSettingsClient.h"
 #include "core/integrations/delivery/DeliveryIntegrationService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

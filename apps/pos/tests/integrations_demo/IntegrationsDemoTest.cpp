@@ -7,12 +7,12 @@
 #include "TaskWait.h"
 #include "DemoBackendProcess.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/integrations/bot/BotSettingsClient.h"
 #include "core/integrations/delivery/DeliveryIntegrationService.h"
 #include "core/integrations/ekassa/EkassaService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
 #include "fixtures/ProgramServices.h"
 

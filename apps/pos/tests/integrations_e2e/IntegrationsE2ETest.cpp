@@ -19,7 +19,7 @@
 // As in the other end-to-end tests, the terminal's part runs in a second run
 // of this program pointed at the back end this test started.
 #include "core/app/SignedInSession.h"
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/realtime/NotificationNotifier.h"
@@ -31,7 +31,7 @@
 #include "features/integrations/IntegrationsHubScreen.h"
 #include "core/app/TerminalServices.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/printer/PrintText.h"
+#include "printing/PrintText.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/PrintJobsClient.h"

@@ -6,13 +6,13 @@
 #include "TempHome.h"
 #include "fixtures/PathIdCases.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/inventory/InventoryLists.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockMovementSave.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/ops.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/ops.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

@@ -6,11 +6,11 @@
 #include "TempHome.h"
 #include "fixtures/PathIdCases.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/inventory/InventoryLists.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/RecipeService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The stock list's model and the history's days against what Qt's own case
 // mapping and local time make of the same items, on awkward names and times;
 // and the readers' answers to members of the wrong kind.
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/inventory/MovementHistory.h"
 #include "core/inventory/StockListModel.h"
 

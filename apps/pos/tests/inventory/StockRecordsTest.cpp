@@ -1,6 +1,6 @@
 // The inventory's records as read from the server: exact quantities, the
 // lenient number reading, levels, the list shapes and the readers' refusals.
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/inventory/StockRecords.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/inventory/StockListModel.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/sync/SyncService.h"
@@ -11,7 +11,7 @@
 #include "features/inventory/LowStockScreen.h"
 #include "features/inventory/StockCategoriesScreen.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/dashboard.h"
+#include "platform/i18n/keys/dashboard.h"
 
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"

@@ -4,12 +4,12 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/inventory/InventoryService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "features/inventory/AddToStockDialog.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/NetworkImage.h"
+#include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QBuffer>

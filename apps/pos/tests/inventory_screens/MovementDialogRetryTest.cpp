@@ -7,14 +7,14 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/api/ApiClient.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/inventory/InventoryService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "features/inventory/StockMovementDialog.h"
-#include "i18n/keys/ops.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/ops.h"
+#include "uikit/AppDialog.h"
+#include "uikit/TopToast.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QLabel>

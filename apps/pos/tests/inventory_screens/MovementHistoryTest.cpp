@@ -7,16 +7,16 @@
 #include "TempHome.h"
 #include "fixtures/PullDrag.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/inventory/InventoryLists.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/RecipeService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/theme/AppTheme.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "theme/AppTheme.h"
 #include "features/inventory/MovementHistoryScreen.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PullToReload.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PullToReload.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

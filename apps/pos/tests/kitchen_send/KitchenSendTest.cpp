@@ -3,7 +3,7 @@
 // twice on a station.
 #include "fixtures/KitchenSendFixture.h"
 
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/sync/OrderPayloads.h"
 #include "fixtures/ProgramServices.h"
 

@@ -5,7 +5,7 @@
 
 #include "DisposableCupsd.h"
 
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "core/lan/LanDatagram.h"
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanElectionService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // The restaurant key and the signatures of local-network messages.
 #include "core/lan/LanKey.h"
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "core/lan/LanSignature.h"
 
 #include <gtest/gtest.h>

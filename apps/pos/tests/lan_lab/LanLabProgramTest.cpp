@@ -4,8 +4,8 @@
 // follows the network.
 #include "LabTerminals.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/term.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/term.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncVocabulary.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/orders/OrderService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/SyncService.h"
 

@@ -1,6 +1,6 @@
 // The local-network service following the restaurant key and the role, over
 // a real discovery and election on loopback and a recording stand-in server.
-#include "core/async/AsyncGate.h"
+#include "platform/async/AsyncGate.h"
 #include "core/lan/LanDatagram.h"
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanElectionService.h"

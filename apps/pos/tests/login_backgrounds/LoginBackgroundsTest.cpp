@@ -10,17 +10,17 @@
 
 #include "core/app/TerminalServices.h"
 #include "core/auth/BackgroundPictures.h"
-#include "core/hardware/printer/PrintLayout.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "printing/PrintLayout.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/settings/LoginBackgroundService.h"
 #include "core/settings/SettingsService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/DeviceConfigBackup.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/LoginParts.h"
 #include "features/settings/MainScreenSettingsScreen.h"
 #include "features/settings/login_templates/LoginTemplate.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QBuffer>

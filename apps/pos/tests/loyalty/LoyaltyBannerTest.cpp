@@ -4,8 +4,8 @@
 #include "features/pos/cart/LoyaltyBanner.h"
 #include "features/pos/cart/RedeemPointsDialog.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "theme/AppTheme.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QAbstractButton>
 #include <QDir>

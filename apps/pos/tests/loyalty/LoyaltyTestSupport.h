@@ -6,8 +6,8 @@
 #include "core/app/TerminalServices.h"
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
-#include "core/storage/PreferenceKeys.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceKeys.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 
 #include "features/pos/cart/RedeemPointsDialog.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/theme/ThemeApplication.h"
+#include "theme/AppTheme.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QLineEdit>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "FakeBackend.h"
 #include "TaskWait.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/loyalty/LoyaltyHolders.h"
 #include "core/loyalty/LoyaltyPoints.h"
 #include "core/loyalty/LoyaltyRepository.h"

@@ -9,9 +9,9 @@
 // The terminal's services learn the server address once per process, so the
 // terminal's part runs in a second run of this program; the server is then
 // checked from here, independently of the terminal's own code.
-#include "core/api/ApiBase.h"
+#include "platform/api/ApiBase.h"
 #include "fixtures/OwnerServices.h"
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
@@ -35,7 +35,7 @@
 #include "features/pos/catalog/CategoryCardGrid.h"
 #include "features/pos/catalog/CategoryGridView.h"
 #include "features/pos/catalog/CategorySelector.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include "DemoBackendProcess.h"
 #include "fixtures/DemoTerminalRun.h"

@@ -1,9 +1,9 @@
 // The modifier screen's pure parts: what a row says under the name, the
 // dialog's product search and choice, and its fields for a stored modifier.
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/modifiers/ModifierInput.h"
 #include "features/modifiers/ModifierProductsModel.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QSignalSpy>
 

@@ -7,17 +7,17 @@
 #include "fixtures/DemoSync.h"
 #include "fixtures/DialogOnScreen.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/database/AppDatabase.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "core/catalog/ModifiersService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/modifiers/ModifierDialog.h"
 #include "features/modifiers/ModifiersScreen.h"
-#include "i18n/keys/cat.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/ToggleSwitch.h"
+#include "platform/i18n/keys/cat.h"
+#include "uikit/DataLabel.h"
+#include "uikit/ToggleSwitch.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QAbstractItemModel>

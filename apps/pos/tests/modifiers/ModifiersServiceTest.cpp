@@ -6,11 +6,11 @@
 #include "TempHome.h"
 #include "fixtures/PathIdCases.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/catalog/ModifiersService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/cat.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/cat.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include "KilledChild.h"
 #include "TaskWait.h"

@@ -6,9 +6,9 @@
 #include "fixtures/PathIdCases.h"
 #include "fixtures/RecordingTones.h"
 
-#include "core/api/ApiClient.h"
-#include "core/async/Detached.h"
-#include "core/i18n/Translations.h"
+#include "platform/api/ApiClient.h"
+#include "platform/async/Detached.h"
+#include "platform/i18n/Translations.h"
 #include "core/realtime/NotificationAnswers.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "fixtures/ProgramServices.h"

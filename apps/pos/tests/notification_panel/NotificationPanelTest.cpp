@@ -6,19 +6,19 @@
 #include "fixtures/RecordingTones.h"
 #include "fixtures/FakeLowStockSocket.h"
 
-#include "core/api/ApiClient.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiClient.h"
+#include "platform/async/Detached.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/realtime/SocketStatusNotifier.h"
-#include "core/theme/AppFonts.h"
-#include "core/theme/AppTheme.h"
+#include "platform/theme/AppFonts.h"
+#include "theme/AppTheme.h"
 #include "features/notifications/AnswerButton.h"
-#include "ui/kit/ClampedText.h"
+#include "uikit/ClampedText.h"
 #include "features/notifications/FloatingMessage.h"
 #include "features/notifications/NotificationPanel.h"
 #include "features/notifications/NotificationRow.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QDir>
 #include <QLabel>

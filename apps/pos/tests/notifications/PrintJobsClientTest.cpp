@@ -6,10 +6,10 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiClient.h"
+#include "platform/async/Detached.h"
 #include "core/realtime/PrintJobsClient.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "core/sync/SyncTicker.h"
 
 #include "fixtures/PathIdCases.h"

@@ -1,5 +1,5 @@
 // The alert tones as samples: their length, their pitch and no clicks.
-#include "core/realtime/ToneOutput.h"
+#include "platform/realtime/ToneOutput.h"
 
 #include <QElapsedTimer>
 #include <QtEndian>

@@ -1,6 +1,6 @@
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/OpenTablesBoard.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -4,15 +4,15 @@
 #include "fixtures/DialogOnScreen.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/orders/OrderDetailDialog.h"
 #include "features/orders/TableOrdersDialog.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/AppDialog.h"
+#include "uikit/ThemeApplication.h"
 
 #include "TaskWait.h"
 

@@ -9,10 +9,10 @@
 #include "core/orders/OpenOrderActions.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/InMemorySecureStore.h"
 #include "features/orders/TableOrdersDialog.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QPushButton>

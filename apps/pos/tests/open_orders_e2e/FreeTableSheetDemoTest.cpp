@@ -5,14 +5,14 @@
 #include "fixtures/DemoOrdersTest.h"
 #include "fixtures/DialogOnScreen.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrderActions.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/TablesFeed.h"
 #include "features/orders/TableOrdersDialog.h"
-#include "i18n/keys/ops.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/ops.h"
+#include "uikit/TopToast.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

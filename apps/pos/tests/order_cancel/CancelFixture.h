@@ -5,7 +5,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/orders/RecentLocalPrints.h"
 #include "fixtures/ProgramServices.h"

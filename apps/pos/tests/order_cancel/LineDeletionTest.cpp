@@ -1,8 +1,8 @@
 #include "CancelFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
-#include "i18n/keys/ops.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
+#include "platform/i18n/keys/ops.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

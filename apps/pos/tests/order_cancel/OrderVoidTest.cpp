@@ -1,7 +1,7 @@
 #include "CancelFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/ops.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/ops.h"
 
 #include <QJsonObject>
 

@@ -4,9 +4,9 @@
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/HardwareConfigService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "core/sync/SyncService.h"
 
 #include "ChildTempFolder.h"

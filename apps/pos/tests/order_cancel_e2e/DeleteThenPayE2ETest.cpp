@@ -2,7 +2,7 @@
 
 #include "core/app/TerminalServices.h"
 #include "core/cart/CartNotifier.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/orders/OrderService.h"
 #include "core/realtime/NotificationNotifier.h"
 #include "core/router/AppRouter.h"
@@ -19,7 +19,7 @@
 #include "features/pos/catalog/CategoryCardGrid.h"
 #include "features/pos/catalog/CategoryGridView.h"
 #include "features/pos/catalog/ProductGrid.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>

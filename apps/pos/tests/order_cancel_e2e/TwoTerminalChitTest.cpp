@@ -1,7 +1,7 @@
 #include "CancelE2ESupport.h"
 
 #include "core/app/TerminalServices.h"
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/cart/CartState.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/orderprinting/waiter/WaiterOrderPrinter.h"

@@ -3,13 +3,13 @@
 // terminal's size.
 #include "core/database/AppDatabase.h"
 #include "core/database/DatabaseMigration.h"
-#include "core/database/SqlValue.h"
+#include "orders/SqlValue.h"
 #include "core/orders/OrderHistory.h"
 #include "core/orders/TablesFeed.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/orders/OrderHistoryRows.h"
 #include "features/orders/OrderHistoryScreen.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/ThemeApplication.h"
 
 #include "TaskWait.h"
 #include "TestPaths.h"

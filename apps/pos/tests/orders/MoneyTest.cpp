@@ -1,4 +1,4 @@
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "fixtures/OrderServiceFixture.h"
 
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/orders/OrderMoney.h"
 
 #include <QHash>

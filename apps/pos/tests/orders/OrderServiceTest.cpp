@@ -1,6 +1,6 @@
 #include "fixtures/OrderServiceFixture.h"
-#include "core/orders/Money.h"
-#include "i18n/keys/orders.h"
+#include "orders/Money.h"
+#include "platform/i18n/keys/orders.h"
 
 #include <QUuid>
 

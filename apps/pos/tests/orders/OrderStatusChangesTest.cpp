@@ -2,7 +2,7 @@
 
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
-#include "i18n/keys/orders.h"
+#include "platform/i18n/keys/orders.h"
 
 #include <QDateTime>
 

@@ -1,5 +1,5 @@
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/OrderVocabulary.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/OrderVocabulary.h"
 
 #include <QStringList>
 

@@ -4,14 +4,14 @@
 #include "fixtures/ShortDialogTransitions.h"
 #include "core/auth/AuthState.h"
 #include "core/cart/CartState.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppFonts.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/theme/AppFonts.h"
+#include "theme/AppTheme.h"
 #include "features/payment/PaymentDialog.h"
 #include "features/payment/PaymentParts.h"
 #include "features/payment/TipSection.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/AppDialog.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QApplication>
 #include <QDir>

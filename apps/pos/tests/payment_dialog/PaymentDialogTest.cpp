@@ -1,11 +1,11 @@
 #include "PaymentDialogFixture.h"
 
 #include "fixtures/ShownTexts.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/settings/SettingsService.h"
-#include "i18n/keys/item.h"
-#include "i18n/keys/pay.h"
-#include "i18n/keys/payment.h"
+#include "platform/i18n/keys/item.h"
+#include "platform/i18n/keys/pay.h"
+#include "platform/i18n/keys/payment.h"
 
 #include <QCheckBox>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "features/payment/PaymentFigures.h"
 #include "features/payment/TipModel.h"
-#include "i18n/keys/payment.h"
+#include "platform/i18n/keys/payment.h"
 
 #include <gtest/gtest.h>
 

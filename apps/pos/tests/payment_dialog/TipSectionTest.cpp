@@ -1,8 +1,8 @@
 #include "PaymentDialogFixture.h"
 
 #include "features/payment/RecipientPicker.h"
-#include "i18n/keys/payment.h"
-#include "i18n/keys/tip.h"
+#include "platform/i18n/keys/payment.h"
+#include "platform/i18n/keys/tip.h"
 
 #include <QCheckBox>
 #include "TestPaths.h"

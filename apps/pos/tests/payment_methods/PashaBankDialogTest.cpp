@@ -4,9 +4,9 @@
 #include "fixtures/ShortDialogTransitions.h"
 #include "TempHome.h"
 
-#include "core/async/AsyncGate.h"
+#include "platform/async/AsyncGate.h"
 #include "features/payment/PashaBankPaymentDialog.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QApplication>
 #include <QDir>

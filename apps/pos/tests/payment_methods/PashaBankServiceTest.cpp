@@ -5,9 +5,9 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/payments/PashaBankPaymentService.h"
-#include "core/storage/JsonMembers.h"
+#include "platform/storage/JsonMembers.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

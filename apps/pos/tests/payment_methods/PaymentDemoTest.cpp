@@ -4,11 +4,11 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/payments/PashaBankPaymentService.h"
 #include "core/payments/SalesChannelService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "features/payment/PashaBankPaymentDialog.h"
 #include "fixtures/ProgramServices.h"
 

@@ -5,7 +5,7 @@
 #include "TempHome.h"
 
 #include "core/payments/PaymentMethods.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QSignalSpy>
 

@@ -5,10 +5,10 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
 #include "core/payments/SalesChannelService.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

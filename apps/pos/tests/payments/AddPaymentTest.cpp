@@ -2,7 +2,7 @@
 // both sync entries in one transaction; a retry with the same payment id
 // writes nothing again.
 #include "PaymentsFixture.h"
-#include "i18n/keys/orders.h"
+#include "platform/i18n/keys/orders.h"
 
 #include <gtest/gtest.h>
 

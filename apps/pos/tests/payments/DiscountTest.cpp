@@ -1,7 +1,7 @@
 // The order discount: the total falls by the amount, never below 0, and the
 // discount rises only by what the total could absorb.
 #include "PaymentsFixture.h"
-#include "i18n/keys/orders.h"
+#include "platform/i18n/keys/orders.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "BuildFlavour.h"
 
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/orders/OrderService.h"
 #include "fixtures/ProgramServices.h"
 

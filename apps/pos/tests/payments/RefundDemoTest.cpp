@@ -10,7 +10,7 @@
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/orders/OrderHistory.h"
 #include "core/orders/OrderService.h"
-#include "i18n/keys/orders.h"
+#include "platform/i18n/keys/orders.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

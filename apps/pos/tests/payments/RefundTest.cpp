@@ -5,7 +5,7 @@
 #include "PaymentsFixture.h"
 
 #include "fixtures/PathIdCases.h"
-#include "i18n/keys/orders.h"
+#include "platform/i18n/keys/orders.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QSet>

@@ -19,14 +19,14 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/loyalty/LoyaltyRepository.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/orders/OrderCancellations.h"
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/RecentLocalPrints.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

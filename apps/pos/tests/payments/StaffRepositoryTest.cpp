@@ -4,7 +4,7 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/staff/StaffRepository.h"
 #include "fixtures/ProgramServices.h"
 

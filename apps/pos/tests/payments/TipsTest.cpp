@@ -2,7 +2,7 @@
 // once however often the payment is retried, and their sum on the order.
 #include "PaymentsFixture.h"
 
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
 #include "core/hardware/nfc/ScriptedNfcReader.h"
-#include "core/storage/PreferenceKeys.h"
-#include "core/storage/PreferenceStore.h"
-#include "core/theme/AppTheme.h"
+#include "platform/storage/PreferenceKeys.h"
+#include "platform/storage/PreferenceStore.h"
+#include "theme/AppTheme.h"
 #include "features/pos/PosScreen.h"
 #include "features/pos/RecentCustomersPicker.h"
 

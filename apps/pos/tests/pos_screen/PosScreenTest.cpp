@@ -3,7 +3,7 @@
 
 #include "core/auth/AuthService.h"
 #include "core/database/tables/Categories.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/pos/CatalogColumn.h"
 #include "features/pos/LeftSidebar.h"
 #include "features/pos/PosScreen.h"
@@ -14,8 +14,8 @@
 #include "features/pos/catalog/CategorySelector.h"
 #include "features/pos/catalog/ComboCatalogGrid.h"
 #include "features/pos/catalog/ProductGrid.h"
-#include "ui/kit/NetworkImage.h"
-#include "ui/theme/ThemeApplication.h"
+#include "uikit/NetworkImage.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -12,12 +12,12 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "core/orderprinting/JournalReprint.h"
 #include "core/hardware/printer/PrintLedger.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/settings/SettingsService.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/storage/InMemorySecureStore.h"
+#include "uikit/DataLabel.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QAbstractButton>

@@ -10,10 +10,10 @@
 #include "features/printcenter/PrinterServicesTab.h"
 #include "features/printcenter/ReportsTab.h"
 
-#include "ui/kit/Buttons.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetStyle.h"
-#include "core/theme/AppTheme.h"
+#include "uikit/Buttons.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/WidgetStyle.h"
+#include "theme/AppTheme.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QHostAddress>

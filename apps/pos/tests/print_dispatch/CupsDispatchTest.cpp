@@ -6,7 +6,7 @@
 #include "TestPeers.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintJournal.h"
+#include "printing/PrintJournal.h"
 #include "core/hardware/printer/PrinterReachability.h"
 #include "fixtures/ProgramServices.h"
 

@@ -6,12 +6,12 @@
 #include "TestPeers.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
-#include "core/hardware/printer/EscPosGenerator.h"
+#include "printing/EscPosGenerator.h"
 #include "core/hardware/printer/PrintAudit.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
+#include "printing/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintJournal.h"
-#include "core/support/DiagnosticsLog.h"
+#include "printing/PrintJournal.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QElapsedTimer>

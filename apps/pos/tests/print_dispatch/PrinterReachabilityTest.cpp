@@ -3,7 +3,7 @@
 #include "FakeBackend.h"
 #include "FakeRawPrinter.h"
 
-#include "core/hardware/printer/PrintBridgeClient.h"
+#include "printing/PrintBridgeClient.h"
 #include "core/hardware/printer/PrinterReachability.h"
 #include "fixtures/ProgramServices.h"
 

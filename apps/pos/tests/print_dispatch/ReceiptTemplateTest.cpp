@@ -1,8 +1,8 @@
 // Print-bridge content of the receipt, the kitchen ticket and the test page,
 // against checked-in golden JSON. Regenerate with VELMORA_UPDATE_GOLDENS=1
 // and read the diff before committing.
-#include "core/hardware/printer/PrintBrand.h"
-#include "core/hardware/printer/ReceiptTemplate.h"
+#include "printing/PrintBrand.h"
+#include "printing/ReceiptTemplate.h"
 
 #include <QDir>
 #include <QFile>

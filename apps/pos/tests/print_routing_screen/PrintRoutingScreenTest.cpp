@@ -9,8 +9,8 @@
 
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/lan/LanPeer.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppTheme.h"
+#include "uikit/DataLabel.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -6,9 +6,9 @@
 
 #include "DemoBackendProcess.h"
 
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "ui/kit/DataLabel.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "uikit/DataLabel.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

@@ -10,13 +10,13 @@
 #include "TestPaths.h"
 
 #include "core/hardware/HardwareActions.h"
-#include "core/hardware/printer/PrinterDiscovery.h"
-#include "core/theme/AppTheme.h"
-#include "core/theme/ThemeVariant.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/ThemeApplication.h"
+#include "printing/PrinterDiscovery.h"
+#include "theme/AppTheme.h"
+#include "theme/ThemeVariant.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/ThemeApplication.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>

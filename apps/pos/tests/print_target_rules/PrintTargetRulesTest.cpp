@@ -1,7 +1,7 @@
 // What the settings screens accept as printer targets, addresses, ports and
 // names before anything is stored, and what they refuse.
 #include "core/hardware/printer/PrintTargetRules.h"
-#include "core/hardware/printer/UsbRawPrinter.h"
+#include "printing/UsbRawPrinter.h"
 
 #include <QString>
 

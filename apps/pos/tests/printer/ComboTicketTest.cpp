@@ -1,8 +1,8 @@
 #include "Fixtures.h"
 
-#include "core/hardware/printer/RasterReceiptBuilder.h"
-#include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/hardware/printer/ReceiptTemplate.h"
+#include "printing/RasterReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ReceiptTemplate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "EscPosDecoder.h"
 #include "QtPrinters.h"
 
-#include "core/hardware/printer/EscPosGenerator.h"
+#include "printing/EscPosGenerator.h"
 
 #include <QImage>
 #include <QRegularExpression>

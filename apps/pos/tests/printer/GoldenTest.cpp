@@ -4,7 +4,7 @@
 #include "EscPosDecoder.h"
 #include "Fixtures.h"
 
-#include "core/hardware/printer/ReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
 
 #include <QDir>
 #include <QFile>

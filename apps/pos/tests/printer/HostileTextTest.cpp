@@ -6,7 +6,7 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 
-#include "core/hardware/printer/ReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

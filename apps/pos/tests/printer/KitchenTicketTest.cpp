@@ -2,8 +2,8 @@
 #include "QtPrinters.h"
 #include "Fixtures.h"
 
-#include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ThermalPrinterService.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "DisposableCupsd.h"
 #include "FakeRawPrinter.h"
 
-#include "core/hardware/printer/CupsPrinterState.h"
-#include "core/hardware/printer/NativePrinter.h"
+#include "printing/CupsPrinterState.h"
+#include "printing/NativePrinter.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

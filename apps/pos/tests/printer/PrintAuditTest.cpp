@@ -4,11 +4,11 @@
 #include "TempHome.h"
 #include "QtPrinters.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/hardware/printer/PrintAudit.h"
 #include "core/sync/SyncServiceInterface.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 #include "TempHome.h"
 #include "QtPrinters.h"
 
-#include "core/hardware/printer/PrintJournal.h"
+#include "printing/PrintJournal.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

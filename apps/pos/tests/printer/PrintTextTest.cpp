@@ -1,7 +1,7 @@
 #include "QtPrinters.h"
 
-#include "core/hardware/printer/PrintLabels.h"
-#include "core/hardware/printer/PrintText.h"
+#include "printing/PrintLabels.h"
+#include "printing/PrintText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -4,10 +4,10 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 
-#include "core/hardware/printer/PrintBrand.h"
-#include "core/hardware/printer/PrintText.h"
-#include "core/hardware/printer/RasterReceiptBuilder.h"
-#include "core/hardware/printer/TextRasterizer.h"
+#include "printing/PrintBrand.h"
+#include "printing/PrintText.h"
+#include "printing/RasterReceiptBuilder.h"
+#include "printing/TextRasterizer.h"
 
 #include <QColorSpace>
 #include <QDir>

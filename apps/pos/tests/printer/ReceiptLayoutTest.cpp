@@ -2,9 +2,9 @@
 #include "QtPrinters.h"
 #include "Fixtures.h"
 
-#include "core/hardware/printer/PrintFormat.h"
-#include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/PrintFormat.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ThermalPrinterService.h"
 
 #include <QJsonValue>
 #include <QRegularExpression>

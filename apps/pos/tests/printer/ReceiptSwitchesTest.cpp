@@ -5,8 +5,8 @@
 #include "EscPosDecoder.h"
 #include "Fixtures.h"
 
-#include "core/hardware/printer/RasterReceiptBuilder.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/RasterReceiptBuilder.h"
+#include "printing/ThermalPrinterService.h"
 
 #include <QDir>
 #include <QFile>

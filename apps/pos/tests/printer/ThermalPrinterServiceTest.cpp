@@ -5,11 +5,11 @@
 #include "Fixtures.h"
 #include "QtPrinters.h"
 
-#include "core/hardware/printer/PrintLabels.h"
-#include "core/hardware/printer/RawTcpSender.h"
-#include "core/hardware/printer/RasterReceiptBuilder.h"
-#include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/PrintLabels.h"
+#include "printing/RawTcpSender.h"
+#include "printing/RasterReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ThermalPrinterService.h"
 
 #include <QDir>
 #include <QElapsedTimer>

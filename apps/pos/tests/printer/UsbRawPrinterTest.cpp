@@ -1,6 +1,6 @@
 // USB printers written to through their printer devices: a temporary device
 // folder whose "lpN" are FIFOs the test reads, beside a fake kernel device tree.
-#include "core/hardware/printer/UsbRawPrinter.h"
+#include "printing/UsbRawPrinter.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "DisposableCupsd.h"
 #include "TaskWait.h"
 
-#include "core/hardware/printer/NativePrinter.h"
-#include "core/hardware/printer/CupsPrinterState.h"
-#include "core/hardware/printer/PrinterDiscovery.h"
-#include "core/hardware/printer/UsbRawPrinter.h"
+#include "printing/NativePrinter.h"
+#include "printing/CupsPrinterState.h"
+#include "printing/PrinterDiscovery.h"
+#include "printing/UsbRawPrinter.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "DisposableCupsd.h"
 
-#include "core/hardware/printer/PrinterDiscovery.h"
+#include "printing/PrinterDiscovery.h"
 
 #include <QHash>
 #include <QHostAddress>

@@ -6,8 +6,8 @@
 #include "DisposableCupsd.h"
 
 #include "core/hardware/HardwareActions.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/PrinterDiscovery.h"
+#include "printing/PrintBridgeClient.h"
+#include "printing/PrinterDiscovery.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/realtime/LowStockNotifier.h"
 #include "core/realtime/SocketStatusNotifier.h"
 #include "features/dashboard/LowStockLauncherCount.h"

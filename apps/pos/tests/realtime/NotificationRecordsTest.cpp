@@ -1,6 +1,6 @@
 #include "core/orderprinting/waiter/WaiterOrderDetails.h"
 #include "core/orders/IncomingNotifications.h"
-#include "core/theme/AppIcons.h"
+#include "theme/AppIcons.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "core/realtime/SocketEventReaders.h"
 #include "core/realtime/SocketStatusNotifier.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include <QJsonObject>
 

@@ -1,4 +1,4 @@
-#include "core/api/ApiBase.h"
+#include "platform/api/ApiBase.h"
 #include "core/realtime/RealtimeAddress.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/realtime/PosSocketService.h"
 #include "core/realtime/RealtimeAddress.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"

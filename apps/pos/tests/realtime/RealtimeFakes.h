@@ -3,8 +3,8 @@
 #include "fixtures/ManualTicker.h"
 
 #include "core/realtime/PosSocketService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include "TaskWait.h"
 #include "fixtures/ProgramServices.h"

@@ -3,7 +3,7 @@
 // reverse), pictures dot for dot and QR codes module for module.
 #include "TestPaths.h"
 
-#include "core/hardware/printer/EscPosGenerator.h"
+#include "printing/EscPosGenerator.h"
 #include "core/receipt/EscPosPaper.h"
 
 #include <QDir>

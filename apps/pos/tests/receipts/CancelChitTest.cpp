@@ -3,7 +3,7 @@
 #include "fixtures/ReceiptsFixture.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintText.h"
+#include "printing/PrintText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "DisposableCupsd.h"
 #include "fixtures/ReceiptsFixture.h"
 
-#include "core/hardware/printer/PrintJournal.h"
+#include "printing/PrintJournal.h"
 #include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>

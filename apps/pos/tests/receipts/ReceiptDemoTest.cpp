@@ -7,8 +7,8 @@
 #include "FakeRawPrinter.h"
 
 #include "core/integrations/ekassa/EkassaService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "features/integrations/EkassaReceiptsScreen.h"
 #include "fixtures/ProgramServices.h"
 

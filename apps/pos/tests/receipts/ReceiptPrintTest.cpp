@@ -4,7 +4,7 @@
 #include "fixtures/ReceiptsFixture.h"
 #include "fixtures/SteppedClock.h"
 
-#include "core/hardware/printer/PrintText.h"
+#include "printing/PrintText.h"
 
 #include <gtest/gtest.h>
 

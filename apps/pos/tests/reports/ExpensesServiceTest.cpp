@@ -6,9 +6,9 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/reports/ExpensesService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

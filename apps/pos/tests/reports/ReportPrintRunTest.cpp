@@ -8,12 +8,12 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/reports/ReportPrintRun.h"
 #include "core/reports/ReportsService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QDir>

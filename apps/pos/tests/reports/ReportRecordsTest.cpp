@@ -1,7 +1,7 @@
 // The report records read from the server's answers: the shared reading
 // rules, two-key precedence, and the answers of a wrong kind that refuse the
 // whole record.
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/auth/AuthState.h"
 #include "core/reports/ReportRecords.h"
 

@@ -6,11 +6,11 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
 #include "core/reports/ReportsService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

@@ -7,15 +7,15 @@
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/reports/ReportsService.h"
 #include "core/settings/SettingsService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "features/reports/ReportsScreen.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/DataLabel.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // The report cards' rules on the cards themselves: payment methods labelled
 // and coloured in any letter case, payment and sales-type shares of the sum,
 // the best sellers' bars against the first one, and the sales types' order.
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
 #include "features/reports/ReportCards.h"
-#include "i18n/keys/flow.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/ShareBar.h"
+#include "platform/i18n/keys/flow.h"
+#include "uikit/DataLabel.h"
+#include "uikit/ShareBar.h"
 
 #include <gtest/gtest.h>
 

@@ -5,16 +5,16 @@
 #include "TempHome.h"
 #include "fixtures/RecordingSecureStore.h"
 
-#include "core/hardware/printer/PrintLayout.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "printing/PrintLayout.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/settings/RestaurantInfoForm.h"
 #include "core/settings/SettingsService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/DeviceConfigBackup.h"
 #include "features/restaurantinfo/RestaurantInfoScreen.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/set.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/set.h"
+#include "uikit/TopToast.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "core/router/AppRoutes.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
-#include "core/storage/KeychainSecureStore.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/DeviceConfigBackup.h"
+#include "platform/storage/KeychainSecureStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

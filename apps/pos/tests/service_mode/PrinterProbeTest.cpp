@@ -10,7 +10,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/diagnostics/PrinterDiagnostics.h"
-#include "core/hardware/printer/UsbRawPrinter.h"
+#include "printing/UsbRawPrinter.h"
 
 #include <QDir>
 #include <QFile>

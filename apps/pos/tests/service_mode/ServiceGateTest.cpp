@@ -3,15 +3,15 @@
 // gate over the same store) and an older terminal's SHA-256 digest; then the
 // screen's stages over the same rules.
 #include "fixtures/FakeLanSync.h"
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "fixtures/RecordingSecureStore.h"
 #include "TaskWait.h"
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/ServiceModePassword.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "features/servicemode/ServiceModeScreen.h"
 #include "features/servicemode/ServicePanel.h"
 

@@ -12,16 +12,16 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/ServiceModePassword.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
-#include "core/theme/AppTheme.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
+#include "theme/AppTheme.h"
 #include "features/servicemode/ServiceErrorLogTab.h"
 #include "features/servicemode/ServiceModeScreen.h"
 #include "features/servicemode/ServicePanel.h"
 #include "features/servicemode/ServicePrinterTab.h"
 #include "features/servicemode/ServiceSystemTab.h"
 #include "features/servicemode/TopologyPainter.h"
-#include "ui/kit/PullToReload.h"
+#include "uikit/PullToReload.h"
 
 #include <QDir>
 #include <QImage>

@@ -10,7 +10,7 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/servicemode/ServiceModeModule.h"
 #include "features/servicemode/ServiceModeScreen.h"

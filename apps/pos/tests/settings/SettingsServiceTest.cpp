@@ -1,9 +1,9 @@
 #include "TempHome.h"
 #include "fixtures/RecordingSecureStore.h"
 
-#include "core/hardware/printer/PrintLayout.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
+#include "printing/PrintLayout.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/DeviceConfigBackup.h"
 #include "core/settings/SettingsService.h"
 #include "fixtures/ProgramServices.h"
 

@@ -1,11 +1,11 @@
 // The staff account record, the role catalogue and its colours, and who may
 // write whose account.
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/staff/StaffMember.h"
 #include "core/staff/StaffRanks.h"
 #include "core/staff/StaffRole.h"
-#include "core/theme/AppPalette.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppPalette.h"
+#include "theme/AppTheme.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -6,17 +6,17 @@
 #include "TaskWait.h"
 #include "TempHome.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/auth/PinCredential.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRepository.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "i18n/keys/mod.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "platform/i18n/keys/mod.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoreApplication>

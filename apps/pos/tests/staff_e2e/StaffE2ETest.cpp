@@ -1,8 +1,8 @@
 #include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
-#include "i18n/keys/dashboard.h"
+#include "platform/i18n/keys/dashboard.h"
 
 #include "ChildTempFolder.h"
 #include "DemoBackendProcess.h"

@@ -1,7 +1,7 @@
 #include "TempHome.h"
-#include "core/startup/CrashLog.h"
+#include "platform/startup/CrashLog.h"
 #include "ui/startup/FatalErrorPage.h"
-#include "ui/startup/GuardedApplication.h"
+#include "uikit/GuardedApplication.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "ui/startup/FatalErrorPage.h"
 #include "features/app/ProgramStartupSteps.h"
 #include "features/splash/SplashScreen.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/theme/AppTheme.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "theme/AppTheme.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "RecordingSteps.h"
 
 #include "TempHome.h"
-#include "core/startup/CrashLog.h"
+#include "platform/startup/CrashLog.h"
 
 #include <QCoroTask>
 #include <QDir>

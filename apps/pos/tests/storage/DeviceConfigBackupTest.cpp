@@ -1,8 +1,8 @@
 #include "fixtures/RecordingSecureStore.h"
 #include "TempHome.h"
 
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/DeviceConfigBackup.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -378,8 +378,8 @@ TEST(InMemorySecureStoreTest, ReadAllLeavesTheStoreAsItIs)
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "printing/ThermalPrinterService.h"
+#include "platform/storage/InMemorySecureStore.h"
 #include "fixtures/ProgramServices.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/DeviceConfigBackup.h"
+#include "platform/storage/InMemorySecureStore.h"
 
 #include "TempHome.h"
 #include "fixtures/ProgramServices.h"

@@ -1,4 +1,4 @@
-#include "core/storage/JsonMembers.h"
+#include "platform/storage/JsonMembers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

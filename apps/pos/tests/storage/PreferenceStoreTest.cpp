@@ -1,6 +1,6 @@
 #include "TempHome.h"
 
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "core/api/ApiClient.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/api/ApiClient.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/InMemorySecureStore.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/support/SupportLauncher.h"
 

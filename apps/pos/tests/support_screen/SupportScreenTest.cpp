@@ -3,12 +3,12 @@
 // each with its toast; the contact opened on every press; the number shown.
 #include "TempHome.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/support/SupportLauncher.h"
 #include "features/support/SupportSettingsScreen.h"
-#include "i18n/keys/sup.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/sup.h"
+#include "uikit/DataLabel.h"
+#include "uikit/TopToast.h"
 
 #include <QFile>
 #include <QFileInfo>

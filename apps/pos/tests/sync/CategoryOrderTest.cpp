@@ -1,6 +1,6 @@
 #include "fixtures/SyncFixture.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/PendingServerWrites.h"

@@ -1,9 +1,9 @@
 #include "fixtures/SyncFixture.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/LocalDataWipe.h"
 #include "core/sync/PendingServerWrites.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 #include <gtest/gtest.h>
 

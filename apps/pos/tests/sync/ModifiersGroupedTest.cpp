@@ -1,4 +1,4 @@
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/sync/ModifiersGrouped.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "fixtures/PathIdCases.h"
 
 #include "core/sync/OrderPayloads.h"
-#include "core/sync/ServerOrder.h"
+#include "orders/ServerOrder.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #include "fixtures/SyncFixture.h"
 
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 #include "core/sync/ParkedEntries.h"
 #include "fixtures/ProgramServices.h"
 

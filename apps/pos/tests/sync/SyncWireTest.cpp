@@ -1,4 +1,4 @@
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/database/tables/SyncQueue.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncPush.h"

@@ -12,7 +12,7 @@
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

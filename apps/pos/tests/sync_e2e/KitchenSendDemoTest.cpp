@@ -3,10 +3,10 @@
 
 #include "FakeRawPrinter.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

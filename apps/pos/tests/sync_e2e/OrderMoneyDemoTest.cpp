@@ -2,8 +2,8 @@
 
 #include "EscPosDecoder.h"
 
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/orders/Money.h"
+#include "printing/ThermalPrinterService.h"
+#include "orders/Money.h"
 #include "core/orders/OrderService.h"
 #include "core/orderprinting/OrderPrintRecords.h"
 #include "features/pos/cart/CartFigures.h"

@@ -5,14 +5,14 @@
 #include "DemoBackendProcess.h"
 #include "TaskWait.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/inventory/InventoryService.h"
 #include "core/reports/ExpensesService.h"
 #include "core/staff/StaffRepository.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "features/tables/TableCreation.h"
 
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/TopToast.h"
+#include "uikit/AppDialog.h"
+#include "uikit/TopToast.h"
 
 #include <QComboBox>
 #include <QLineEdit>

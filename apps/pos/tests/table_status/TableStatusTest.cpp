@@ -6,13 +6,13 @@
 #include "fixtures/DialogOnScreen.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/TableStatusOverride.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/tables/TableStatusScreen.h"
-#include "i18n/keys/tstat.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/tstat.h"
+#include "uikit/DataLabel.h"
+#include "uikit/TopToast.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,5 +1,5 @@
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 
 #include <QImage>
 #include <QPainter>

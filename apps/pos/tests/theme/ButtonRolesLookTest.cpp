@@ -1,9 +1,9 @@
 // Every button role as the theme draws it, enabled and disabled, in all six
 // themes: a disabled button looks different from an enabled one (a disabled
 // "Ödəniş al" must not look tappable) and its text still reads at 3:1.
-#include "core/theme/AppTheme.h"
-#include "ui/kit/Buttons.h"
-#include "ui/theme/ThemeApplication.h"
+#include "theme/AppTheme.h"
+#include "uikit/Buttons.h"
+#include "uikit/ThemeApplication.h"
 
 #include "TestPaths.h"
 

@@ -1,4 +1,4 @@
-#include "core/theme/AppFonts.h"
+#include "platform/theme/AppFonts.h"
 
 #include <QFile>
 #include <QFontDatabase>

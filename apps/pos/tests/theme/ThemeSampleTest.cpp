@@ -1,10 +1,10 @@
 // Renders a small sample screen under each theme variant to PNG files for
 // people to look at (not compared pixel by pixel).
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/theme/ThemeApplication.h"
-#include "ui/kit/AnimatedAmount.h"
-#include "ui/kit/ToggleSwitch.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/ThemeApplication.h"
+#include "uikit/AnimatedAmount.h"
+#include "uikit/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>

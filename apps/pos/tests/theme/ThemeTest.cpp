@@ -1,7 +1,7 @@
 #include "core/app/TerminalServices.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppPalette.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppPalette.h"
+#include "theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
 
 #include "TaskWait.h"

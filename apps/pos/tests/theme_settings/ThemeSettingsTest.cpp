@@ -5,7 +5,7 @@
 #include "TempHome.h"
 #include "TestPaths.h"
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
 #include "features/themesettings/ThemeSettingsScreen.h"
 

@@ -7,7 +7,7 @@
 #include "core/realtime/RealtimeInterfaces.h"
 #include "core/router/RouterSession.h"
 #include "core/app/StandInServices.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/notifications/NotificationPanel.h"
 #include "features/notifications/NotificationRow.h"
 #include "features/pos/topbar/NotificationBell.h"

@@ -1,7 +1,7 @@
 #include "ManualAnimationClock.h"
-#include "ui/kit/AnimatedAmount.h"
-#include "ui/kit/PressScale.h"
-#include "ui/kit/SlideFadeIn.h"
+#include "uikit/AnimatedAmount.h"
+#include "uikit/PressScale.h"
+#include "uikit/SlideFadeIn.h"
 
 #include <QLabel>
 #include <QPushButton>

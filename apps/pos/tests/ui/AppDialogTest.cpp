@@ -1,4 +1,4 @@
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 #include "fixtures/DialogOnScreen.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/kit/MenuPlacement.h"
+#include "uikit/MenuPlacement.h"
 
 #include <QMenu>
 #include <QTest>

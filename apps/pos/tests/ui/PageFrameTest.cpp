@@ -1,5 +1,5 @@
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PageFrame.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

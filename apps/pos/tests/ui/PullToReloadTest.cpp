@@ -1,4 +1,4 @@
-#include "ui/kit/PullToReload.h"
+#include "uikit/PullToReload.h"
 
 #include "fixtures/PullDrag.h"
 #include "RenderFile.h"

@@ -1,4 +1,4 @@
-#include "ui/kit/ToggleSwitch.h"
+#include "uikit/ToggleSwitch.h"
 
 #include <QSignalSpy>
 #include <QTest>

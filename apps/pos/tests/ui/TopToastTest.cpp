@@ -1,4 +1,4 @@
-#include "ui/kit/TopToast.h"
+#include "uikit/TopToast.h"
 
 #include <QApplication>
 #include <QDir>

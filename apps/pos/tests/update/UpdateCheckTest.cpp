@@ -1,5 +1,5 @@
-#include "core/update/UpdateInfo.h"
-#include "core/update/UpdateService.h"
+#include "platform/update/UpdateInfo.h"
+#include "platform/update/UpdateService.h"
 
 #include "FakeBackend.h"
 #include "DemoBackendProcess.h"

@@ -1,7 +1,7 @@
 #include "UpdateTestSupport.h"
 
-#include "core/update/UpdateBatchScript.h"
-#include "core/update/UpdateHandOver.h"
+#include "platform/update/UpdateBatchScript.h"
+#include "platform/update/UpdateHandOver.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "UpdateTestSupport.h"
 
-#include "core/update/UpdateError.h"
-#include "core/update/UpdateHandOver.h"
-#include "core/update/UpdateInstallerService.h"
+#include "platform/update/UpdateError.h"
+#include "platform/update/UpdateHandOver.h"
+#include "platform/update/UpdateInstallerService.h"
 
 #include "FakeBackend.h"
 #include "TaskWait.h"

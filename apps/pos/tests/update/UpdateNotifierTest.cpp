@@ -1,4 +1,4 @@
-#include "core/update/UpdateNotifier.h"
+#include "platform/update/UpdateNotifier.h"
 #include "core/update/TerminalVersion.h"
 
 #include <QSignalSpy>

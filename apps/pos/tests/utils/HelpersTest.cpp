@@ -1,6 +1,6 @@
 #include "core/device/DeviceName.h"
 #include "core/utils/NaturalCompare.h"
-#include "core/utils/OrderTypeLabel.h"
+#include "orders/OrderTypeLabel.h"
 #include "core/utils/ProductSearch.h"
 
 #include <QStringList>

@@ -7,11 +7,11 @@
 #include "TempHome.h"
 
 #include "core/update/TerminalVersion.h"
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/orderprinting/waiter/PrintConfigSync.h"
 #include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/InMemorySecureStore.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/InMemorySecureStore.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "fixtures/ManualTicker.h"
 #include "EventWait.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/app/StandInServices.h"
 #include "core/lan/StandaloneLanSync.h"
 #include "core/sync/SyncTicker.h"

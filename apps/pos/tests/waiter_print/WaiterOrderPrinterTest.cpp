@@ -5,9 +5,9 @@
 
 #include "fixtures/PathIdCases.h"
 
-#include "core/hardware/printer/PrintLabels.h"
+#include "printing/PrintLabels.h"
 #include "core/orderprinting/waiter/WaiterOrderDetails.h"
-#include "core/utils/JsonText.h"
+#include "platform/utils/JsonText.h"
 #include "fixtures/ProgramServices.h"
 
 #include <gtest/gtest.h>

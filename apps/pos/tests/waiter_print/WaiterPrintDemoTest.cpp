@@ -6,8 +6,8 @@
 #include "FakeRawPrinter.h"
 
 #include "core/hardware/printer/PrintLedger.h"
-#include "core/hardware/printer/PrintText.h"
-#include "core/hardware/printer/PrintLayout.h"
+#include "printing/PrintText.h"
+#include "printing/PrintLayout.h"
 #include "core/orderprinting/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
 #include "fixtures/ProgramServices.h"

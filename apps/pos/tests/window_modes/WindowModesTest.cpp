@@ -12,7 +12,7 @@
 #include "fixtures/StandInFrame.h"
 #include "core/router/AppRouter.h"
 #include "core/startup/StartupSteps.h"
-#include "core/storage/PreferenceKeys.h"
+#include "platform/storage/PreferenceKeys.h"
 #include "features/app/VelmoraApp.h"
 #include "features/display/UiScaleSettingsScreen.h"
 #include "ui/app/WindowDisplay.h"

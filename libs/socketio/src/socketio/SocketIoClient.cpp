@@ -1,7 +1,7 @@
 #include "SocketIoClient.h"
 
 #include "ClientPrivate.h"
-#include "TlsPreparation.h"
+#include "common/TlsPreparation.h"
 
 #include <QNetworkRequest>
 #include <QUrlQuery>

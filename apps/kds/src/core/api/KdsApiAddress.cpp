@@ -1,6 +1,6 @@
 #include "core/api/KdsApiAddress.h"
 
-#include "core/api/ApiBase.h"
+#include "platform/api/ApiBase.h"
 
 #include <QRegularExpression>
 

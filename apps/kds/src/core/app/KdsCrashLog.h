@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/startup/CrashLog.h"
+#include "platform/startup/CrashLog.h"
 
 namespace kds {
 

@@ -1,7 +1,7 @@
 #include "core/app/KdsServices.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
 #include "core/api/KdsApiAddress.h"
 #include "core/auth/AuthService.h"
 #include "core/board/AudioAlert.h"
@@ -9,15 +9,15 @@
 #include "core/board/KdsController.h"
 #include "core/update/KdsUpdateScheduler.h"
 #include "core/update/KdsUpdateService.h"
-#include "core/realtime/AlertTones.h"
+#include "platform/realtime/AlertTones.h"
 #include "core/realtime/RealtimeService.h"
-#include "core/realtime/ToneOutput.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/realtime/ToneOutput.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/OrdersRepository.h"
 #include "core/stoplist/StopListService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/async/Detached.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/async/Detached.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include <stdexcept>
 

@@ -1,14 +1,14 @@
 #include "core/auth/AuthService.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/async/AsyncGate.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/async/AsyncGate.h"
+#include "platform/async/Detached.h"
 #include "core/auth/KdsTexts.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QJsonValue>

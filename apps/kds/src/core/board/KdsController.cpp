@@ -1,15 +1,15 @@
 #include "core/board/KdsController.h"
 
-#include "core/api/ApiException.h"
-#include "core/async/AsyncGate.h"
-#include "core/async/CoalescingRun.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiException.h"
+#include "platform/async/AsyncGate.h"
+#include "platform/async/CoalescingRun.h"
+#include "platform/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "core/board/AudioAlert.h"
 #include "core/orders/OrdersRepository.h"
 #include "core/realtime/RealtimeService.h"
-#include "core/storage/PreferenceKeys.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceKeys.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QDebug>
 #include <QPointer>

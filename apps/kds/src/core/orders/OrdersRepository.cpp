@@ -1,8 +1,8 @@
 #include "core/orders/OrdersRepository.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
 
 #include <QDebug>
 #include <QJsonArray>

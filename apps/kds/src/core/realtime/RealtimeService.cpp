@@ -1,9 +1,9 @@
 #include "core/realtime/RealtimeService.h"
 
-#include "core/api/ApiBase.h"
-#include "core/async/Detached.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/api/ApiBase.h"
+#include "platform/async/Detached.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include "socketio/SocketIoClient.h"
 

@@ -1,8 +1,8 @@
 #include "core/stoplist/StopListRecords.h"
 
 #include "core/stoplist/StopListTexts.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 #include "core/stoplist/StopListService.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/async/SerialGate.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/async/SerialGate.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QJsonObject>

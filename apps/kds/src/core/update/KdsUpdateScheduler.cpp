@@ -1,6 +1,6 @@
 #include "core/update/KdsUpdateScheduler.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/update/KdsUpdateService.h"
 
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "core/update/KdsUpdateService.h"
 
-#include "AppVersion.h"
+#include "common/AppVersion.h"
 #include "core/update/KdsVersion.h"
-#include "core/api/ApiBase.h"
-#include "core/storage/PreferenceKeys.h"
-#include "core/storage/PreferenceStore.h"
-#include "core/support/DiagnosticsLog.h"
-#include "core/update/UpdateBatchScript.h"
-#include "core/update/UpdateSignature.h"
+#include "platform/api/ApiBase.h"
+#include "platform/storage/PreferenceKeys.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/support/DiagnosticsLog.h"
+#include "platform/update/UpdateBatchScript.h"
+#include "platform/update/UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/update/UpdateInstallerService.h"
-#include "core/update/UpdateService.h"
+#include "platform/update/UpdateInstallerService.h"
+#include "platform/update/UpdateService.h"
 
 #include <QCoroTask>
 #include <QString>

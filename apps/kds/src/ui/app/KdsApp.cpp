@@ -1,14 +1,14 @@
 #include "ui/app/KdsApp.h"
 
 #include "core/app/KdsServices.h"
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "ui/app/FrameTexts.h"
 #include "ui/app/KdsRouter.h"
 #include "ui/app/PlaceholderPage.h"
 #include "ui/login/LoginScreen.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QStackedLayout>

@@ -1,9 +1,9 @@
 #include "ui/app/PlaceholderPage.h"
 
 #include "ui/app/FrameTexts.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/DataLabel.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "ui/board/BoardColors.h"
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "ui/theme/KdsTheme.h"
 
 #include <cmath>

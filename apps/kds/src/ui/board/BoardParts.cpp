@@ -4,12 +4,12 @@
 #include "ui/board/BoardStyle.h"
 #include "ui/board/GroundLabel.h"
 #include "ui/board/TopBarParts.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/FlowLayout.h"
+#include "uikit/Buttons.h"
+#include "uikit/FlowLayout.h"
 
-#include "core/theme/AppIcons.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>

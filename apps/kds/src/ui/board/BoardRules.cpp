@@ -1,8 +1,8 @@
 #include "ui/board/BoardRules.h"
 
 #include "ui/board/BoardColors.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 namespace kds {
 

@@ -4,11 +4,11 @@
 #include "ui/board/BoardStyle.h"
 #include "ui/board/BoardTexts.h"
 #include "ui/board/GroundLabel.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/DataLabel.h"
 #include "ui/settings/KdsSettings.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "ui/board/CardRules.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardTexts.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <cmath>
 

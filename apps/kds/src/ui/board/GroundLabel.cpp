@@ -2,8 +2,8 @@
 
 #include "ui/board/BoardColors.h"
 
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -10,12 +10,12 @@
 #include "ui/board/CardRules.h"
 #include "ui/board/OrdersGrid.h"
 #include "ui/board/TopBarParts.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QCoroTask>
 

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 class QStackedWidget;
 
 namespace kds {

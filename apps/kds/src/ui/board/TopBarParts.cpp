@@ -3,10 +3,10 @@
 #include "ui/board/BoardColors.h"
 #include "ui/board/BoardStyle.h"
 
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QFontMetrics>
 #include <QPainter>

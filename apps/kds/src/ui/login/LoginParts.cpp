@@ -1,12 +1,12 @@
 #include "ui/login/LoginParts.h"
 
-#include "core/theme/AppIcons.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppIcons.h"
+#include "uikit/DataLabel.h"
 #include "ui/login/LoginTexts.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/WidgetStyle.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "uikit/WidgetStyle.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,19 +1,19 @@
 #include "ui/login/LoginScreen.h"
 
 #include "core/auth/AuthService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "core/theme/AppIcons.h"
-#include "ui/kit/DataLabel.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "theme/AppIcons.h"
+#include "uikit/DataLabel.h"
 #include "ui/login/LoginParts.h"
 #include "ui/login/LoginTexts.h"
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/WidgetStyle.h"
 #include "ui/widgets/FloatingMessage.h"
 #include "ui/widgets/Spinner.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
-#include "core/startup/FirstFrameStamp.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
+#include "platform/startup/FirstFrameStamp.h"
 
 #include <QToolButton>
 #include <QCoroTask>

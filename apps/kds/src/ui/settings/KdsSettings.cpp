@@ -1,8 +1,8 @@
 #include "ui/settings/KdsSettings.h"
 
-#include "core/storage/PreferenceStore.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 namespace kds {
 

@@ -1,11 +1,11 @@
 #include "ui/settings/KdsSettingsScreen.h"
 
-#include "core/theme/AppIcons.h"
-#include "ui/kit/Buttons.h"
+#include "theme/AppIcons.h"
+#include "uikit/Buttons.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/widgets/FloatingMessage.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "ui/stoplist/StopListParts.h"
 
-#include "core/theme/AppIcons.h"
-#include "ui/kit/Buttons.h"
+#include "theme/AppIcons.h"
+#include "uikit/Buttons.h"
 #include "ui/stoplist/StopListTexts.h"
 #include "ui/theme/KdsTheme.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

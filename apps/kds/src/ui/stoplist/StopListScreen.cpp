@@ -1,15 +1,15 @@
 #include "ui/stoplist/StopListScreen.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/stoplist/StopListService.h"
-#include "core/theme/AppIcons.h"
-#include "ui/kit/Buttons.h"
+#include "theme/AppIcons.h"
+#include "uikit/Buttons.h"
 #include "ui/stoplist/StopListParts.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/widgets/FloatingMessage.h"
 #include "ui/widgets/Spinner.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/kds.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/kds.h"
 
 #include <QFrame>
 #include <QHash>

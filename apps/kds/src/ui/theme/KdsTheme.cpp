@@ -1,6 +1,6 @@
 #include "KdsTheme.h"
 
-#include "core/theme/AppTextTheme.h"
+#include "theme/AppTextTheme.h"
 
 #include <QRgb>
 

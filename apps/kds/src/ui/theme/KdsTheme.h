@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <QColor>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/widgets/FloatingMessage.h"
 
 #include "ui/theme/KdsTheme.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

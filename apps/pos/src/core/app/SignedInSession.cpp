@@ -1,6 +1,6 @@
 #include "SignedInSession.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/cart/CartNotifier.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/auth/SessionInterface.h"

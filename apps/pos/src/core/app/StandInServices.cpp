@@ -1,7 +1,7 @@
 #include "core/app/StandInServices.h"
 
-#include "core/hardware/printer/PrintJournal.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/PrintJournal.h"
+#include "printing/ThermalPrinterService.h"
 
 #include <QLoggingCategory>
 

@@ -1,8 +1,8 @@
 #include "core/app/TerminalPeripherals.h"
 
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/PrintJournal.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/PrintJournal.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 
 #include <QLoggingCategory>

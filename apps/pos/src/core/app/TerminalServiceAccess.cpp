@@ -3,12 +3,12 @@
 // beside the classes; only the terminal defines them.
 #include "core/app/TerminalServices.h"
 
-#include "core/api/ApiClient.h"
-#include "core/connectivity/ConnectionStatusNotifier.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/PrintJournal.h"
-#include "core/update/UpdateInstallerService.h"
-#include "core/update/UpdateNotifier.h"
+#include "platform/api/ApiClient.h"
+#include "platform/connectivity/ConnectionStatusNotifier.h"
+#include "printing/PrintBridgeClient.h"
+#include "printing/PrintJournal.h"
+#include "platform/update/UpdateInstallerService.h"
+#include "platform/update/UpdateNotifier.h"
 
 ApiClient &ApiClient::instance()
 {

@@ -5,8 +5,8 @@
 #include "core/hardware/nfc/NfcReader.h"
 #include "core/orderprinting/OrderReceipts.h"
 #include "core/orders/OrderService.h"
-#include "core/realtime/AlertTones.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/realtime/AlertTones.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include <chrono>
 #include <functional>

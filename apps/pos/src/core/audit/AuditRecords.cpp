@@ -1,6 +1,6 @@
 #include "core/audit/AuditRecords.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>

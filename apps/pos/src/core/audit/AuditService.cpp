@@ -1,8 +1,8 @@
 #include "core/audit/AuditService.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/api/FriendlyErrors.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>

@@ -1,14 +1,14 @@
 #include "core/auth/AuthService.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/SecureStoreKeys.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/auth/PinCredential.h"
 #include "core/auth/StaffCredentialsCache.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/storage/AppSecureStorage.h"
-#include "i18n/keys/auth.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/i18n/keys/auth.h"
+#include "platform/i18n/keys/flow.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>

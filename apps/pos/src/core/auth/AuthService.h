@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/AuthState.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "core/auth/AuthState.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 #include "core/auth/BackgroundPictures.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ReplyLimits.h"
-#include "core/api/RedirectGuard.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "TlsPreparation.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ReplyLimits.h"
+#include "platform/api/RedirectGuard.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "common/TlsPreparation.h"
 
 #include <QLoggingCategory>
 #include <QNetworkReply>

@@ -1,9 +1,9 @@
 #include "core/auth/StaffCredentialsCache.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/SecureStoreKeys.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/auth/PinCredential.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include <QFuture>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/CachedStaff.h"
-#include "core/async/SerialGate.h"
+#include "platform/async/SerialGate.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "core/cart/CartDiscountInput.h"
 
-#include "core/i18n/Translations.h"
-#include "core/orders/Money.h"
-#include "i18n/keys/cart.h"
+#include "platform/i18n/Translations.h"
+#include "orders/Money.h"
+#include "platform/i18n/keys/cart.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/cart/models/CartItem.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "core/catalog/CatalogEditorInput.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "core/catalog/CatalogImages.h"
 
-#include "core/api/ApiBase.h"
+#include "platform/api/ApiBase.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -1,14 +1,14 @@
 #include "core/catalog/CatalogRepository.h"
 
-#include "core/api/ApiAnswer.h"
+#include "platform/api/ApiAnswer.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/catalog/CatalogBodies.h"
 #include "core/catalog/CatalogImages.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

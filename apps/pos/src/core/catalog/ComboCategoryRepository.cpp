@@ -1,9 +1,9 @@
 #include "core/catalog/ComboCategoryRepository.h"
 
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QLoggingCategory>
 #include <QUuid>

@@ -1,8 +1,8 @@
 #include "core/catalog/ComboEditorInput.h"
 
 #include "core/catalog/CatalogEditorInput.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/cat.h"
 
 ComboSelection ComboSelection::fromItems(const QList<ComboItem> &items)
 {

@@ -1,15 +1,15 @@
 #include "core/catalog/ComboRepository.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/async/Detached.h"
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/ComboPostBody.h"
 #include "core/sync/PendingServerWrites.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

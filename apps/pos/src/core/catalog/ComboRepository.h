@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/async/SerialGate.h"
+#include "platform/async/SerialGate.h"
 #include "core/catalog/ComboItem.h"
 #include "core/database/tables/Combos.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QByteArray>
 #include <QDateTime>

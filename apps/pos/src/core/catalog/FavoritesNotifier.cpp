@@ -1,6 +1,6 @@
 #include "core/catalog/FavoritesNotifier.h"
 
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/Observable.h"
+#include "platform/async/Observable.h"
 
 #include <QStringList>
 

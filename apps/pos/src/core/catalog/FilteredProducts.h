@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/async/Loadable.h"
-#include "core/async/Observable.h"
+#include "platform/async/Loadable.h"
+#include "platform/async/Observable.h"
 #include "core/catalog/ProductFilter.h"
 #include "core/database/tables/Products.h"
 #include "core/utils/ProductSearch.h"

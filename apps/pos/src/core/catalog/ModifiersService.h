@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/catalog/ModifiersData.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 

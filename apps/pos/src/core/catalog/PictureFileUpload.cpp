@@ -1,8 +1,8 @@
 #include "core/catalog/PictureFileUpload.h"
 
 #include "core/catalog/CatalogRepository.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QFile>
 #include <QFileInfo>

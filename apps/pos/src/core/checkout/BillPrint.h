@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QString>
 

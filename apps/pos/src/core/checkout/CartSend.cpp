@@ -1,15 +1,15 @@
 #include "core/checkout/CartSend.h"
 
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/orderprinting/KitchenSend.h"
 #include "core/orders/OrderService.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/orders/RecentLocalPrints.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include <QLoggingCategory>
 #include <QSet>

@@ -1,13 +1,13 @@
 #include "core/customers/CustomerDirectory.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/customers/CustomerLimits.h"
 #include "core/customers/CustomerRecords.h"
 #include "core/customers/CustomerSearch.h"
 #include "core/database/AppDatabase.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncService.h"
 

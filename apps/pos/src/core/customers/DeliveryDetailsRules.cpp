@@ -1,7 +1,7 @@
 #include "core/customers/DeliveryDetailsRules.h"
 
 #include "core/customers/CustomerLimits.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "core/customers/DeliveryRecords.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/customers/CustomerLimits.h"
 #include "core/sync/SyncJson.h"
 

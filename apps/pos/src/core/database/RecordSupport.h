@@ -10,7 +10,7 @@
 #include "core/database/ColumnDef.h"
 #include "core/database/DatabaseErrors.h"
 #include "core/database/SqlRow.h"
-#include "core/database/SqlValue.h"
+#include "orders/SqlValue.h"
 #include "core/database/Value.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "core/database/Session.h"
 
 #include "core/database/DatabaseErrors.h"
-#include "core/database/SqlValue.h"
+#include "orders/SqlValue.h"
 #include "core/database/StatementSql.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "core/featureflags/FeatureFlags.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 
 namespace {
 bool isTrue(const QJsonObject &json, const char *key)

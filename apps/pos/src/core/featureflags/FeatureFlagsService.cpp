@@ -1,8 +1,8 @@
 #include "core/featureflags/FeatureFlagsService.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -3,13 +3,13 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
+#include "printing/PrintBridgeClient.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrinterDiscovery.h"
-#include "core/hardware/printer/ReceiptTemplate.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/set.h"
+#include "printing/PrinterDiscovery.h"
+#include "printing/ReceiptTemplate.h"
+#include "printing/ThermalPrinterService.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/hardware/config/HardwareConfig.h"
-#include "core/hardware/printer/DiscoveredPrinter.h"
+#include "printing/DiscoveredPrinter.h"
 
 #include <QList>
 #include <QString>

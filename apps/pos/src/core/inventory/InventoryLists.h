@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/async/Loadable.h"
+#include "platform/async/Loadable.h"
 #include "core/inventory/RecipeRecords.h"
 #include "core/inventory/StockRecords.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QHash>
 #include <QObject>

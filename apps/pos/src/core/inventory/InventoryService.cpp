@@ -1,14 +1,14 @@
 #include "core/inventory/InventoryService.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/catalog/CatalogRepository.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/SyncJson.h"
-#include "i18n/keys/cat.h"
-#include "i18n/keys/ops.h"
+#include "platform/i18n/keys/cat.h"
+#include "platform/i18n/keys/ops.h"
 
 #include <QLoggingCategory>
 #include <QUrlQuery>

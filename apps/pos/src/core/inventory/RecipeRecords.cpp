@@ -1,6 +1,6 @@
 #include "core/inventory/RecipeRecords.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/sync/SyncJson.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "core/inventory/StockRecords.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 
 #include <QJsonArray>
 

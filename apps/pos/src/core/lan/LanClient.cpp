@@ -1,9 +1,9 @@
 #include "core/lan/LanClient.h"
 
-#include "core/api/RedirectGuard.h"
-#include "core/api/ReplyLimits.h"
+#include "platform/api/RedirectGuard.h"
+#include "platform/api/ReplyLimits.h"
 #include "core/lan/LanHttpSignature.h"
-#include "TlsPreparation.h"
+#include "common/TlsPreparation.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>

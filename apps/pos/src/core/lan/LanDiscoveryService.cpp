@@ -2,7 +2,7 @@
 
 #include "core/lan/LanDatagram.h"
 #include "core/lan/LanLocalAddress.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include <QDebug>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "core/lan/LanPullBack.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/sync/SyncVocabulary.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "core/lan/LanRelayHandOver.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/lan/LanClient.h"
 #include "core/lan/LanRelayStore.h"

@@ -2,7 +2,7 @@
 
 #include "core/database/AppDatabase.h"
 #include "core/orders/OrderMoney.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/sync/SyncJson.h"
 #include "core/sync/SyncVocabulary.h"

@@ -1,6 +1,6 @@
 #include "core/lan/LanServer.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanHttpSignature.h"
 #include "core/lan/LanRelayStore.h"

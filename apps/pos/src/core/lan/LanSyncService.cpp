@@ -1,7 +1,7 @@
 #include "core/lan/LanSyncService.h"
 
-#include "core/async/Detached.h"
-#include "core/async/SerialGate.h"
+#include "platform/async/Detached.h"
+#include "platform/async/SerialGate.h"
 #include "core/lan/LanDiscoveryService.h"
 #include "core/lan/LanElectionService.h"
 #include "core/lan/LanPullBack.h"

@@ -1,7 +1,7 @@
 #include "core/lan/LanWaiterOrder.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/sync/SyncJson.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "core/loyalty/LoyaltyHolders.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/loyalty/LoyaltyRepository.h"
 
 LoyaltyConfigNotifier::LoyaltyConfigNotifier(LoyaltyRepository &repository, QObject *parent)

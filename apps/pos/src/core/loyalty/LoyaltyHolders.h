@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/async/CoalescingRun.h"
-#include "core/async/Loadable.h"
-#include "core/async/Observable.h"
+#include "platform/async/CoalescingRun.h"
+#include "platform/async/Loadable.h"
+#include "platform/async/Observable.h"
 #include "core/loyalty/LoyaltyRecords.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "core/loyalty/LoyaltyRecords.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/api/ApiException.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/api/ApiException.h"
 
 #include <QJsonValue>
 

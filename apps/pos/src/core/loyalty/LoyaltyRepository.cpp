@@ -1,12 +1,12 @@
 #include "core/loyalty/LoyaltyRepository.h"
 
-#include "core/api/ApiAnswer.h"
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiAnswer.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/loyalty/LoyaltyPoints.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/loyalty/LoyaltyRecords.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/CoalescingRun.h"
+#include "platform/async/CoalescingRun.h"
 #include "core/loyalty/PaidCartLoyalty.h"
 #include "core/database/tables/LoyaltySettlements.h"
 

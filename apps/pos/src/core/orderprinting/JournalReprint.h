@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/async/SerialGate.h"
-#include "core/hardware/printer/PrintJournal.h"
+#include "platform/async/SerialGate.h"
+#include "printing/PrintJournal.h"
 
 #include <QByteArray>
 #include <QString>

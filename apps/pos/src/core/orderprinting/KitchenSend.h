@@ -1,16 +1,16 @@
 #pragma once
 
-#include "core/async/SerialGate.h"
+#include "platform/async/SerialGate.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintDocuments.h"
-#include "core/hardware/printer/PrintLayout.h"
+#include "printing/PrintDocuments.h"
+#include "printing/PrintLayout.h"
 #include "core/hardware/printer/PrintLedger.h"
-#include "core/result/Result.h"
-#include "core/settings/RestaurantSettings.h"
+#include "platform/result/Result.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QCoroTask>
 

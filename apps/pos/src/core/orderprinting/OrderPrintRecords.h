@@ -2,7 +2,7 @@
 
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
-#include "core/hardware/printer/PrintDocuments.h"
+#include "printing/PrintDocuments.h"
 
 #include <QList>
 

@@ -7,8 +7,8 @@
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/orders/OrderReceiptsInterface.h"
-#include "core/result/Result.h"
-#include "core/settings/RestaurantSettings.h"
+#include "platform/result/Result.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QCoroTask>
 

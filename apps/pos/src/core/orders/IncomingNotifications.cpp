@@ -1,6 +1,6 @@
 #include "IncomingNotifications.h"
 
-#include "core/utils/JsonText.h"
+#include "platform/utils/JsonText.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "core/orders/OccupiedTable.h"
 
 #include "core/orders/OpenOrdersFeed.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/orders/TablesFeed.h"
 #include "core/utils/NaturalCompare.h"
 

@@ -1,8 +1,8 @@
 #include "core/orders/OpenOrderActions.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/OrderService.h"
 #include "core/orders/OrderServiceSupport.h"

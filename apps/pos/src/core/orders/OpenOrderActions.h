@@ -4,7 +4,7 @@
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
 #include "core/database/tables/Payments.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "core/orders/OpenOrdersFeed.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 
 namespace {
 Query openOrdersQuery(const OrdersTable &orders)

@@ -1,13 +1,13 @@
 #include "core/orders/OpenTablesBoard.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
-#include "core/orders/OrderVocabulary.h"
-#include "core/theme/AppTheme.h"
-#include "core/utils/OrderTypeLabel.h"
-#include "i18n/keys/ops.h"
-#include "i18n/keys/pos.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
+#include "orders/OrderVocabulary.h"
+#include "theme/AppTheme.h"
+#include "orders/OrderTypeLabel.h"
+#include "platform/i18n/keys/ops.h"
+#include "platform/i18n/keys/pos.h"
 
 #include <QMap>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "core/auth/AuthState.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QCoroTask>
 

@@ -1,12 +1,12 @@
 #include "core/orders/OrderDetailRules.h"
 
 #include "core/auth/AuthState.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
 #include "core/orders/OpenTablesBoard.h"
-#include "core/orders/OrderVocabulary.h"
-#include "core/utils/OrderTypeLabel.h"
-#include "i18n/keys/ops.h"
+#include "orders/OrderVocabulary.h"
+#include "orders/OrderTypeLabel.h"
+#include "platform/i18n/keys/ops.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

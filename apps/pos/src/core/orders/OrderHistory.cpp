@@ -1,11 +1,11 @@
 #include "core/orders/OrderHistory.h"
 
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/database/AppDatabase.h"
 #include "core/database/DatabaseConnection.h"
-#include "core/database/SqlValue.h"
+#include "orders/SqlValue.h"
 #include "core/orders/OrderServiceSupport.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 
 #include <QCoroCore>
 

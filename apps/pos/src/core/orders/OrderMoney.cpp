@@ -1,7 +1,7 @@
 #include "core/orders/OrderMoney.h"
 
 #include "core/cart/models/CartItem.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "core/sync/OrderPayloads.h"
 
 #include <algorithm>

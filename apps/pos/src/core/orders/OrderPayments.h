@@ -2,8 +2,8 @@
 
 #include "core/database/tables/Orders.h"
 #include "core/loyalty/PaidCartLoyalty.h"
-#include "core/orders/TipSplit.h"
-#include "core/result/Result.h"
+#include "orders/TipSplit.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 

@@ -4,8 +4,8 @@
 #include "core/database/tables/Orders.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
-#include "core/result/Result.h"
-#include "core/settings/RestaurantSettings.h"
+#include "platform/result/Result.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QCoroTask>
 

@@ -1,18 +1,18 @@
 #include "core/orders/OrderService.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
 #include "core/orders/OrderMoney.h"
 #include "core/sync/OrderPayloads.h"
 #include "core/orders/OrderServiceSupport.h"
 #include "core/orders/OrderLinePurge.h"
 #include "core/orders/TableLabel.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/sync/SyncService.h"
-#include "i18n/keys/orders.h"
+#include "platform/i18n/keys/orders.h"
 
 #include <QHash>
 #include <QUuid>

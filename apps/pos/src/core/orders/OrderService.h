@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/SerialGate.h"
+#include "platform/async/SerialGate.h"
 #include "core/cart/CartState.h"
 #include "core/loyalty/PaidCartLoyalty.h"
 #include "core/database/tables/OrderItems.h"
@@ -11,10 +11,10 @@
 #include "core/orders/OrderPayments.h"
 #include "core/orders/OrderReceiptsInterface.h"
 #include "core/orders/OrderStatusChanges.h"
-#include "core/orders/OrderVocabulary.h"
-#include "core/orders/TipSplit.h"
-#include "core/settings/RestaurantSettings.h"
-#include "core/result/Result.h"
+#include "orders/OrderVocabulary.h"
+#include "orders/TipSplit.h"
+#include "orders/RestaurantSettings.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 

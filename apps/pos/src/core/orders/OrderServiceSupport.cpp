@@ -2,12 +2,12 @@
 
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/OrderLinePurge.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/OrderVocabulary.h"
 #include "core/sync/OrderPayloads.h"
 #include "core/sync/SyncService.h"
-#include "i18n/keys/orders.h"
+#include "platform/i18n/keys/orders.h"
 
 #include <QMap>
 #include <QUuid>

@@ -3,7 +3,7 @@
 #include "core/database/Expr.h"
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 

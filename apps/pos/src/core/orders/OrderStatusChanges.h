@@ -2,8 +2,8 @@
 
 #include "core/database/tables/OrderItems.h"
 #include "core/database/tables/Orders.h"
-#include "core/orders/OrderVocabulary.h"
-#include "core/result/Result.h"
+#include "orders/OrderVocabulary.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 

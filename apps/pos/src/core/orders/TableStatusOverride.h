@@ -2,7 +2,7 @@
 
 #include "core/database/WatchedRows.h"
 #include "core/database/tables/RestaurantTables.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 #include <QSet>

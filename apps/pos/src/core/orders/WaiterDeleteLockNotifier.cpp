@@ -1,8 +1,8 @@
 #include "core/orders/WaiterDeleteLockNotifier.h"
 
-#include "core/async/Detached.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/async/Detached.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/async/AsyncGate.h"
-#include "core/async/Observable.h"
-#include "core/async/SerialGate.h"
+#include "platform/async/AsyncGate.h"
+#include "platform/async/Observable.h"
+#include "platform/async/SerialGate.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "core/payments/PashaBankPaymentService.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/storage/JsonMembers.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/storage/JsonMembers.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #include "core/payments/PaymentMethods.h"
 
-#include "core/orders/OrderVocabulary.h"
-#include "core/storage/PreferenceStore.h"
+#include "orders/OrderVocabulary.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QLoggingCategory>
 

@@ -1,9 +1,9 @@
 #include "core/payments/SalesChannelService.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

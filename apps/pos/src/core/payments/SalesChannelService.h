@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/async/CoalescingRun.h"
-#include "core/async/Loadable.h"
-#include "core/async/Observable.h"
+#include "platform/async/CoalescingRun.h"
+#include "platform/async/Loadable.h"
+#include "platform/async/Observable.h"
 #include "core/payments/SalesChannel.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QList>
 #include <QString>

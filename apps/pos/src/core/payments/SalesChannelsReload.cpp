@@ -1,6 +1,6 @@
 #include "core/payments/SalesChannelsReload.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/payments/SalesChannelService.h"
 
 void reloadSalesChannels(SalesChannelsNotifier &channels)

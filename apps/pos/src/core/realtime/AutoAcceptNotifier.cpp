@@ -1,9 +1,9 @@
 #include "core/realtime/AutoAcceptNotifier.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/settings.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/settings.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

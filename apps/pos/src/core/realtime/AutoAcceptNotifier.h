@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/async/Observable.h"
-#include "core/result/Result.h"
+#include "platform/async/Observable.h"
+#include "platform/result/Result.h"
 
 #include <QJsonValue>
 #include <QString>

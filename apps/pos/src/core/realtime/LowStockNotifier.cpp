@@ -1,8 +1,8 @@
 #include "LowStockNotifier.h"
 
-#include "core/api/ApiClient.h"
-#include "core/realtime/AlertTones.h"
-#include "core/sync/ServerNumber.h"
+#include "platform/api/ApiClient.h"
+#include "platform/realtime/AlertTones.h"
+#include "orders/ServerNumber.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

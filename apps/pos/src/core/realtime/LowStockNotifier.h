@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/async/Observable.h"
+#include "platform/async/Observable.h"
 #include "core/realtime/RealtimeInterfaces.h"
-#include "core/realtime/AlertTones.h"
+#include "platform/realtime/AlertTones.h"
 #include "core/realtime/RealtimeListeners.h"
 
 #include <QJsonValue>

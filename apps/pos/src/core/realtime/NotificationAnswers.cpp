@@ -1,12 +1,12 @@
 #include "core/realtime/NotificationAnswers.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/i18n/Translations.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/i18n/Translations.h"
 #include "core/realtime/NotificationNotifier.h"
 
-#include "i18n/keys/notif.h"
+#include "platform/i18n/keys/notif.h"
 
 #include <QJsonValue>
 #include <QLoggingCategory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/orders/IncomingNotifications.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,16 +1,16 @@
 #include "core/realtime/NotificationNotifier.h"
 
-#include "core/async/AsyncGate.h"
-#include "core/async/Detached.h"
+#include "platform/async/AsyncGate.h"
+#include "platform/async/Detached.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/hardware/printer/PrintFormat.h"
+#include "printing/PrintFormat.h"
 #include "core/orderprinting/waiter/WaiterOrderPrinter.h"
 #include "core/orders/OrderService.h"
-#include "core/realtime/AlertTones.h"
+#include "platform/realtime/AlertTones.h"
 #include "core/orders/RecentLocalPrints.h"
-#include "core/support/DiagnosticsLog.h"
-#include "core/sync/ServerOrder.h"
+#include "platform/support/DiagnosticsLog.h"
+#include "orders/ServerOrder.h"
 
 #include <QJsonArray>
 

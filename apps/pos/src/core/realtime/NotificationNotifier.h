@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/async/Observable.h"
+#include "platform/async/Observable.h"
 #include "core/orderprinting/waiter/WaiterPrintRule.h"
 #include "core/orders/IncomingNotifications.h"
 #include "core/realtime/PrintJobsClient.h"
 #include "core/realtime/RealtimeListeners.h"
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QDateTime>
 #include <QHash>

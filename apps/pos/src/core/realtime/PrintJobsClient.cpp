@@ -1,9 +1,9 @@
 #include "core/realtime/PrintJobsClient.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/async/Detached.h"
-#include "core/hardware/printer/PrintFormat.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/async/Detached.h"
+#include "printing/PrintFormat.h"
 #include "core/sync/SyncTicker.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "RealtimeAddress.h"
 
-#include "core/api/ApiBase.h"
+#include "platform/api/ApiBase.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #include "SocketEventReaders.h"
 
-#include "core/sync/ServerNumber.h"
-#include "core/utils/JsonText.h"
+#include "orders/ServerNumber.h"
+#include "platform/utils/JsonText.h"
 
 #include <QJsonObject>
 

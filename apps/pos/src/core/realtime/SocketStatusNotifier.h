@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/Observable.h"
+#include "platform/async/Observable.h"
 #include "core/realtime/RealtimeListeners.h"
 
 // Whether the realtime socket is connected: its value when the holder is

@@ -1,12 +1,12 @@
 #include "core/receipt/ReceiptDocument.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintLabels.h"
+#include "printing/PrintLabels.h"
 #include "core/hardware/printer/PrintTargetRules.h"
-#include "core/hardware/printer/RasterReceiptBuilder.h"
-#include "core/hardware/printer/ReceiptBuilder.h"
-#include "core/hardware/printer/ReceiptTemplate.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/RasterReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
+#include "printing/ReceiptTemplate.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/settings/SettingsService.h"
 
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/hardware/config/HardwareConfig.h"
-#include "core/hardware/printer/PrintDocuments.h"
-#include "core/settings/RestaurantSettings.h"
+#include "printing/PrintDocuments.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "core/receipt/ReceiptForm.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/set.h"
 #include "core/settings/SettingsService.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/result/Result.h"
-#include "core/settings/RestaurantSettings.h"
+#include "platform/result/Result.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QCoroTask>
 

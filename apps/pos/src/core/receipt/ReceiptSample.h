@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/hardware/printer/PrintDocuments.h"
+#include "printing/PrintDocuments.h"
 
 #include <QDateTime>
 

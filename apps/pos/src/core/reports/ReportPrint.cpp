@@ -1,7 +1,7 @@
 #include "core/reports/ReportPrint.h"
 
-#include "core/hardware/printer/PrintText.h"
-#include "core/orders/Money.h"
+#include "printing/PrintText.h"
+#include "orders/Money.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 #include "core/reports/ReportPrintRun.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/reports/ReportPrint.h"
 #include "core/reports/ReportsService.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/keys/flow.h"
 
 #include <QDir>
 #include <QLoggingCategory>

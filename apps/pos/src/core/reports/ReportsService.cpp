@@ -1,13 +1,13 @@
 #include "core/reports/ReportsService.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/catalog/ComboItem.h"
 #include "core/database/AppDatabase.h"
-#include "core/database/SqlValue.h"
-#include "core/orders/Money.h"
+#include "orders/SqlValue.h"
+#include "orders/Money.h"
 #include "core/sync/OrderPayloads.h"
 
 #include <QHash>

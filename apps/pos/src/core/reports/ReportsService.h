@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/reports/ReportRecords.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QCoroTask>
 

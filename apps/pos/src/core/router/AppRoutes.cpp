@@ -1,5 +1,5 @@
 #include "AppRoutes.h"
-#include "i18n/keys/route.h"
+#include "platform/i18n/keys/route.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "core/settings/DisplayServices.h"
 
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,7 @@
 #include "EndOfDayHour.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "core/settings/LoginBackgroundService.h"
 
-#include "core/api/FriendlyErrors.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/settings/SettingsService.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QBuffer>
 #include <QDateTime>

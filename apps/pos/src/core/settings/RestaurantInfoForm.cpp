@@ -1,7 +1,7 @@
 #include "core/settings/RestaurantInfoForm.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/settings/SettingsService.h"
 
 #include <QLocale>

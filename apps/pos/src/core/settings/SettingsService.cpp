@@ -1,10 +1,10 @@
 #include "core/settings/SettingsService.h"
 
-#include "core/api/FriendlyErrors.h"
-#include "core/async/Detached.h"
-#include "core/hardware/printer/PrintLayout.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/async/Detached.h"
+#include "printing/PrintLayout.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/i18n/TranslationsProvider.h"
 
 #include <QLoggingCategory>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/async/SerialGate.h"
-#include "core/hardware/printer/PrintLayout.h"
-#include "core/result/Result.h"
-#include "core/settings/RestaurantSettings.h"
+#include "platform/async/SerialGate.h"
+#include "printing/PrintLayout.h"
+#include "platform/result/Result.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QObject>
 

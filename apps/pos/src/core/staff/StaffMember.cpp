@@ -1,6 +1,6 @@
 #include "core/staff/StaffMember.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 
 #include <QJsonValue>
 

@@ -1,6 +1,6 @@
 #include "core/staff/StaffRanks.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 
 #include <array>
 #include <utility>

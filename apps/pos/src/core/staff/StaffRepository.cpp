@@ -1,15 +1,15 @@
 #include "core/staff/StaffRepository.h"
 
-#include "core/api/ApiAnswer.h"
+#include "platform/api/ApiAnswer.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/auth/StaffCredentialsCache.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/staff/StaffRanks.h"
-#include "i18n/keys/mod.h"
+#include "platform/i18n/keys/mod.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "core/staff/StaffRole.h"
 
-#include "core/theme/AppPalette.h"
-#include "core/theme/AppTheme.h"
-#include "core/theme/SemanticColors.h"
+#include "theme/AppPalette.h"
+#include "theme/AppTheme.h"
+#include "theme/SemanticColors.h"
 
 namespace {
 

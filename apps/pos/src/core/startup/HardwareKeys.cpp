@@ -1,5 +1,5 @@
 #include "HardwareKeys.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 namespace {
 int wholeNumber(const std::optional<QString> &text, int fallback)

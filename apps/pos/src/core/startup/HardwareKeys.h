@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/hardware/config/PeripheralsInterface.h"
-#include "core/storage/DeviceConfigBackup.h"
+#include "platform/storage/DeviceConfigBackup.h"
 
 // Applies the older printer keys of the secure store ("printer_host",
 // "printer_port", "printer_paper_width", "drawer_type") to the printer and

@@ -1,6 +1,6 @@
 #include "StartupSteps.h"
 
-#include "core/startup/CrashLog.h"
+#include "platform/startup/CrashLog.h"
 
 #include <QLoggingCategory>
 

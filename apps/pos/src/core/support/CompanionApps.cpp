@@ -1,7 +1,7 @@
 #include "CompanionApps.h"
 
 #include "core/support/DeploymentSetting.h"
-#include "i18n/keys/qrd.h"
+#include "platform/i18n/keys/qrd.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 #include "core/support/EventReporter.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/SecureStoreKeys.h"
 
-#include "core/api/ApiClient.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/api/ApiClient.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include <QDebug>
 #include <QJsonObject>

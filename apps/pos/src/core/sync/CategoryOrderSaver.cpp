@@ -1,6 +1,6 @@
 #include "core/sync/CategoryOrderSaver.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/SyncService.h"

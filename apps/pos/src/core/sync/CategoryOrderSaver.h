@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/SerialGate.h"
+#include "platform/async/SerialGate.h"
 #include "core/database/tables/Categories.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
 #include "core/sync/LocalDataWipe.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/SyncService.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QLoggingCategory>
 

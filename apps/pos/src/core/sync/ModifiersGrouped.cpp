@@ -1,8 +1,8 @@
 #include "core/sync/ModifiersGrouped.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/sync/SyncJson.h"
-#include "core/sync/ServerNumber.h"
+#include "orders/ServerNumber.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

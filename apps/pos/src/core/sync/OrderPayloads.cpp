@@ -1,6 +1,6 @@
 #include "core/sync/OrderPayloads.h"
 
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 
 #include <QUuid>
 

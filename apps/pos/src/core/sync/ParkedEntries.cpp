@@ -1,9 +1,9 @@
 #include "core/sync/ParkedEntries.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/SyncService.h"
-#include "i18n/keys/st.h"
+#include "platform/i18n/keys/st.h"
 
 #include <QLoggingCategory>
 

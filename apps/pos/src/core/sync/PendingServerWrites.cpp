@@ -1,9 +1,9 @@
 #include "core/sync/PendingServerWrites.h"
 
-#include "core/api/ApiAnswer.h"
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiAnswer.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/sync/OrderQueueEntries.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "core/sync/ProcessedEntries.h"
 
 #include "core/database/AppDatabase.h"
-#include "core/database/SqlValue.h"
-#include "core/orders/OrderVocabulary.h"
+#include "orders/SqlValue.h"
+#include "orders/OrderVocabulary.h"
 
 #include <algorithm>
 

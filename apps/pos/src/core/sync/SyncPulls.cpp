@@ -2,12 +2,12 @@
 // combos and tables written over the local copy in one transaction.
 #include "core/sync/SyncService.h"
 
-#include "core/api/ApiClient.h"
-#include "core/async/CoalescingRun.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiClient.h"
+#include "platform/async/CoalescingRun.h"
+#include "platform/async/Detached.h"
 #include "core/database/AppDatabase.h"
-#include "core/orders/OrderVocabulary.h"
-#include "core/support/DiagnosticsLog.h"
+#include "orders/OrderVocabulary.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "core/support/EventReporter.h"
 #include "core/sync/CategoryOrderSaver.h"
 #include "core/sync/ComboPostBody.h"

@@ -1,6 +1,6 @@
 #include "core/sync/SyncPush.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/sync/SyncJson.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/tables/SyncQueue.h"
 #include "core/sync/LanHandOver.h"
 #include "core/sync/SyncServiceInterface.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/async/Loadable.h"
-#include "core/async/Observable.h"
+#include "platform/async/Loadable.h"
+#include "platform/async/Observable.h"
 #include "core/sync/SyncStatusSource.h"
 
 // The sync service's latest status event, for the screens that show it:

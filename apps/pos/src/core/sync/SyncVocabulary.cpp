@@ -1,6 +1,6 @@
 #include "core/sync/SyncVocabulary.h"
 
-#include "core/utils/WordLookup.h"
+#include "orders/WordLookup.h"
 
 QString syncEntityWord(SyncEntity entity)
 {

@@ -1,9 +1,9 @@
 #include "core/sync/TableCreator.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/async/Detached.h"
 #include "core/database/AppDatabase.h"
 #include "core/sync/PendingServerWrites.h"
 #include "core/sync/SyncService.h"

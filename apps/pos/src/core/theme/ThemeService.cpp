@@ -1,7 +1,7 @@
 #include "ThemeService.h"
 
-#include "core/theme/AppTheme.h"
-#include "core/storage/PreferenceStore.h"
+#include "theme/AppTheme.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QPointer>
 

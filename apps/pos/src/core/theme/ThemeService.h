@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/ThemeVariant.h"
+#include "theme/ThemeVariant.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -30,7 +30,7 @@
 #include "features/support/SupportModule.h"
 #include "features/terminals/TerminalsModule.h"
 #include "features/themesettings/ThemeSettingsModule.h"
-#include "ui/kit/NetworkImage.h"
+#include "uikit/NetworkImage.h"
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,

@@ -11,13 +11,13 @@
 #include "core/lan/LanSyncServiceInterface.h"
 #include "core/app/FrameServices.h"
 #include "core/router/AppRouter.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/DeviceConfigBackup.h"
-#include "core/support/DiagnosticsLog.h"
-#include "core/theme/AppFonts.h"
-#include "core/theme/AppTheme.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/DeviceConfigBackup.h"
+#include "platform/support/DiagnosticsLog.h"
+#include "platform/theme/AppFonts.h"
+#include "theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
-#include "TlsPreparation.h"
+#include "common/TlsPreparation.h"
 
 #include <QApplication>
 #include <QIcon>

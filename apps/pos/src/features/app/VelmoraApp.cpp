@@ -5,13 +5,13 @@
 #include "ui/app/ScreenSizeAdapter.h"
 #include "ui/app/WindowDisplay.h"
 #include "core/startup/StartupSteps.h"
-#include "core/i18n/QtTranslations.h"
+#include "platform/i18n/QtTranslations.h"
 #include "core/app/FrameServices.h"
 #include "core/router/AppRouter.h"
 #include "ui/router/RouterView.h"
-#include "core/theme/AppTheme.h"
-#include "ui/theme/ThemeApplication.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "uikit/ThemeApplication.h"
+#include "uikit/WidgetStyle.h"
 #include "core/settings/SettingsService.h"
 
 #include <QCoreApplication>

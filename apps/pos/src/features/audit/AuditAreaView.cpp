@@ -1,13 +1,13 @@
 #include "features/audit/AuditAreaView.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/mod.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PullToReload.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/mod.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PullToReload.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QLabel>
 #include <QHBoxLayout>

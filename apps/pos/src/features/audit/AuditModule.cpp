@@ -5,7 +5,7 @@
 #include "core/audit/AuditService.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QStandardPaths>
 

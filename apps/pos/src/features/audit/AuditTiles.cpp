@@ -1,11 +1,11 @@
 #include "features/audit/AuditTiles.h"
 
-#include "core/theme/TextScale.h"
-#include "core/i18n/LanguageCase.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/mod.h"
+#include "theme/TextScale.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/mod.h"
 
 #include <QPainter>
 #include <QPainterPath>

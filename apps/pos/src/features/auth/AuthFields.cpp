@@ -1,9 +1,9 @@
 #include "features/auth/AuthFields.h"
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,18 +1,18 @@
 #include "features/auth/AuthParts.h"
 #include "core/auth/BackgroundPictures.h"
 #include "features/auth/AuthStyle.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/AppDialog.h"
+#include "uikit/WidgetStyle.h"
 
 #include "core/update/TerminalVersion.h"
 #include "ui/i18n/LanguageSelectorButton.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/TopToast.h"
-#include "i18n/keys/flow.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DialogScaffold.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
+#include "uikit/TopToast.h"
+#include "platform/i18n/keys/flow.h"
+#include "uikit/DataLabel.h"
+#include "uikit/Buttons.h"
+#include "uikit/DialogScaffold.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "features/auth/AuthStyle.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/DialogScaffold.h"
+#include "uikit/DialogScaffold.h"
 
 #include <QColor>
 

@@ -1,7 +1,7 @@
 #include "features/auth/BrandFieldHint.h"
 
-#include "core/i18n/Translations.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/Translations.h"
+#include "platform/i18n/keys/flow.h"
 
 QString brandFieldHint(const Translations &texts)
 {

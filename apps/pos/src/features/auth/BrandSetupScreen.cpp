@@ -1,13 +1,13 @@
 #include "features/auth/BrandSetupScreen.h"
 
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
 #include "features/auth/BrandFieldHint.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/keys/flow.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

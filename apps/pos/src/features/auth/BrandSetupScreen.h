@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/auth/SetupScreenFrame.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "features/auth/LoginDevices.h"
 
-#include "AppVersion.h"
+#include "common/AppVersion.h"
 #include "core/update/TerminalVersion.h"
 
 bool isNewerThanRunning(const QString &version)

@@ -1,15 +1,15 @@
 #include "features/auth/LoginParts.h"
 
 #include "core/update/TerminalVersion.h"
-#include "core/api/ApiBase.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/TopToast.h"
+#include "platform/api/ApiBase.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
+#include "uikit/TopToast.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
-#include "ui/theme/WidgetStyle.h"
-#include "i18n/keys/flow.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
+#include "platform/i18n/keys/flow.h"
+#include "uikit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "features/auth/LoginDevices.h"
 #include "features/settings/login_templates/LoginTemplate.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/DataLabel.h"
 
 #include <QImage>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "features/auth/NotifierUpdateSource.h"
 
-#include "core/update/UpdateNotifier.h"
+#include "platform/update/UpdateNotifier.h"
 
 NotifierUpdateSource::NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent)
     : LoginUpdateSource(parent)

@@ -1,7 +1,7 @@
 #include "features/auth/SetupScreenFrame.h"
 
 #include "core/auth/BackgroundPictures.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
 #include "features/settings/login_templates/LoginTemplate.h"

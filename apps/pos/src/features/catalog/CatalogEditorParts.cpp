@@ -1,10 +1,10 @@
 #include "CatalogEditorParts.h"
 
-#include "core/theme/TextScale.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/NetworkImage.h"
+#include "theme/TextScale.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/Buttons.h"
+#include "uikit/NetworkImage.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "CatalogGridRules.h"
 
-#include "core/orders/Money.h"
-#include "core/theme/AppTheme.h"
+#include "orders/Money.h"
+#include "theme/AppTheme.h"
 
 #include <array>
 #include <cmath>

@@ -4,13 +4,13 @@
 
 #include "core/catalog/CatalogEditorInput.h"
 #include "core/catalog/CatalogRepository.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cat.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cat.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/FlowLayout.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>

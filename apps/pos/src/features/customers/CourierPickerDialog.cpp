@@ -1,16 +1,16 @@
 #include "features/customers/CourierPickerDialog.h"
 
 #include "core/customers/CustomerLimits.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
 #include "features/customers/CustomerParts.h"
 #include "features/customers/CustomerTexts.h"
 #include "features/customers/PickerDialog.h"
 #include "features/customers/SheetParts.h"
-#include "i18n/keys/flow.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/flow.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QComboBox>
 #include <QLineEdit>

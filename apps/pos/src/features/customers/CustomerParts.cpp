@@ -1,7 +1,7 @@
 #include "features/customers/CustomerParts.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QLineEdit>
 #include <QMouseEvent>

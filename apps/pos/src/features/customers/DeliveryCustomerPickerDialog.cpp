@@ -1,14 +1,14 @@
 #include "features/customers/DeliveryCustomerPickerDialog.h"
 
 #include "core/customers/CustomerLimits.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/customers/CustomerParts.h"
 #include "features/customers/CustomerTexts.h"
 #include "features/customers/PickerDialog.h"
 #include "features/customers/SheetParts.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

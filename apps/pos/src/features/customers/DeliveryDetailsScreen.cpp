@@ -1,19 +1,19 @@
 #include "features/customers/DeliveryDetailsScreen.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/cart/CartNotifier.h"
 #include "core/customers/CustomerLimits.h"
 #include "core/customers/DeliveryDetailsRules.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/customers/CourierPickerDialog.h"
 #include "features/customers/CustomerParts.h"
 #include "features/customers/CustomerTexts.h"
 #include "features/customers/DeliveryCustomerPickerDialog.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/FlowLayout.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

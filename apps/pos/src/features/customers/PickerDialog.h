@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/customers/CustomerLimits.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 #include "features/customers/CustomerParts.h"
 #include "features/customers/SheetParts.h"
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QLabel>
 #include <QString>

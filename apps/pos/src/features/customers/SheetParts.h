@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QScrollArea>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "DashboardHeader.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "LauncherStyle.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppTheme.h"
+#include "uikit/DataLabel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

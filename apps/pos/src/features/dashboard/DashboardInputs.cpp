@@ -6,7 +6,7 @@
 #include "core/auth/AuthService.h"
 #include "core/orders/OpenOrdersFeed.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
 #include "core/cart/CartNotifier.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/i18n/Translations.h"
+#include "platform/i18n/Translations.h"
 
 #include <QObject>
 #include <QString>

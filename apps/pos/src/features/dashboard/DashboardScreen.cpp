@@ -4,15 +4,15 @@
 #include "DashboardInputs.h"
 #include "LauncherStyle.h"
 
-#include "core/i18n/Translations.h"
+#include "platform/i18n/Translations.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/dashboard.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppTheme.h"
+#include "uikit/AppDialog.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/dashboard.h"
+#include "uikit/DataLabel.h"
 
 #include <QDate>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "KdsProgram.h"
 
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

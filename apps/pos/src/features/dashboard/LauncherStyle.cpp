@@ -1,5 +1,5 @@
 #include "LauncherStyle.h"
-#include "core/theme/TextScale.h"
+#include "theme/TextScale.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "LauncherStyle.h"
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <QEasingCurve>
 #include <QEnterEvent>

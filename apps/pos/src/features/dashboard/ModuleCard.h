@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/theme/AppIcons.h"
+#include "theme/AppIcons.h"
 
 #include <QColor>
 #include <QPointF>

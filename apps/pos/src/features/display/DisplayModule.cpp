@@ -5,7 +5,7 @@
 #include "core/settings/DisplayInterface.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 void DisplayModule::install(FeatureRegistry &registry)
 {

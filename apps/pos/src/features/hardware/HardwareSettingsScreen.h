@@ -5,7 +5,7 @@
 #include "core/hardware/HardwareActions.h"
 
 #include "core/hardware/config/HardwareConfig.h"
-#include "core/hardware/printer/DiscoveredPrinter.h"
+#include "printing/DiscoveredPrinter.h"
 
 #include <QList>
 #include <QPointer>

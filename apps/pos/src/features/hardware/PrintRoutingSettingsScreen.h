@@ -5,7 +5,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/config/RoutingChoices.h"
-#include "core/hardware/printer/DiscoveredPrinter.h"
+#include "printing/DiscoveredPrinter.h"
 
 #include <QHash>
 #include <QList>

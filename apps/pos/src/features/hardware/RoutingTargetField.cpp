@@ -3,13 +3,13 @@
 #include "features/hardware/RoutingTexts.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/hardware/printer/DiscoveredPrinter.h"
+#include "printing/DiscoveredPrinter.h"
 
 #include <QList>
 #include <QStringList>

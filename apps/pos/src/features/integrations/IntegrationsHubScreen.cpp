@@ -1,15 +1,15 @@
 #include "features/integrations/IntegrationsHubScreen.h"
 
-#include "core/async/Caught.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/async/Caught.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/settings/SettingsService.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/integrations/IntegrationsStyle.h"
 #include "features/integrations/IntegrationsTexts.h"
-#include "i18n/keys/ih.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/ih.h"
+#include "uikit/DataLabel.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -13,8 +13,8 @@
 #include "features/integrations/IntegrationsHubScreen.h"
 #include "features/integrations/IntegrationsStyle.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/ih.h"
-#include "i18n/keys/sys.h"
+#include "platform/i18n/keys/ih.h"
+#include "platform/i18n/keys/sys.h"
 
 #include <memory>
 

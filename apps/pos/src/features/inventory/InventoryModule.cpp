@@ -6,7 +6,7 @@
 #include "MovementHistoryScreen.h"
 #include "StockCategoriesScreen.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/CatalogRepository.h"
 #include "core/database/AppDatabase.h"
@@ -19,7 +19,7 @@
 #include "core/realtime/RealtimeInterfaces.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QUuid>
 

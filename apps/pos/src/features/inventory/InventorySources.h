@@ -2,7 +2,7 @@
 
 #include "core/inventory/InventoryLists.h"
 
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QDateTime>
 #include <QString>

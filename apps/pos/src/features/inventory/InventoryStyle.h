@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/inventory/StockRecords.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 // Sizes, type and colours of the inventory screens and dialogs.
 namespace InventoryStyle {

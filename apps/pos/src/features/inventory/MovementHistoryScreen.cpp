@@ -3,16 +3,16 @@
 #include "InventoryStyle.h"
 #include "InventoryWidgets.h"
 
-#include "core/theme/TextScale.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
-#include "core/theme/AppIcons.h"
-#include "i18n/keys/ops.h"
-#include "i18n/keys/stock.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PullToReload.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/TextScale.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/keys/ops.h"
+#include "platform/i18n/keys/stock.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PullToReload.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

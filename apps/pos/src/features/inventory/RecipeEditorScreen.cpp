@@ -4,16 +4,16 @@
 #include "InventoryWidgets.h"
 #include "RecipePickers.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/inventory/RecipeService.h"
-#include "core/orders/Money.h"
-#include "core/theme/AppIcons.h"
-#include "i18n/keys/recipe.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetStyle.h"
+#include "orders/Money.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/keys/recipe.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

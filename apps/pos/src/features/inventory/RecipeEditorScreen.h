@@ -2,7 +2,7 @@
 
 #include "core/inventory/RecipeRecords.h"
 #include "core/inventory/StockRecords.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QWidget>
 

@@ -3,12 +3,12 @@
 #include "InventoryStyle.h"
 #include "InventoryWidgets.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "i18n/keys/recipe.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/keys/recipe.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
 
 #include <QLineEdit>
 #include <QListView>

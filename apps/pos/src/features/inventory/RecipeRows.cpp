@@ -2,9 +2,9 @@
 
 #include "InventoryStyle.h"
 
-#include "core/theme/TextScale.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/TextScale.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 
 #include <QPainter>
 

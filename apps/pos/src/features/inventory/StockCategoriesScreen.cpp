@@ -3,18 +3,18 @@
 #include "InventoryStyle.h"
 #include "InventoryWidgets.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/StockVocabulary.h"
-#include "core/theme/AppIcons.h"
-#include "i18n/keys/stock.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/kit/PullToReload.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/keys/stock.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/PullToReload.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QGridLayout>
 #include <QIcon>

@@ -2,14 +2,14 @@
 
 #include "InventoryStyle.h"
 
-#include "core/theme/TextScale.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "theme/TextScale.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/inventory/StockListModel.h"
-#include "core/theme/AppIcons.h"
-#include "i18n/keys/ops.h"
-#include "i18n/keys/stock.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/keys/ops.h"
+#include "platform/i18n/keys/stock.h"
 
-#include "ui/kit/NetworkImage.h"
+#include "uikit/NetworkImage.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

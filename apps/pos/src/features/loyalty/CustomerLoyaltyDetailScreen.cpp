@@ -2,20 +2,20 @@
 
 #include "LoyaltyStyle.h"
 
-#include "core/async/Caught.h"
+#include "platform/async/Caught.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/loyalty/LoyaltyHolders.h"
 #include "core/loyalty/LoyaltyPoints.h"
 #include "core/loyalty/LoyaltyRepository.h"
-#include "core/orders/Money.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/mod.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
+#include "orders/Money.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/mod.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
 #include "ui/nfc/CardScanDialog.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

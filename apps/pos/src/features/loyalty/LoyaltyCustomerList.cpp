@@ -3,8 +3,8 @@
 #include "LoyaltyStyle.h"
 
 #include "core/loyalty/LoyaltyPoints.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -8,7 +8,7 @@
 #include "core/loyalty/LoyaltyRepository.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QDesktopServices>
 

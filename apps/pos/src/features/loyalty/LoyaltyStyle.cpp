@@ -1,10 +1,10 @@
 #include "LoyaltyStyle.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/LanguageCase.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,13 +2,13 @@
 
 #include "ModifiersScreen.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/catalog/ModifiersService.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QUuid>
 

@@ -2,8 +2,8 @@
 
 #include "NotificationStyle.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

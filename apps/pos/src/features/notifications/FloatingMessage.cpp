@@ -1,8 +1,8 @@
 #include "FloatingMessage.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppTheme.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,19 +1,19 @@
 #include "NotificationRow.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "AnswerButton.h"
-#include "ui/kit/ClampedText.h"
+#include "uikit/ClampedText.h"
 #include "NotificationStyle.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/notif.h"
-#include "i18n/keys/pos.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/notif.h"
+#include "platform/i18n/keys/pos.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "features/orders/ItemDeletionDialog.h"
 
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 #include "features/orders/OrderTexts.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

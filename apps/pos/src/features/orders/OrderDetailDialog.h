@@ -4,8 +4,8 @@
 #include "core/database/tables/RestaurantTables.h"
 #include "core/orders/OpenOrderActions.h"
 #include "core/orders/OrderCancellations.h"
-#include "core/orders/OrderVocabulary.h"
-#include "core/result/Result.h"
+#include "orders/OrderVocabulary.h"
+#include "platform/result/Result.h"
 #include "features/orders/OrderScreenServices.h"
 #include "features/orders/RedrawnContent.h"
 

@@ -1,10 +1,10 @@
 #include "features/orders/OrderHistoryRows.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/orders/Money.h"
-#include "core/orders/OrderVocabulary.h"
-#include "core/theme/AppTheme.h"
-#include "core/utils/OrderTypeLabel.h"
+#include "platform/i18n/LanguageCase.h"
+#include "orders/Money.h"
+#include "orders/OrderVocabulary.h"
+#include "theme/AppTheme.h"
+#include "orders/OrderTypeLabel.h"
 #include "features/orders/OrderTexts.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "features/orders/RedrawnContent.h"
 
-#include "ui/kit/AppDialog.h"
+#include "uikit/AppDialog.h"
 
 #include <QLayout>
 #include <QVBoxLayout>

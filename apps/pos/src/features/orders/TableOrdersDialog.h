@@ -4,7 +4,7 @@
 #include "core/database/tables/RestaurantTables.h"
 #include "core/orders/OccupiedTable.h"
 #include "core/orders/OpenOrderActions.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 #include "features/orders/OrderScreenServices.h"
 #include "features/orders/RedrawnContent.h"
 

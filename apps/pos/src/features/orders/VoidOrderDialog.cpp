@@ -1,16 +1,16 @@
 #include "features/orders/VoidOrderDialog.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 #include "features/orders/OrderTexts.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/ops.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/ops.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/FlowLayout.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "features/payment/PashaBankPaymentDialog.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
 #include "core/payments/PashaBankPaymentService.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/bankPay.h"
-#include "i18n/keys/common.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/bankPay.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/AppDialog.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

@@ -2,14 +2,14 @@
 
 #include "core/auth/AuthState.h"
 #include "core/cart/CartState.h"
-#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "platform/connectivity/ConnectionStatusNotifier.h"
 #include "core/database/tables/Orders.h"
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/loyalty/PaidCartLoyalty.h"
-#include "core/orders/TipSplit.h"
+#include "orders/TipSplit.h"
 #include "core/payments/PashaBankPayment.h"
-#include "core/result/Result.h"
-#include "core/settings/RestaurantSettings.h"
+#include "platform/result/Result.h"
+#include "orders/RestaurantSettings.h"
 #include "core/staff/StaffRepository.h"
 
 #include <QCoroTask>

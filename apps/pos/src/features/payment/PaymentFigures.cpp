@@ -1,9 +1,9 @@
 #include "PaymentFigures.h"
 
 #include "core/cart/CartDiscountInput.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
-#include "i18n/keys/payment.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
+#include "platform/i18n/keys/payment.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "PaymentParts.h"
 
-#include "core/orders/Money.h"
-#include "core/theme/AppTheme.h"
-#include "ui/theme/WidgetStyle.h"
+#include "orders/Money.h"
+#include "theme/AppTheme.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "PaymentRun.h"
 
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/FriendlyErrors.h"
 
 #include <QDateTime>
 #include <QUuid>

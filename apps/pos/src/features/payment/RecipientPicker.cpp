@@ -1,13 +1,13 @@
 #include "RecipientPicker.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/tip.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/tip.h"
 #include "ui/i18n/RoleNames.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/AppDialog.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

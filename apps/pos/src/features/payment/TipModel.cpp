@@ -1,6 +1,6 @@
 #include "TipModel.h"
 
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "features/payment/PaymentFigures.h"
 
 #include <cmath>

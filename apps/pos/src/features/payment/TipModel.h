@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/orders/TipSplit.h"
+#include "orders/TipSplit.h"
 
 #include <QList>
 #include <QString>

@@ -2,14 +2,14 @@
 
 #include "PaymentParts.h"
 #include "RecipientPicker.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/tip.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/tip.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "features/pos/LeftSidebar.h"
 #include "core/settings/DisplayInterface.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
 #include "features/pos/topbar/ProfileMenu.h"
-#include "i18n/keys/nav.h"
-#include "ui/kit/TopToast.h"
+#include "platform/i18n/keys/nav.h"
+#include "uikit/TopToast.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/auth/AuthState.h"
-#include "core/theme/AppIcons.h"
+#include "theme/AppIcons.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "core/realtime/NotificationHolders.h"
 #include "features/payment/PaymentDialogDeps.h"
 #include "features/pos/cart/CartPanel.h"
-#include "ui/kit/TopToast.h"
+#include "uikit/TopToast.h"
 
 #include <QList>
 #include <QPointer>

@@ -3,10 +3,10 @@
 #include "core/customers/CustomerChoice.h"
 #include "core/customers/CustomerReads.h"
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/pos/CustomerListDialog.h"
 #include "features/pos/PosStyle.h"
-#include "i18n/keys/pos.h"
+#include "platform/i18n/keys/pos.h"
 
 #include <QPointer>
 

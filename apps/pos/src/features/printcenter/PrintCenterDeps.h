@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintLayout.h"
+#include "printing/PrintLayout.h"
 
 #include <QDateTime>
 #include <QString>

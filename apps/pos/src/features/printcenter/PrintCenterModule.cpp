@@ -6,18 +6,18 @@
 #include "features/printcenter/PrintCenterWork.h"
 #include "features/receipt/ReceiptModule.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/orderprinting/JournalReprint.h"
-#include "core/hardware/printer/PrintJournal.h"
+#include "printing/PrintJournal.h"
 #include "core/hardware/printer/PrintLedger.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/orders/OrderService.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
-#include "i18n/keys/pc.h"
-#include "i18n/keys/sys.h"
+#include "platform/i18n/keys/pc.h"
+#include "platform/i18n/keys/sys.h"
 
 #include <utility>
 

@@ -7,14 +7,14 @@
 #include "features/printcenter/PrinterServicesTab.h"
 #include "features/printcenter/ReportsTab.h"
 
-#include "core/hardware/printer/PrintJournal.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/pc.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "printing/PrintJournal.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/pc.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>

@@ -1,7 +1,7 @@
 #include "features/printcenter/PrintCenterTile.h"
 
-#include "core/theme/TextScale.h"
-#include "core/theme/AppTheme.h"
+#include "theme/TextScale.h"
+#include "theme/AppTheme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -2,11 +2,11 @@
 
 #include "features/printcenter/PrintCenterTexts.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/hardware/printer/EscPosGenerator.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
+#include "printing/EscPosGenerator.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/TextRasterizer.h"
+#include "printing/TextRasterizer.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

@@ -3,9 +3,9 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/RasterLine.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/result/Result.h"
+#include "printing/RasterLine.h"
+#include "printing/ThermalPrinterService.h"
+#include "platform/result/Result.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -4,19 +4,19 @@
 #include "features/printcenter/PrintCenterTile.h"
 #include "features/printcenter/TabColumn.h"
 
-#include "core/async/Caught.h"
+#include "platform/async/Caught.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/orderprinting/JournalReprint.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintJournal.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "printing/PrintJournal.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -6,13 +6,13 @@
 
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/printer/PrintTargetRules.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/FlowLayout.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "features/printcenter/TabColumn.h"
 
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

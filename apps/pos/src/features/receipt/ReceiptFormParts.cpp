@@ -2,11 +2,11 @@
 
 #include "features/receipt/ReceiptStyle.h"
 
-#include "core/theme/AppTheme.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

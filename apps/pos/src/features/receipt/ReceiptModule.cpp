@@ -6,11 +6,11 @@
 
 #include "core/auth/AuthService.h"
 #include "core/hardware/config/HardwareConfigService.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "printing/ThermalPrinterService.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
-#include "i18n/keys/route.h"
+#include "platform/i18n/keys/route.h"
 
 #include <QFileDialog>
 #include <QImageReader>

@@ -4,14 +4,14 @@
 #include "features/receipt/ReceiptTexts.h"
 
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/receipt/EscPosPaper.h"
 #include "core/receipt/ReceiptDocument.h"
 #include "core/receipt/ReceiptSample.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

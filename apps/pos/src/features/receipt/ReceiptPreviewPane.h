@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/hardware/config/HardwareConfig.h"
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QByteArray>
 #include <QDateTime>

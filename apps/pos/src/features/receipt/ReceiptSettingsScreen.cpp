@@ -5,18 +5,18 @@
 #include "features/receipt/ReceiptTexts.h"
 
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/receipt/ReceiptForm.h"
 #include "core/settings/SettingsService.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/set.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/TopToast.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/set.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/TopToast.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "features/receipt/ReceiptPreviewPane.h"
 
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 
 #include <QPointer>
 #include <QWidget>

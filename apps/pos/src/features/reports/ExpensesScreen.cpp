@@ -3,17 +3,17 @@
 #include "ExpenseDialogs.h"
 #include "ReportsStyle.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/reports/ExpensesService.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/expenses.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/NetworkImage.h"
-#include "ui/kit/PullToReload.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/expenses.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/NetworkImage.h"
+#include "uikit/PullToReload.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QFrame>
 #include <QGraphicsProxyWidget>

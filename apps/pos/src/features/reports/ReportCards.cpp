@@ -1,18 +1,18 @@
 #include "ReportCards.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "ReportTexts.h"
 #include "ReportsStyle.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
 #include "core/reports/ReportPeriod.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/flow.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/ShareBar.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/flow.h"
+#include "uikit/DataLabel.h"
+#include "uikit/ShareBar.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -5,14 +5,14 @@
 
 #include "core/auth/AuthService.h"
 #include "core/hardware/config/HardwareConfigService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/reports/ExpensesService.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/reports/ReportsService.h"
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/cat.h"
+#include "platform/i18n/keys/cat.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -6,12 +6,12 @@
 
 #include "core/reports/ReportRecords.h"
 #include "core/reports/ReportsService.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PullToReload.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PullToReload.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "core/router/AppRouter.h"
 #include "core/settings/SettingsService.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 void RestaurantInfoModule::install(FeatureRegistry &registry)
 {

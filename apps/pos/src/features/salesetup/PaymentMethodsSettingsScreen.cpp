@@ -1,15 +1,15 @@
 #include "features/salesetup/PaymentMethodsSettingsScreen.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/payments/PaymentMethods.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/set.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PageFrame.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/set.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "core/payments/SalesChannelsReload.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 void SaleSetupModule::install(FeatureRegistry &registry)
 {

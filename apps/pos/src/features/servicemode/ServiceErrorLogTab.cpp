@@ -1,15 +1,15 @@
 #include "features/servicemode/ServiceErrorLogTab.h"
 
-#include "core/async/Detached.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/support/DiagnosticsLog.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/svcm.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/ClampedText.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/async/Detached.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/support/DiagnosticsLog.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/svcm.h"
+#include "uikit/Buttons.h"
+#include "uikit/ClampedText.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

@@ -6,11 +6,11 @@
 #include "core/hardware/diagnostics/ServiceModePassword.h"
 #include "core/lan/LanSyncServiceInterface.h"
 #include "core/router/AppRouter.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/servicemode/ServiceModeScreen.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 void ServiceModeModule::install(FeatureRegistry &registry)
 {

@@ -1,16 +1,16 @@
 #include "features/servicemode/ServicePanel.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 #include "features/servicemode/ServiceErrorLogTab.h"
 #include "features/servicemode/ServicePrinterTab.h"
 #include "features/servicemode/ServiceSystemTab.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/svcm.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/svcm.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QTabWidget>

@@ -3,13 +3,13 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/PrinterDiagnostics.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 
 #include "core/status/SystemStatus.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/svcm.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/svcm.h"
+#include "uikit/DataLabel.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

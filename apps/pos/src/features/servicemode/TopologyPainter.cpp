@@ -1,7 +1,7 @@
 #include "features/servicemode/TopologyPainter.h"
 
-#include "core/theme/TextScale.h"
-#include "core/theme/AppTheme.h"
+#include "theme/TextScale.h"
+#include "theme/AppTheme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,14 +1,14 @@
 #include "EodCleanupDialog.h"
 
 #include "core/settings/EndOfDayHour.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QCoroCore>
 #include <QHBoxLayout>

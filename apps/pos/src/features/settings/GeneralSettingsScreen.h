@@ -2,7 +2,7 @@
 
 #include "SettingsHubRow.h"
 
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QPointer>
 #include <QWidget>

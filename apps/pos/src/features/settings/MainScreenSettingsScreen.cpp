@@ -1,16 +1,16 @@
 #include "features/settings/MainScreenSettingsScreen.h"
 
-#include "core/theme/TextScale.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "theme/TextScale.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/settings/LoginBackgroundService.h"
 #include "core/settings/SettingsService.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/set.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PageFrame.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/set.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "features/settings/SettingsModule.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/api/ApiClient.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/api/ApiClient.h"
 #include "core/auth/AuthService.h"
 #include "core/auth/AuthSession.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/WaiterDeleteLockNotifier.h"
 #include "core/realtime/AutoAcceptNotifier.h"
 #include "core/router/AppRouter.h"
@@ -17,7 +17,7 @@
 #include "features/module/FeatureRegistry.h"
 #include "features/settings/EodCleanupDialog.h"
 #include "features/settings/GeneralSettingsScreen.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 #include "features/settings/MainScreenSettingsScreen.h"
 
 #include <QFileDialog>

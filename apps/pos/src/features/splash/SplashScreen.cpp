@@ -1,14 +1,14 @@
 #include "SplashScreen.h"
 
-#include "core/theme/TextScale.h"
+#include "theme/TextScale.h"
 #include "core/app/BrandingAssets.h"
 #include "core/app/DesignScale.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/auth/SessionInterface.h"
 #include "core/router/AppRouter.h"
 #include "core/router/AppRoutes.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/splash.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/splash.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>

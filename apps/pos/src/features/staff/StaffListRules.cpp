@@ -1,6 +1,6 @@
 #include "StaffListRules.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 
 #include <QRegularExpression>
 

@@ -3,18 +3,18 @@
 #include "StaffListRules.h"
 #include "StaffStyle.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/staff/StaffCardLinks.h"
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRole.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/mod.h"
-#include "i18n/keys/qrd.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PageFrame.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/mod.h"
+#include "platform/i18n/keys/qrd.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "core/staff/StaffListNotifier.h"
 #include "core/staff/StaffRepository.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 void StaffModule::install(FeatureRegistry &registry)
 {

@@ -1,6 +1,6 @@
 #include "StaffStyle.h"
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <QPushButton>
 

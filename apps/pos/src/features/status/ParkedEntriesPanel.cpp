@@ -1,11 +1,11 @@
 #include "features/status/ParkedEntriesPanel.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/SyncVocabulary.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/st.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/st.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

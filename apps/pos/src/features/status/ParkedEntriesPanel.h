@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 #include "core/sync/ParkedEntries.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QCoroTask>
 

@@ -12,7 +12,7 @@
 #include "core/sync/ParkedEntries.h"
 #include "core/sync/SyncService.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/sys.h"
+#include "platform/i18n/keys/sys.h"
 
 void StatusModule::install(FeatureRegistry &registry)
 {

@@ -5,7 +5,7 @@
 #include "core/router/AppRouter.h"
 #include "core/support/SupportLauncher.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/sys.h"
+#include "platform/i18n/keys/sys.h"
 
 void SupportModule::install(FeatureRegistry &registry)
 {

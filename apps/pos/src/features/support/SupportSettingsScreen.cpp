@@ -1,16 +1,16 @@
 #include "features/support/SupportSettingsScreen.h"
 
-#include "core/async/Detached.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/async/Detached.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/support/SupportLauncher.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/sup.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PageFrame.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/sup.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "TableCreation.h"
 
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/pos.h"
-#include "i18n/keys/table.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/pos.h"
+#include "platform/i18n/keys/table.h"
+#include "uikit/AppDialog.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

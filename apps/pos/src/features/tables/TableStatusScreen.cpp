@@ -1,17 +1,17 @@
 #include "features/tables/TableStatusScreen.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/orders/TableStatusOverride.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/tstat.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/kit/PageFrame.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/tstat.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/PageFrame.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

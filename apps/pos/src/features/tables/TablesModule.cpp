@@ -2,12 +2,12 @@
 
 #include "features/tables/TableStatusScreen.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/orders/TableStatusOverride.h"
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 void TablesModule::install(FeatureRegistry &registry)
 {

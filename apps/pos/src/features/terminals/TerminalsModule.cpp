@@ -3,8 +3,8 @@
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/terminals/TerminalsScreen.h"
-#include "i18n/keys/route.h"
-#include "i18n/keys/sys.h"
+#include "platform/i18n/keys/route.h"
+#include "platform/i18n/keys/sys.h"
 
 void TerminalsModule::install(FeatureRegistry &registry)
 {

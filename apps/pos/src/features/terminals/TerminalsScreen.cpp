@@ -1,15 +1,15 @@
 #include "features/terminals/TerminalsScreen.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/route.h"
-#include "i18n/keys/term.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PageFrame.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/route.h"
+#include "platform/i18n/keys/term.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

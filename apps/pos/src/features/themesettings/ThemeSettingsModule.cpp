@@ -5,7 +5,7 @@
 #include "core/router/AppRouter.h"
 #include "core/theme/ThemeService.h"
 #include "features/module/FeatureRegistry.h"
-#include "i18n/keys/set.h"
+#include "platform/i18n/keys/set.h"
 
 void ThemeSettingsModule::install(FeatureRegistry &registry)
 {

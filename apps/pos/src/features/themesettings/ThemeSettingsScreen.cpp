@@ -1,15 +1,15 @@
 #include "features/themesettings/ThemeSettingsScreen.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppPalette.h"
-#include "core/theme/AppTheme.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppPalette.h"
+#include "theme/AppTheme.h"
 #include "core/theme/ThemeService.h"
-#include "i18n/keys/set.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/PageFrame.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/set.h"
+#include "uikit/Buttons.h"
+#include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "RestartScope.h"
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <QVBoxLayout>
 

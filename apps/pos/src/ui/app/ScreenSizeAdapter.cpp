@@ -1,10 +1,10 @@
 #include "ScreenSizeAdapter.h"
 
 #include "core/app/DesignScale.h"
-#include "core/theme/AppTheme.h"
-#include "core/theme/TextScale.h"
-#include "ui/theme/ThemeApplication.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "theme/TextScale.h"
+#include "uikit/ThemeApplication.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QApplication>
 #include <QResizeEvent>

@@ -1,9 +1,9 @@
 #include "ui/i18n/LanguageSelectorButton.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/async/Detached.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/async/Detached.h"
 #include "core/settings/SettingsService.h"
-#include "ui/kit/MenuPlacement.h"
+#include "uikit/MenuPlacement.h"
 
 #include <QMenu>
 

@@ -1,7 +1,7 @@
 #include "ui/i18n/RoleNames.h"
 
-#include "core/i18n/Translations.h"
-#include "i18n/keys/role.h"
+#include "platform/i18n/Translations.h"
+#include "platform/i18n/keys/role.h"
 
 #include <QLatin1String>
 

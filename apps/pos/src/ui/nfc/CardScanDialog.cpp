@@ -1,15 +1,15 @@
 #include "CardScanDialog.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
-#include "core/theme/AppIcons.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cardScan.h"
-#include "i18n/keys/common.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cardScan.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/AppDialog.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -2,13 +2,13 @@
 
 #include "core/auth/AuthState.h"
 #include "core/orders/OrderDeleteGuard.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/orderDelete.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/orderDelete.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "AppPages.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/router/AppRouter.h"
 #include "ui/router/PlaceholderPage.h"
 

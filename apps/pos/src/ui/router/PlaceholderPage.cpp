@@ -1,8 +1,8 @@
 #include "PlaceholderPage.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/route.h"
-#include "ui/kit/DataLabel.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/route.h"
+#include "uikit/DataLabel.h"
 
 #include <QLabel>
 #include <QPushButton>

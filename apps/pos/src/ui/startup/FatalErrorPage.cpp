@@ -1,13 +1,13 @@
 #include "FatalErrorPage.h"
 
-#include "core/theme/TextScale.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/TextScale.h"
+#include "uikit/WidgetStyle.h"
 
-#include "core/i18n/Translations.h"
-#include "core/startup/CrashLog.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/fatal.h"
-#include "ui/kit/DataLabel.h"
+#include "platform/i18n/Translations.h"
+#include "platform/startup/CrashLog.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/fatal.h"
+#include "uikit/DataLabel.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

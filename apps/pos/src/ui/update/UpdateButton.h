@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/update/UpdateInfo.h"
+#include "platform/update/UpdateInfo.h"
 
 #include <QAbstractButton>
 #include <QPointer>

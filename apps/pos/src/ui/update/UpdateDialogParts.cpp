@@ -1,11 +1,11 @@
 #include "UpdateDialogParts.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cat.h"
-#include "i18n/keys/common.h"
-#include "ui/kit/DataLabel.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cat.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/DataLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QColor>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "ui/widgets/ConnectionBanner.h"
 
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cat.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cat.h"
 
 ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const Translations &t)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/connectivity/ConnectionStatusNotifier.h"
-#include "core/i18n/Translations.h"
+#include "platform/connectivity/ConnectionStatusNotifier.h"
+#include "platform/i18n/Translations.h"
 
 #include <QColor>
 

@@ -1,15 +1,15 @@
 #include "ui/widgets/ConnectionStatusIcon.h"
 
-#include "core/theme/TextScale.h"
-#include "core/async/Detached.h"
+#include "theme/TextScale.h"
+#include "platform/async/Detached.h"
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/SyncService.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cat.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cat.h"
+#include "uikit/AppDialog.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 #include "ui/widgets/SessionRenewalDialog.h"
 
 #include <QFrame>

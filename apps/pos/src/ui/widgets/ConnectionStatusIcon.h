@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/connectivity/ConnectionStatusNotifier.h"
+#include "platform/connectivity/ConnectionStatusNotifier.h"
 #include "core/sync/SyncStatusSource.h"
 #include "ui/widgets/ConnectionBanner.h"
 

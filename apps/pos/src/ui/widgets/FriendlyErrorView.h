@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/FriendlyErrors.h"
 
 #include <QWidget>
 

@@ -1,15 +1,15 @@
 #include "ui/widgets/SessionRenewalDialog.h"
 
-#include "core/async/Detached.h"
+#include "platform/async/Detached.h"
 #include "core/auth/AuthService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/SyncStatusSource.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/auth.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/auth.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QLineEdit>
 #include <QPushButton>

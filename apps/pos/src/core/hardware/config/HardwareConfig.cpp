@@ -1,7 +1,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 
-#include "core/storage/SecureStoreKeys.h"
-#include "core/utils/JsonText.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "platform/utils/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 #include "core/hardware/config/HardwareConfigService.h"
 
-#include "core/api/FriendlyErrors.h"
-#include "core/async/Detached.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/async/Detached.h"
 #include "core/hardware/drawer/CashDrawerService.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/support/DiagnosticsLog.h"
+#include "printing/ThermalPrinterService.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

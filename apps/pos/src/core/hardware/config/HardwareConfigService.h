@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/async/AsyncGate.h"
-#include "core/async/Observable.h"
+#include "platform/async/AsyncGate.h"
+#include "platform/async/Observable.h"
 #include "core/hardware/config/HardwareConfig.h"
-#include "core/result/Result.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/result/Result.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include <QCoroTask>
 

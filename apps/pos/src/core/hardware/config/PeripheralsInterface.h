@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/hardware/drawer/CashDrawerConfig.h"
-#include "core/hardware/printer/PrinterConfig.h"
+#include "printing/PrinterConfig.h"
 
 #include <QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "core/hardware/config/PrintRoutingConfig.h"
 
-#include "core/storage/JsonMembers.h"
-#include "core/utils/JsonText.h"
+#include "platform/storage/JsonMembers.h"
+#include "platform/utils/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,10 +1,10 @@
 #include "core/hardware/config/PrintRoutingService.h"
 
-#include "core/api/FriendlyErrors.h"
-#include "core/async/Detached.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/async/Detached.h"
 #include "core/hardware/config/HardwareConfigService.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>

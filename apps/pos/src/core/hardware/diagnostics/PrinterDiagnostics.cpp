@@ -2,12 +2,12 @@
 
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
-#include "core/hardware/printer/NativePrinter.h"
+#include "printing/NativePrinter.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/hardware/printer/PrinterReachability.h"
-#include "core/hardware/printer/UsbRawPrinter.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/svcm.h"
+#include "printing/UsbRawPrinter.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/svcm.h"
 
 #include <QDir>
 #include <QFile>

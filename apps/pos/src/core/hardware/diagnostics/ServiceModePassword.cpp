@@ -1,10 +1,10 @@
 #include "core/hardware/diagnostics/ServiceModePassword.h"
 
-#include "core/api/FriendlyErrors.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
-#include "i18n/keys/svcm.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
+#include "platform/i18n/keys/svcm.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

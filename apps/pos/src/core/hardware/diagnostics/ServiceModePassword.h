@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/async/SerialGate.h"
-#include "core/result/Result.h"
+#include "platform/async/SerialGate.h"
+#include "platform/result/Result.h"
 
 #include <QDateTime>
 #include <QString>

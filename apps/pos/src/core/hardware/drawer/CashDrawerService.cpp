@@ -1,6 +1,6 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 
-#include "core/hardware/printer/RawTcpSender.h"
+#include "printing/RawTcpSender.h"
 
 #include <QFile>
 #include <QLoggingCategory>

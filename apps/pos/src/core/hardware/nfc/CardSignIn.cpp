@@ -2,8 +2,8 @@
 
 #include "core/auth/AuthService.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/flow.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/flow.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QString>
 

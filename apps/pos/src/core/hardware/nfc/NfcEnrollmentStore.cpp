@@ -1,9 +1,9 @@
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
-#include "core/i18n/LanguageCase.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/storage/SecureStoreKeys.h"
 
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/PreferenceStore.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/PreferenceStore.h"
 
 #include <QDebug>
 #include <QJsonDocument>

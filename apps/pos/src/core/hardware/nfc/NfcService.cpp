@@ -1,7 +1,7 @@
 #include "core/hardware/nfc/NfcService.h"
 
-#include "core/i18n/LanguageCase.h"
-#include "core/async/Detached.h"
+#include "platform/i18n/LanguageCase.h"
+#include "platform/async/Detached.h"
 #include "core/hardware/nfc/PcscNfcReader.h"
 
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 
 #include <QMetaType>
 #include <QString>

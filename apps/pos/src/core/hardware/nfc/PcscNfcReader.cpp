@@ -1,6 +1,6 @@
 #include "core/hardware/nfc/PcscNfcReader.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 
 #include <winscard.h>
 

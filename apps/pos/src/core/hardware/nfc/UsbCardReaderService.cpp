@@ -1,6 +1,6 @@
 #include "core/hardware/nfc/UsbCardReaderService.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 
 #include <QCoreApplication>
 #include <QDebug>

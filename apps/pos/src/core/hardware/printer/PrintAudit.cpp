@@ -1,10 +1,10 @@
 #include "PrintAudit.h"
 
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/sync/SyncServiceInterface.h"
-#include "core/storage/JsonMembers.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/storage/JsonMembers.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include <QLoggingCategory>
 

@@ -1,15 +1,15 @@
 #include "PrintDispatch.h"
 
-#include "core/hardware/printer/EscPosGenerator.h"
-#include "core/hardware/printer/NativePrinter.h"
+#include "printing/EscPosGenerator.h"
+#include "printing/NativePrinter.h"
 #include "PrintAudit.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
-#include "core/hardware/printer/PrintJournal.h"
-#include "core/hardware/printer/RawTcpSender.h"
-#include "core/hardware/printer/UsbRawPrinter.h"
+#include "printing/PrintBridgeClient.h"
+#include "printing/PrintJournal.h"
+#include "printing/RawTcpSender.h"
+#include "printing/UsbRawPrinter.h"
 
-#include "core/async/Detached.h"
-#include "core/support/DiagnosticsLog.h"
+#include "platform/async/Detached.h"
+#include "platform/support/DiagnosticsLog.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/hardware/printer/PrintJournal.h"
+#include "printing/PrintJournal.h"
 
 #include <QByteArray>
 #include <QJsonArray>

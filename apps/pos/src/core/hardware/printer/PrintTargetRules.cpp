@@ -1,11 +1,11 @@
 #include "core/hardware/printer/PrintTargetRules.h"
 
-#include "core/hardware/printer/CupsPrinterState.h"
+#include "printing/CupsPrinterState.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrinterDiscovery.h"
-#include "core/hardware/printer/UsbRawPrinter.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/set.h"
+#include "printing/PrinterDiscovery.h"
+#include "printing/UsbRawPrinter.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/set.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "PrinterReachability.h"
 
-#include "core/hardware/printer/NativePrinter.h"
-#include "core/hardware/printer/PrintBridgeClient.h"
+#include "printing/NativePrinter.h"
+#include "printing/PrintBridgeClient.h"
 #include "PrintDispatch.h"
 
 #include <QLoggingCategory>

@@ -1,12 +1,12 @@
 #include "core/integrations/bot/BotSettingsClient.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/ApiException.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/ApiException.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/integrations/IntegrationSecrets.h"
 #include "core/sync/SyncJson.h"
-#include "i18n/keys/integrations.h"
+#include "platform/i18n/keys/integrations.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

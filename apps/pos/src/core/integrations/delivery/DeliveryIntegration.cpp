@@ -1,6 +1,6 @@
 #include "core/integrations/delivery/DeliveryIntegration.h"
 
-#include "core/api/ApiException.h"
+#include "platform/api/ApiException.h"
 #include "core/sync/SyncJson.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/integrations/delivery/DeliveryIntegration.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QMap>
 

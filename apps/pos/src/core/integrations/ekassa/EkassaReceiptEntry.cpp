@@ -1,7 +1,7 @@
 #include "core/integrations/ekassa/EkassaReceiptEntry.h"
 
-#include "core/api/ApiException.h"
-#include "core/utils/JsonText.h"
+#include "platform/api/ApiException.h"
+#include "platform/utils/JsonText.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>

@@ -1,10 +1,10 @@
 #include "core/integrations/ekassa/EkassaService.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "i18n/keys/integrations.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/integrations.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,14 +1,14 @@
 #include "core/orderprinting/waiter/PrintConfigSync.h"
 
 #include "core/update/TerminalVersion.h"
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiClient.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/sync/SyncServiceInterface.h"
 #include "core/sync/SyncJson.h"
-#include "core/utils/JsonText.h"
-#include "i18n/keys/printConfig.h"
+#include "platform/utils/JsonText.h"
+#include "platform/i18n/keys/printConfig.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

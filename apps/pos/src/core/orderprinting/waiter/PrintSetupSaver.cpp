@@ -1,9 +1,9 @@
 #include "core/orderprinting/waiter/PrintSetupSaver.h"
 
-#include "core/api/FriendlyErrors.h"
+#include "platform/api/FriendlyErrors.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
-#include "core/storage/AppSecureStorage.h"
+#include "platform/storage/AppSecureStorage.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/orderprinting/waiter/PrintConfigSync.h"
-#include "core/result/Result.h"
+#include "platform/result/Result.h"
 
 #include <QStringList>
 

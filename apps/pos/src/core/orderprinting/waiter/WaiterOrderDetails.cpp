@@ -1,9 +1,9 @@
 #include "WaiterOrderDetails.h"
 
-#include "core/hardware/printer/ReceiptBuilder.h"
+#include "printing/ReceiptBuilder.h"
 #include "core/orders/IncomingNotifications.h"
-#include "core/sync/ServerNumber.h"
-#include "core/utils/JsonText.h"
+#include "orders/ServerNumber.h"
+#include "platform/utils/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

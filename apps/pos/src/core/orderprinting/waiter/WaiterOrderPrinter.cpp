@@ -1,18 +1,18 @@
 #include "WaiterOrderPrinter.h"
 
-#include "core/i18n/LanguageCase.h"
+#include "platform/i18n/LanguageCase.h"
 #include "WaiterOrderDetails.h"
 
-#include "core/api/ApiBase.h"
-#include "core/api/ApiClient.h"
+#include "platform/api/ApiBase.h"
+#include "platform/api/ApiClient.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintLabels.h"
+#include "printing/PrintLabels.h"
 #include "core/hardware/printer/PrintLedger.h"
-#include "core/hardware/printer/ThermalPrinterService.h"
+#include "printing/ThermalPrinterService.h"
 #include "core/orders/OrderService.h"
-#include "core/support/DiagnosticsLog.h"
-#include "core/utils/JsonText.h"
+#include "platform/support/DiagnosticsLog.h"
+#include "platform/utils/JsonText.h"
 #include "core/sync/SyncService.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "core/hardware/config/HardwareConfig.h"
 #include "core/hardware/config/PrintRoutingConfig.h"
 #include "core/hardware/printer/PrintDispatch.h"
-#include "core/hardware/printer/PrintDocuments.h"
+#include "printing/PrintDocuments.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -1,12 +1,12 @@
 #include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
 
-#include "core/api/ApiClient.h"
-#include "core/api/FriendlyErrors.h"
-#include "core/async/Detached.h"
+#include "platform/api/ApiClient.h"
+#include "platform/api/FriendlyErrors.h"
+#include "platform/async/Detached.h"
 #include "core/auth/SessionInterface.h"
 #include "core/lan/LanSyncServiceInterface.h"
-#include "core/storage/AppSecureStorage.h"
-#include "core/storage/SecureStoreKeys.h"
+#include "platform/storage/AppSecureStorage.h"
+#include "platform/storage/SecureStoreKeys.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>

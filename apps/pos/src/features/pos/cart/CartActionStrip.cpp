@@ -5,17 +5,17 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 #include "features/dashboard/LauncherServices.h"
 #include "features/tables/TableSelectorDialog.h"
-#include "i18n/keys/cart.h"
-#include "i18n/keys/nav.h"
-#include "i18n/keys/pos.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/cart.h"
+#include "platform/i18n/keys/nav.h"
+#include "platform/i18n/keys/pos.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

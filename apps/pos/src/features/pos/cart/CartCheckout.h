@@ -6,7 +6,7 @@
 #include "core/loyalty/PaidCartLoyalty.h"
 #include "core/database/tables/RestaurantTables.h"
 #include "core/featureflags/FeatureFlags.h"
-#include "core/settings/RestaurantSettings.h"
+#include "orders/RestaurantSettings.h"
 
 #include <functional>
 #include <memory>

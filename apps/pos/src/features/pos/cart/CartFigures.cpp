@@ -1,7 +1,7 @@
 #include "CartFigures.h"
 
 #include "core/cart/CartState.h"
-#include "core/orders/Money.h"
+#include "orders/Money.h"
 #include "features/payment/PaymentFigures.h"
 
 #include <cmath>

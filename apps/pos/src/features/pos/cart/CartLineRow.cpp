@@ -2,21 +2,21 @@
 
 #include "CartFigures.h"
 #include "CartPanelStyle.h"
-#include "core/theme/TextScale.h"
-#include "ui/kit/ClampedText.h"
+#include "theme/TextScale.h"
+#include "uikit/ClampedText.h"
 #include "ItemActionDialog.h"
 
 #include "core/cart/CartNotifier.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cart.h"
-#include "i18n/keys/common.h"
-#include "ui/kit/SlideFadeIn.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cart.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/SlideFadeIn.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>

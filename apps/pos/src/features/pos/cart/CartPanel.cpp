@@ -9,12 +9,12 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/settings/SettingsService.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
-#include "ui/theme/WidgetStyle.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QPainter>
 #include <QStackedWidget>

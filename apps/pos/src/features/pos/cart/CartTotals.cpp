@@ -2,20 +2,20 @@
 
 #include "CartFigures.h"
 #include "CartPanelStyle.h"
-#include "ui/kit/ClampedText.h"
+#include "uikit/ClampedText.h"
 
 #include "core/cart/CartNotifier.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
 #include "core/settings/SettingsService.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/bill.h"
-#include "i18n/keys/cart.h"
-#include "i18n/keys/pos.h"
-#include "ui/kit/AnimatedAmount.h"
-#include "ui/kit/PressScale.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/bill.h"
+#include "platform/i18n/keys/cart.h"
+#include "platform/i18n/keys/pos.h"
+#include "uikit/AnimatedAmount.h"
+#include "uikit/PressScale.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

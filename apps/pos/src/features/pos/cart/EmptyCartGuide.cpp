@@ -4,14 +4,14 @@
 #include "GuestCount.h"
 
 #include "core/cart/CartNotifier.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 #include "features/tables/TableSelectorDialog.h"
-#include "i18n/keys/cart.h"
-#include "i18n/keys/pos.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/cart.h"
+#include "platform/i18n/keys/pos.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,17 +1,17 @@
 #include "GuestCount.h"
 
-#include "core/theme/TextScale.h"
+#include "theme/TextScale.h"
 #include "core/cart/CartNotifier.h"
-#include "core/theme/AppIcons.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/guests.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/Buttons.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/guests.h"
+#include "uikit/AppDialog.h"
+#include "uikit/Buttons.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/FlowLayout.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

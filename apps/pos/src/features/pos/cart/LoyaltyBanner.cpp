@@ -4,15 +4,15 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cart.h"
-#include "ui/kit/FlowLayout.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/WidgetHelpers.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cart.h"
+#include "uikit/FlowLayout.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/WidgetHelpers.h"
 #include "features/pos/cart/PointsText.h"
-#include "ui/kit/DataLabel.h"
+#include "uikit/DataLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

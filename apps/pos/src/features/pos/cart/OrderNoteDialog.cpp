@@ -1,14 +1,14 @@
 #include "OrderNoteDialog.h"
 
 #include "core/cart/CartNotifier.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/cart.h"
-#include "i18n/keys/common.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/cart.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,13 +3,13 @@
 #include "CatalogStyle.h"
 #include "ProductAdd.h"
 #include "core/catalog/FilteredProducts.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/catalog.h"
-#include "i18n/keys/common.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -5,13 +5,13 @@
 #include "CatalogStyle.h"
 #include "FilterDialog.h"
 #include "core/catalog/ProductFilter.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/auth/SessionInterface.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/catalog.h"
-#include "ui/kit/TopToast.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/catalog.h"
+#include "uikit/TopToast.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,13 +8,13 @@
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/ComboCategoriesFeed.h"
 #include "core/database/AppDatabase.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/sync/CategoryOrderSaver.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/catalog.h"
-#include "i18n/keys/err.h"
-#include "ui/kit/TopToast.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/keys/err.h"
+#include "uikit/TopToast.h"
 
 #include <QVBoxLayout>
 

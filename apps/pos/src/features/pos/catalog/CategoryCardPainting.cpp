@@ -2,13 +2,13 @@
 
 #include "CategoryCardStyle.h"
 
-#include "core/theme/TextScale.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/NetworkImage.h"
-#include "i18n/keys/catalog.h"
-#include "i18n/keys/combo.h"
+#include "theme/TextScale.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/NetworkImage.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/keys/combo.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

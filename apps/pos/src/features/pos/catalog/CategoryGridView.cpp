@@ -3,13 +3,13 @@
 #include "CategoryCardStyle.h"
 #include "CategoryCardPainting.h"
 
-#include "core/theme/TextScale.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/catalog.h"
-#include "i18n/keys/common.h"
-#include "ui/kit/NetworkImage.h"
+#include "theme/TextScale.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/NetworkImage.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,16 +1,16 @@
 #include "CategorySelector.h"
-#include "core/theme/TextScale.h"
+#include "theme/TextScale.h"
 #include "core/settings/DisplayInterface.h"
 
 #include "core/catalog/CatalogFeeds.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
 #include "features/pos/PosStyle.h"
-#include "i18n/keys/table.h"
-#include "ui/kit/NetworkImage.h"
-#include "ui/theme/WidgetStyle.h"
+#include "platform/i18n/keys/table.h"
+#include "uikit/NetworkImage.h"
+#include "uikit/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
 
 #include <QHBoxLayout>

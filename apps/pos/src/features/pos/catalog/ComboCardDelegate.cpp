@@ -3,13 +3,13 @@
 #include "features/catalog/CatalogGridRules.h"
 #include "features/catalog/ComboListModel.h"
 
-#include "i18n/keys/catalog.h"
-#include "i18n/keys/combo.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/NetworkImage.h"
-#include "ui/kit/WidgetHelpers.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/keys/combo.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/NetworkImage.h"
+#include "uikit/WidgetHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,16 +2,16 @@
 
 #include "CatalogStyle.h"
 #include "core/catalog/ProductFilter.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/catalog.h"
-#include "i18n/keys/common.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/RangeSlider.h"
-#include "ui/kit/ToggleSwitch.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/keys/common.h"
+#include "uikit/AppDialog.h"
+#include "uikit/RangeSlider.h"
+#include "uikit/ToggleSwitch.h"
+#include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,16 +2,16 @@
 
 #include "ProductAdd.h"
 #include "core/cart/CartNotifier.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/Money.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/Money.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/modifier.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DialogScaffold.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/modifier.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DialogScaffold.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

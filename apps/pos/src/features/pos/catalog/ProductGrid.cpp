@@ -11,15 +11,15 @@
 #include "core/auth/AuthService.h"
 #include "core/catalog/FavoritesNotifier.h"
 #include "core/catalog/FilteredProducts.h"
-#include "i18n/keys/catalog.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/catalog.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/checkout/SellingScreenData.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "ui/kit/NetworkImage.h"
-#include "ui/theme/WidgetStyle.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "uikit/NetworkImage.h"
+#include "uikit/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
-#include "ui/kit/WidgetHelpers.h"
+#include "uikit/WidgetHelpers.h"
 
 #include <QLabel>
 #include <QListView>

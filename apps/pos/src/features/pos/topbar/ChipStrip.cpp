@@ -1,10 +1,10 @@
 #include "ChipStrip.h"
 
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "features/pos/topbar/OrderTypeChip.h"
 #include "features/pos/topbar/TopBarStyle.h"
-#include "i18n/keys/pos.h"
-#include "ui/kit/MenuPlacement.h"
+#include "platform/i18n/keys/pos.h"
+#include "uikit/MenuPlacement.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "NavButtons.h"
 
-#include "core/theme/TextScale.h"
+#include "theme/TextScale.h"
 #include "features/pos/topbar/TopBarStyle.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "NotificationBell.h"
 
-#include "core/theme/TextScale.h"
-#include "core/theme/AppIcons.h"
+#include "theme/TextScale.h"
+#include "theme/AppIcons.h"
 #include "features/pos/topbar/TopBarStyle.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #include "OrderTypeChip.h"
 
-#include "core/theme/TextScale.h"
+#include "theme/TextScale.h"
 #include "features/pos/topbar/TopBarStyle.h"
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -2,12 +2,12 @@
 
 #include "core/cart/CartNotifier.h"
 #include "core/featureflags/FeatureFlagsService.h"
-#include "core/i18n/TranslationsProvider.h"
-#include "core/orders/OrderVocabulary.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "orders/OrderVocabulary.h"
 #include "core/checkout/SellingScreenData.h"
 #include "features/tables/TableSelectorDialog.h"
 #include "features/pos/topbar/OrderTypeChip.h"
-#include "i18n/keys/pos.h"
+#include "platform/i18n/keys/pos.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,18 +1,18 @@
 #include "ProfileMenu.h"
 
-#include "core/theme/TextScale.h"
+#include "theme/TextScale.h"
 #include "core/auth/AuthSession.h"
-#include "core/i18n/TranslationsProvider.h"
+#include "platform/i18n/TranslationsProvider.h"
 #include "core/router/AppRoutes.h"
-#include "core/theme/AppIcons.h"
+#include "theme/AppIcons.h"
 #include "features/pos/topbar/TopBarStyle.h"
-#include "i18n/keys/auth.h"
-#include "i18n/keys/nav.h"
+#include "platform/i18n/keys/auth.h"
+#include "platform/i18n/keys/nav.h"
 #include "ui/i18n/RoleNames.h"
-#include "ui/kit/MenuPlacement.h"
-#include "ui/theme/WidgetStyle.h"
-#include "ui/kit/DataLabel.h"
-#include "core/theme/AppTheme.h"
+#include "uikit/MenuPlacement.h"
+#include "uikit/WidgetStyle.h"
+#include "uikit/DataLabel.h"
+#include "theme/AppTheme.h"
 
 #include <QLabel>
 #include <QMenu>

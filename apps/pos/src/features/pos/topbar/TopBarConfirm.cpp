@@ -1,15 +1,15 @@
 #include "TopBarConfirm.h"
 
-#include "core/i18n/TranslationsProvider.h"
-#include "core/theme/AppIcons.h"
-#include "core/theme/AppTheme.h"
-#include "i18n/keys/auth.h"
-#include "i18n/keys/common.h"
-#include "i18n/keys/nav.h"
-#include "i18n/keys/pos.h"
-#include "ui/kit/AppDialog.h"
-#include "ui/kit/DataLabel.h"
-#include "ui/kit/DialogScaffold.h"
+#include "platform/i18n/TranslationsProvider.h"
+#include "theme/AppIcons.h"
+#include "theme/AppTheme.h"
+#include "platform/i18n/keys/auth.h"
+#include "platform/i18n/keys/common.h"
+#include "platform/i18n/keys/nav.h"
+#include "platform/i18n/keys/pos.h"
+#include "uikit/AppDialog.h"
+#include "uikit/DataLabel.h"
+#include "uikit/DialogScaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "features/settings/login_templates/LoginTemplate.h"
 
-#include "core/theme/AppTheme.h"
+#include "theme/AppTheme.h"
 #include "features/settings/login_templates/LoginTemplatePicture.h"
 
 #include <QImage>

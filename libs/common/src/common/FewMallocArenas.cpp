@@ -1,0 +1,12 @@
+#include "common/FewMallocArenas.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void useFewMallocArenas()
+{
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
