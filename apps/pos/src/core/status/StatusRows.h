@@ -1,0 +1,5 @@
+class StatusRowsDoorProbe
+{
+public:
+    static StatusRowsDoorProbe &instance();
+};
