@@ -1,5 +1,0 @@
-class StatusRowsDoorProbe
-{
-public:
-    static StatusRowsDoorProbe &instance();
-};
