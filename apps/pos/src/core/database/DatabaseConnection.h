@@ -16,6 +16,7 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
+#include <variant>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -49,21 +50,13 @@ public:
         QFuture<R> future = promise->future();
         promise->start();
         post([this, promise, job = std::move(job)]() mutable {
-            try {
-                Session &session = openedSession();
-                try {
-                    if constexpr (std::is_void_v<R>)
-                        job(session);
-                    else
-                        promise->addResult(job(session));
-                } catch (...) {
-                    announce(session.takeUpdated());
-                    throw;
-                }
-                announce(session.takeUpdated());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
+            QSet<QString> updated;
+            const std::exception_ptr error = runOnSession(
+                    job, [&promise](auto &&value) { promise->addResult(std::move(value)); },
+                    updated);
+            announce(std::move(updated));
+            if (error)
+                promise->setException(error);
             promise->finish();
         });
         return future;
@@ -139,21 +132,9 @@ private:
             QPointer<DatabaseConnection> connection(m_connection);
             m_connection->post([this, waiting, connection] {
                 QSet<QString> updated;
-                try {
-                    Session &session = m_connection->openedSession();
-                    try {
-                        if constexpr (std::is_void_v<R>)
-                            m_job(session);
-                        else
-                            m_value.emplace(m_job(session));
-                    } catch (...) {
-                        updated = session.takeUpdated();
-                        throw;
-                    }
-                    updated = session.takeUpdated();
-                } catch (...) {
-                    m_error = std::current_exception();
-                }
+                m_error = m_connection->runOnSession(
+                        m_job, [this](auto &&value) { m_value.emplace(std::move(value)); },
+                        updated);
                 resumeOnApplicationThread(waiting, connection, std::move(updated));
             });
         }
@@ -168,9 +149,33 @@ private:
     private:
         DatabaseConnection *m_connection;
         F m_job;
-        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> m_value{};
+        std::optional<std::conditional_t<std::is_void_v<R>, std::monostate, R>> m_value;
         std::exception_ptr m_error;
     };
+
+    // Runs `job` on the opened session on the worker, handing its value (if
+    // any) to `keep`. The tables it wrote go to `updated` whether it succeeds
+    // or throws; a failure, the opening of the store included, is returned.
+    template<class F, class Keep>
+    std::exception_ptr runOnSession(F &job, Keep &&keep, QSet<QString> &updated)
+    {
+        try {
+            Session &session = openedSession();
+            try {
+                if constexpr (std::is_void_v<std::invoke_result_t<F &, Session &>>)
+                    job(session);
+                else
+                    keep(job(session));
+            } catch (...) {
+                updated = session.takeUpdated();
+                throw;
+            }
+            updated = session.takeUpdated();
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
 
     static bool onApplicationThread();
     // Posted from the worker: tells the watchers of `updated` (while the
