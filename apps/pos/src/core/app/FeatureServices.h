@@ -9,8 +9,6 @@
 #include <memory>
 
 class ApiClient;
-class DiagnosticsLog;
-class SettingsService;
 class AppSecureStorage;
 class AppDatabase;
 class AppRouter;
