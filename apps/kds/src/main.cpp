@@ -1,4 +1,5 @@
 #include "common/FewMallocArenas.h"
+#include "common/LocalZoneReadOnce.h"
 #include "common/QuitOnTerminationSignal.h"
 #include "core/app/KdsServices.h"
 #include "core/app/KdsCrashLog.h"
@@ -46,6 +47,7 @@ void placeWindow(QWidget &window)
 int main(int argc, char **argv)
 {
     useFewMallocArenas();
+    readLocalZoneOnce();
     // A peer that goes away mid-write must fail that write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     // The self-update starts this program again as its hand-over helper.

@@ -5,6 +5,7 @@
 // a secure store in memory and, when asked, a running demo back end.
 
 #include "DemoBackendProcess.h"
+#include "common/LocalZoneReadOnce.h"
 #include "core/app/TerminalServices.h"
 #include "platform/storage/AppSecureStorage.h"
 #include "platform/storage/InMemorySecureStore.h"
@@ -68,6 +69,8 @@ class Environment
 public:
     explicit Environment(const Setup &setup)
     {
+        // As the terminal's main does, so local times cost what they cost there.
+        readLocalZoneOnce();
         if (setup.offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (setup.ownHome) {

@@ -1,4 +1,5 @@
 #include "common/FewMallocArenas.h"
+#include "common/LocalZoneReadOnce.h"
 #include "common/QuitOnTerminationSignal.h"
 #include "core/app/SignedInSession.h"
 #include "core/app/TerminalServices.h"
@@ -18,6 +19,7 @@
 int main(int argc, char **argv)
 {
     useFewMallocArenas();
+    readLocalZoneOnce();
     // A printer or device that goes away mid-write must fail that write, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
     // The self-update starts this program again as its hand-over helper.
