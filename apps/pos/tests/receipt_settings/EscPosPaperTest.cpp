@@ -108,7 +108,8 @@ std::optional<int> decodedHeight(const QString &decoded)
 
 TEST(EscPosPaper, EveryGoldenDocumentTakesOneRowPerDecodedLine)
 {
-    const QDir golden(testsPath(QStringLiteral("printer/golden")));
+    // The printing library's golden documents, kept beside its tests.
+    const QDir golden(testsPath(QStringLiteral("../../../libs/printing/tests/printer/golden")));
     const QStringList documents = golden.entryList({QStringLiteral("*.bin")});
     ASSERT_GT(documents.size(), 20);
     int checked = 0;

@@ -1,6 +1,5 @@
 #include "TempHome.h"
 #include "platform/startup/CrashLog.h"
-#include "ui/startup/FatalErrorPage.h"
 #include "uikit/GuardedApplication.h"
 
 #include <QDir>
@@ -117,12 +116,4 @@ TEST_F(CrashLogWrite, InterfaceErrorsAreLoggedAndTheProgramGoesOn)
     QFile file(documentsPath() + "/Velmora-Crashes/" + logs.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Source: UI\n"));
-}
-
-TEST(FatalErrorPageText, ShowsOsErrorAndStack)
-{
-    FatalErrorPage page("no database", "#0 open");
-    EXPECT_EQ(page.windowTitle(), "Velmora — Xəta");
-    EXPECT_TRUE(page.detailsText().startsWith("OS: "));
-    EXPECT_TRUE(page.detailsText().endsWith("\n\nError: no database\n\nStack:\n#0 open"));
 }

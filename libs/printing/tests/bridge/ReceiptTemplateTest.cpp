@@ -136,7 +136,7 @@ TEST_P(BridgeContentGoldenTest, ContentMatchesItsGoldenFile)
 {
     const GoldenCase &c = GetParam();
     const QByteArray actual = QJsonDocument(c.make()).toJson(QJsonDocument::Indented);
-    const QString path = QDir(testsPath(QStringLiteral("print_dispatch/golden")))
+    const QString path = QDir(testsPath(QStringLiteral("bridge/golden")))
                                  .filePath(QString::fromLatin1(c.name) + QStringLiteral(".json"));
     if (qEnvironmentVariableIntValue("VELMORA_UPDATE_GOLDENS") == 1) {
         QFile out(path);

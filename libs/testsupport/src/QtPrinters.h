@@ -6,7 +6,8 @@
 #include <optional>
 #include <ostream>
 
-// Readable failure messages for Qt values in this folder's tests.
+// Readable failure messages for Qt strings and string lists in GoogleTest's
+// expectations.
 inline void PrintTo(const QString &s, std::ostream *os)
 {
     *os << '"' << s.toStdString() << '"';

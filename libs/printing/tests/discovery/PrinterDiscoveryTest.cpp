@@ -1,6 +1,7 @@
 // Finding printers of this computer and of the local network, and installing
 // one as a print-service queue.
 #include "DisposableCupsd.h"
+#include "QtPrinters.h"
 #include "TaskWait.h"
 
 #include "printing/NativePrinter.h"
@@ -33,16 +34,11 @@ void PrintTo(const DiscoveredPrinter &p, std::ostream *os)
         << p.label.toStdString() << '}';
 }
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QString fixture(const char *name)
 {
-    return testsPath(QStringLiteral("printer_discovery/neighbours/")) + QLatin1String(name);
+    return testsPath(QStringLiteral("discovery/neighbours/")) + QLatin1String(name);
 }
 
 DiscoveredPrinter network(const QString &address, quint16 port, const QString &label)
