@@ -863,7 +863,14 @@ void TerminalServices::finishPendingWork()
 PosSocketService &TerminalServices::posSocket()
 {
     return onFirstUse(m_posSocket, "PosSocketService", [this] {
-        return std::make_unique<PosSocketService>(apiClient(), secureStorage());
+        PosSocketService::Environment environment;
+        // The sync service is reached only when an order event arrives, so the
+        // socket does not make it earlier than before.
+        environment.pullOpenOrders = [this] {
+            startDetached(sync().pullOpenOrders(), "open-orders pull");
+        };
+        return std::make_unique<PosSocketService>(apiClient(), secureStorage(),
+                                                  std::move(environment));
     });
 }
 
