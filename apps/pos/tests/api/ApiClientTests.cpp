@@ -1,5 +1,6 @@
 #include "platform/api/ApiBase.h"
 #include "platform/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/settings/SettingsService.h"
 #include "platform/storage/AppSecureStorage.h"
 
@@ -464,7 +465,7 @@ TEST_F(ApiClientTest, TheTlsPreparationRunsOnceBeforeTheFirstHttpsRequest)
 
 TEST_F(ApiClientTest, FriendlyMessageIsInTheLanguageChosenWhenTheCallFailed)
 {
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     const QString localeBefore = settings.state().locale;
     const struct LocaleReset
     {

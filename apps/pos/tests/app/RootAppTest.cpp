@@ -89,7 +89,7 @@ protected:
                 .sync = sync,
                 .lowStock = lowStock,
                 .notifications = [] { return nullptr; },
-                .db = AppDatabase::instance()};
+                .db = TerminalServices::current().database()};
     }
     RecSocket socket;
     RecPrintJobs printJobs;

@@ -1,6 +1,7 @@
 #include "AuthTestFixture.h"
 #include "TaskWait.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/auth/PinCredential.h"
 #include "core/settings/SettingsService.h"
 
@@ -339,7 +340,7 @@ TEST_F(AuthServiceTest, RefusedPinOrPasswordIsSentOnceAndExplainedInTheChosenLan
             QJsonObject{{"data", QJsonObject{{"accessToken", "a2"}, {"refreshToken", "r2"}}}});
     backend.onJson("POST", apiPath("/auth/login"), 401, QJsonObject{{"message", "Wrong PIN"}});
 
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     const QString localeBefore = settings.state().locale;
     const struct LocaleReset
     {

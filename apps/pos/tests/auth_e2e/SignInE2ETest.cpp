@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "platform/storage/AppSecureStorage.h"
 
@@ -27,7 +28,7 @@ TEST(SignInSession, BrandOwnerEmailThenStaffPin)
     if (!insidePrivateSecretService())
         GTEST_SKIP() << "runs only inside the private session started by SignInE2E";
 
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     AppSecureStorage &storage = programSecureStorage();
 
     EXPECT_FALSE(QCoro::waitFor(auth.checkBrand(QStringLiteral("no-such-restaurant"))));

@@ -186,7 +186,7 @@ protected:
         TempHomeTest::SetUp();
         useInMemorySecureStore();
         // The expected texts below are the English ones.
-        SettingsService &settings = settingsProvider();
+        SettingsService &settings = TerminalServices::current().settings();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
@@ -373,7 +373,7 @@ TEST_F(AuthScreensTest, TheBrandExampleIsTheDemoBrandWhenTheRunNamesOne)
             {"a demo run in Russian", " velmora-demo ", "ru", QStringLiteral("напр. velmora-demo")},
             {"a blank brand", "  ", "tr", QStringLiteral("örn. harbour-demo")},
     };
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.demoBrand)

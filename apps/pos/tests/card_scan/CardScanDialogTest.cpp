@@ -1,6 +1,7 @@
 #include "ui/nfc/CardScanDialog.h"
 #include "fixtures/DialogOnScreen.h"
 #include "fixtures/ShortDialogTransitions.h"
+#include "core/app/TerminalServices.h"
 #include "core/hardware/nfc/UsbCardReaderService.h"
 #include "core/settings/SettingsService.h"
 #include "platform/storage/AppSecureStorage.h"
@@ -45,7 +46,7 @@ QList<AppDialog *> visibleDialogs()
 // No dialog on screen and no card listener left.
 bool nothingListens()
 {
-    return visibleDialogs().isEmpty() && !UsbCardReaderService::instance().isAttached();
+    return visibleDialogs().isEmpty() && !TerminalServices::current().usbCardReader().isAttached();
 }
 
 AppDialog *scanDialog()
@@ -76,8 +77,9 @@ protected:
         for (AppDialog *d : visibleDialogs())
             d->closeWith(std::nullopt);
         // No listener left behind once the dialogs are gone.
-        EXPECT_TRUE(QTest::qWaitFor([] { return !UsbCardReaderService::instance().isAttached(); },
-                                    kScanPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+                [] { return !TerminalServices::current().usbCardReader().isAttached(); },
+                kScanPatienceMs));
         TempHomeTest::TearDown();
     }
 
@@ -98,11 +100,12 @@ protected:
         // sanitizer build) may deliver the key events slower than that, so the
         // reader's clock moves 2 ms per key here, as a real reader would.
         qint64 now = 0;
-        UsbCardReaderService::instance().setClockForTests([&now] { return now += 2000; });
+        TerminalServices::current().usbCardReader().setClockForTests(
+                [&now] { return now += 2000; });
         for (QChar c : uid)
             QTest::keyClick(target, c.toLatin1());
         QTest::keyClick(target, Qt::Key_Return);
-        UsbCardReaderService::instance().setClockForTests({});
+        TerminalServices::current().usbCardReader().setClockForTests({});
     }
     // What the dialog hands its opener, once it is closed.
     struct Answer
@@ -258,7 +261,7 @@ TEST_F(CardScanDialogTest, ItsTextsFollowTheChosenLanguage)
              "Kart okundu ✓"},
     };
     useInMemorySecureStore();
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         QCoro::waitFor(settings.update(

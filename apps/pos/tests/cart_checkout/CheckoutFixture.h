@@ -2,6 +2,7 @@
 
 #include "fixtures/KitchenSendFixture.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/cart/CartNotifier.h"
 #include "core/checkout/CartSend.h"
 #include "core/loyalty/LoyaltySettlement.h"
@@ -64,9 +65,9 @@ protected:
 
     void makeServices()
     {
-        send = std::make_unique<CartSend>(*orders, *kitchenSend, *db, *holder,
-                                          hardwareConfigProvider(), printRoutingProvider(),
-                                          *diagnostics, recentPrints);
+        send = std::make_unique<CartSend>(
+                *orders, *kitchenSend, *db, *holder, TerminalServices::current().hardwareConfig(),
+                TerminalServices::current().printRouting(), *diagnostics, recentPrints);
         settlement = std::make_unique<LoyaltySettlement>(*db, *api, *service, network, *diagnostics,
                                                          *events);
     }
@@ -95,12 +96,12 @@ protected:
 
     static void setLanguage(const QString &locale)
     {
-        SettingsService &s = settingsProvider();
+        SettingsService &s = TerminalServices::current().settings();
         QCoro::waitFor(s.update(s.state().copyWith({.locale = locale})));
     }
     static void setHardware(const HardwareConfig &config)
     {
-        ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(config)));
+        ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(config)));
     }
     // Kitchen tickets to `kitchen`, automatic printing on.
     void printTo(const FakeRawPrinter &kitchen)
@@ -133,7 +134,7 @@ protected:
         d.cart = holder.get();
         d.send = send.get();
         d.orders = orders.get();
-        d.hardware = &hardwareConfigProvider();
+        d.hardware = &TerminalServices::current().hardwareConfig();
         d.loyaltySettlement = settlement.get();
         d.pickTable = [this](QWidget *,
                              std::function<void(std::optional<RestaurantTableEntity>)> done) {

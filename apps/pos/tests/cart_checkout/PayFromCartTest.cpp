@@ -1,5 +1,6 @@
 #include "CheckoutFixture.h"
 #include "fixtures/OwnerServices.h"
+#include "core/app/TerminalServices.h"
 
 #include "fixtures/DialogOnScreen.h"
 
@@ -32,7 +33,10 @@ protected:
             return inputs;
         }
         bool networkUp() const override { return false; }
-        HardwareConfig hardware() const override { return hardwareConfigProvider().state(); }
+        HardwareConfig hardware() const override
+        {
+            return TerminalServices::current().hardwareConfig().state();
+        }
 
     private:
         PayFromCartTest &m_test;

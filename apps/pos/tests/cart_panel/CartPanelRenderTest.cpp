@@ -2,6 +2,7 @@
 #include "features/pos/cart/CartPanel.h"
 #include "features/pos/cart/CartTotals.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
@@ -33,13 +34,13 @@ void clearCatalog()
 {
     for (const char *table :
          {"categories", "combo_categories", "products", "combos", "restaurant_tables"})
-        waitOrThrow(AppDatabase::instance().customStatement(QStringLiteral("DELETE FROM ")
-                                                            + QLatin1String(table)));
+        waitOrThrow(TerminalServices::current().database().customStatement(
+                QStringLiteral("DELETE FROM ") + QLatin1String(table)));
 }
 
 void setService(double percent)
 {
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     QCoro::waitFor(settings.update(settings.state().copyWith(
             {.serviceChargePercent = percent, .locale = QStringLiteral("en")})));
 }
@@ -67,7 +68,7 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     AppFonts::loadInter();
     applyThemeToApplication(AppTheme::current());
     clearCatalog();
-    CatalogSeed::loadInto(AppDatabase::instance());
+    CatalogSeed::loadInto(TerminalServices::current().database());
     setService(0);
     PosScreenDeps deps;
     deps.go = [](const QString &) {};
@@ -77,7 +78,7 @@ TEST(CartPanelRenderTest, TheCartInsideTheSellingScreen)
     deps.cartActions = CartPanelActions{nothing, nothing, nothing};
     StandInFrame frame;
     CartNotifier &cart = frame.sellingData->cart();
-    PosScreen screen(AuthService::instance(), frame.pos(), std::move(deps));
+    PosScreen screen(TerminalServices::current().authService(), frame.pos(), std::move(deps));
     screen.resize(1366, 768);
     screen.show();
     const QString out = testOutputPath(QStringLiteral("cart"));
@@ -122,7 +123,7 @@ TEST(CartPanelRenderTest, SendIsReadWholeInEveryLanguage)
     AppFonts::loadInter();
     applyThemeToApplication(AppTheme::current());
     clearCatalog();
-    CatalogSeed::loadInto(AppDatabase::instance());
+    CatalogSeed::loadInto(TerminalServices::current().database());
     const QString out = testOutputPath(QStringLiteral("cart"));
     ASSERT_TRUE(QDir().mkpath(out));
     for (const char *language : {"az", "ru", "en", "tr"}) {
@@ -138,7 +139,8 @@ TEST(CartPanelRenderTest, SendIsReadWholeInEveryLanguage)
             StandInFrame frame;
             frame.sellingData->cart().addProduct(CartProduct{
                     .id = QStringLiteral("p-tea"), .name = QStringLiteral("Çay"), .price = 2});
-            PosScreen screen(AuthService::instance(), frame.pos(), std::move(deps));
+            PosScreen screen(TerminalServices::current().authService(), frame.pos(),
+                             std::move(deps));
             screen.resize(width, 768);
             screen.show();
             ASSERT_TRUE(settled(&screen));

@@ -56,7 +56,7 @@ CartItem line(const char *id, const char *name, double price, double quantity = 
 
 void updateSettings(std::optional<QString> locale, std::optional<double> servicePercent)
 {
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     RestaurantSettings next = settings.state();
     if (locale)
         next = next.copyWith({.locale = *locale});
@@ -685,7 +685,7 @@ protected:
     {
         CartPanelTest::SetUp();
         clearTables();
-        AppDatabase &db = AppDatabase::instance();
+        AppDatabase &db = TerminalServices::current().database();
         for (const auto &[id, number] : {std::pair{"t1", "1"}, std::pair{"t2", "2"}})
             waitOrThrow(db.restaurantTables().insert(RestaurantTablesCompanion::insert(
                     QString::fromLatin1(id), QStringLiteral("t-cart"), QString::fromLatin1(number),
@@ -700,7 +700,7 @@ protected:
     }
     static void clearTables()
     {
-        waitOrThrow(AppDatabase::instance().customStatement(
+        waitOrThrow(TerminalServices::current().database().customStatement(
                 QStringLiteral("DELETE FROM restaurant_tables")));
     }
     // Taps step 1 and then the table tile `id`, or closes the picker.

@@ -94,7 +94,7 @@ protected:
         options.secureStore = std::make_unique<InMemorySecureStore>();
         m_services = std::make_unique<TerminalServices>(std::move(options));
         m_selling = makeTestSellingData();
-        waitOrThrow(AppDatabase::instance().restaurantTables().insert(
+        waitOrThrow(TerminalServices::current().database().restaurantTables().insert(
                 RestaurantTablesCompanion::insert(QStringLiteral("t1"), kTenant,
                                                   QStringLiteral("5"),
                                                   {.floor = QStringLiteral("Salon"),
@@ -146,8 +146,8 @@ protected:
                 PreferenceStore::write(PreferenceKeys::kFeatureFlags,
                                        on ? QStringLiteral(R"({"loyalty":{"enabled":true}})")
                                           : QStringLiteral(R"({"loyalty":{"enabled":false}})")));
-        QCoro::waitFor(featureFlagsProvider().loadCache());
-        ASSERT_EQ(featureFlagsProvider().state().loyalty.enabled, on);
+        QCoro::waitFor(TerminalServices::current().featureFlags().loadCache());
+        ASSERT_EQ(TerminalServices::current().featureFlags().state().loyalty.enabled, on);
     }
 
     template<typename T = QAbstractButton>

@@ -233,7 +233,7 @@ TEST(CatalogTerminal, ManagerEditsTheMenu)
     PickedPicture picker;
     std::unique_ptr<demorun::DemoTerminal> terminal;
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal, &picker));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
 
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kManagerPin, QStringLiteral("MANAGER")));

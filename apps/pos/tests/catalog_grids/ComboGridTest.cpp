@@ -1,5 +1,6 @@
 #include "GridFixture.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "features/catalog/CatalogEditors.h"
 #include "features/pos/catalog/ComboCatalogGrid.h"
@@ -51,7 +52,7 @@ protected:
                             bool active = true,
                             const QString &category = QStringLiteral("cmbcat_lunch"))
     {
-        waitOrThrow(AppDatabase::instance().combos().insert(CombosCompanion::insert(
+        waitOrThrow(TerminalServices::current().database().combos().insert(CombosCompanion::insert(
                 id, QStringLiteral("tnt_demo_0001"), name, 9.5, items,
                 {.categoryId = category, .isActive = active, .sortOrder = 5})));
     }

@@ -36,7 +36,7 @@ protected:
         TerminalServices::Options options;
         options.secureStore = std::make_unique<InMemorySecureStore>();
         m_services = std::make_unique<TerminalServices>(std::move(options));
-        CatalogSeed::loadInto(AppDatabase::instance());
+        CatalogSeed::loadInto(TerminalServices::current().database());
         m_selling = makeTestSellingData();
         TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
     }
@@ -52,8 +52,9 @@ protected:
                               double price, ProductsCompanion others = {})
     {
         others.categoryId = category;
-        waitOrThrow(AppDatabase::instance().products().insert(ProductsCompanion::insert(
-                id, QStringLiteral("tnt_demo_0001"), name, price, others)));
+        waitOrThrow(
+                TerminalServices::current().database().products().insert(ProductsCompanion::insert(
+                        id, QStringLiteral("tnt_demo_0001"), name, price, others)));
     }
 
     // Waits until the filtered list has loaded with `count` products.

@@ -7,6 +7,7 @@
 #include "features/pos/catalog/ProductGrid.h"
 #include "features/pos/catalog/ProductListModel.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/catalog/ProductFilter.h"
 #include "platform/i18n/keys/catalog.h"
 #include "platform/i18n/TranslationsProvider.h"
@@ -361,9 +362,9 @@ TEST_F(ProductGridTest, EditModeOpensTheEditorOnlyForCatalogEditors)
 // scrolls as fast as one of twenty.
 TEST_F(ProductGridTest, ALargeCategoryDrawsOnlyWhatIsInView)
 {
-    waitOrThrow(AppDatabase::instance().transaction([](Session &s) {
+    waitOrThrow(TerminalServices::current().database().transaction([](Session &s) {
         for (int i = 0; i < 2000; ++i)
-            AppDatabase::instance().products().insert(
+            TerminalServices::current().database().products().insert(
                     s,
                     ProductsCompanion::insert(
                             QStringLiteral("big_%1").arg(i, 4, 10, QLatin1Char('0')),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/TerminalServices.h"
 #include "core/cart/CartNotifier.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/catalog/FilteredProducts.h"
@@ -121,7 +122,7 @@ protected:
 
     static void writeMenu()
     {
-        AppDatabase &db = AppDatabase::instance();
+        AppDatabase &db = TerminalServices::current().database();
         waitOrThrow(db.customStatement(QStringLiteral("DELETE FROM products")));
         struct Row
         {

@@ -1,4 +1,5 @@
 #include "CatalogWidgetsFixture.h"
+#include "core/app/TerminalServices.h"
 
 #include "features/pos/catalog/ModifierChoiceDialog.h"
 #include "features/pos/catalog/ProductAdd.h"
@@ -180,7 +181,7 @@ TEST_F(ModifierPickerTest, TheCrossAndATapOutsideAddNothing)
 
 TEST_F(ModifierPickerTest, AnUnreadableMenuStillLetsTheProductBeAdded)
 {
-    const ProductsTable &products = AppDatabase::instance().products();
+    const ProductsTable &products = TerminalServices::current().database().products();
     ProductsCompanion change;
     change.modifiersJson = QStringLiteral(R"([{"groupId":"a","required":"yes"}])");
     waitOrThrow(products.update(change,
@@ -203,7 +204,7 @@ TEST_F(ModifierPickerTest, AnUnreadableMenuStillLetsTheProductBeAdded)
 
 TEST_F(ModifierPickerTest, CatalogNamesAreShownAsWrittenNotAsMarkup)
 {
-    const ProductsTable &products = AppDatabase::instance().products();
+    const ProductsTable &products = TerminalServices::current().database().products();
     ProductsCompanion change;
     change.name = QStringLiteral("<b>Plov</b> <img src=\"x\">");
     change.modifiersJson = QStringLiteral(

@@ -103,7 +103,7 @@ protected:
 
     void SetUp() override
     {
-        db = &AppDatabase::instance();
+        db = &TerminalServices::current().database();
         wipe();
         selling().selectedCategory().set(std::nullopt);
         selling().selectedComboCategory().set(std::nullopt);

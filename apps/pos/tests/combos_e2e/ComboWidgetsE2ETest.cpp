@@ -270,8 +270,9 @@ std::optional<Entity> waitStored(Table &table, const QString &name)
 
 bool landsOn(const QString &location)
 {
-    return QTest::qWaitFor([&] { return AppRouter::instance().location() == location; },
-                           kComboWaitMs);
+    return QTest::qWaitFor(
+            [&] { return TerminalServices::current().router().location() == location; },
+            kComboWaitMs);
 }
 
 void signInWithPin(AuthService &auth, const QString &pin, const QString &role)
@@ -373,7 +374,7 @@ void tickProduct(ComboEditScreen &screen, const QString &productId)
 // combos list; returns with the manager still signed in.
 void managerMakesTheMenu(TerminalServices &services)
 {
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     AppDatabase &db = services.database();
 
     press(onScreen(QStringLiteral("toolbarEditMode")));
@@ -546,7 +547,7 @@ void cashierSellsTheCombo(TerminalServices &services, PosScreen &pos, FakeRawPri
     EXPECT_EQ(comboPrice, 10.0);
 
     // Paid from the open orders board: the table's card, its sheet, the detail.
-    AppRouter::instance().push(QStringLiteral("/orders/open"));
+    TerminalServices::current().router().push(QStringLiteral("/orders/open"));
     ASSERT_TRUE(landsOn(QStringLiteral("/orders/open")));
     press(onScreen(QStringLiteral("tableCard-") + kTable));
     press(onScreen(QStringLiteral("sheetTakePayment")));
@@ -588,7 +589,7 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
     features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, services.designScale(), services.settings(), assembly.frame());
     root.resize(1366, 768);

@@ -3,6 +3,7 @@
 #include "platform/storage/AppSecureStorage.h"
 #include "uikit/AppDialog.h"
 #include "ui/widgets/ConnectionStatusIcon.h"
+#include "core/app/TerminalServices.h"
 #include "core/settings/SettingsService.h"
 #include "ui/widgets/FriendlyErrorView.h"
 
@@ -111,7 +112,7 @@ TEST(ConnectionIconTest, FailedQueueEntriesCountAsWaitingAndTheSheetIsASnapshot)
 void setLanguage(const char *code)
 {
     useInMemorySecureStore();
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     QCoro::waitFor(
             settings.update(settings.state().copyWith({.locale = QString::fromLatin1(code)})));
 }

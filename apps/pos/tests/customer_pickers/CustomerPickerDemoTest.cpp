@@ -8,6 +8,7 @@
 #include "fixtures/SyncFixture.h"
 
 #include "platform/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "core/hardware/nfc/NfcService.h"
@@ -67,7 +68,7 @@ protected:
         CustomerPickerSources s;
         s.db = db.get();
         s.api = &client;
-        s.sync = &SyncService::instance();
+        s.sync = &TerminalServices::current().sync();
         s.diagnostics = diagnostics.get();
         s.nfc = nfc.get();
         s.cards = &cards;

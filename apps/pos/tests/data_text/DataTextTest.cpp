@@ -3,6 +3,7 @@
 // and no label may read them as rich text.
 #include "fixtures/TopBarFixture.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/orders/IncomingNotifications.h"
 #include "core/staff/StaffRepository.h"
 #include "features/dashboard/DashboardHeader.h"
@@ -94,7 +95,7 @@ protected:
     {
         PreferenceStore::setValue(PreferenceKeys::kFeatureFlags,
                                   QString::fromUtf8(QJsonDocument(flags).toJson()));
-        QCoro::waitFor(featureFlagsProvider().loadCache());
+        QCoro::waitFor(TerminalServices::current().featureFlags().loadCache());
     }
 };
 

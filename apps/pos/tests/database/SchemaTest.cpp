@@ -1,5 +1,6 @@
 #include "fixtures/StoreFixture.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/database/StatementSql.h"
 
 #include <TempHome.h>
@@ -352,11 +353,11 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
     const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                  .filePath(QStringLiteral("velmora.sqlite"));
     EXPECT_FALSE(QFile::exists(file)) << "creating the instance opens nothing";
-    AppDatabase::instance();
+    TerminalServices::current().database();
     EXPECT_FALSE(QFile::exists(file));
     QCoro::waitFor(AppDatabase::initialize());
     EXPECT_TRUE(QFile::exists(file));
-    const auto rows = QCoro::waitFor(AppDatabase::instance().customSelect(
+    const auto rows = QCoro::waitFor(TerminalServices::current().database().customSelect(
             QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                            "name <> 'sqlite_sequence') AS n, "
                            "(SELECT user_version FROM pragma_user_version) AS v")));

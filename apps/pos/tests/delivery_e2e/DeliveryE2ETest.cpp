@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
@@ -175,7 +176,7 @@ void typeInto(const QString &name, const QString &text)
 
 int storedOrders()
 {
-    return int(waitOrThrow(AppDatabase::instance().orders().select(Query{})).size());
+    return int(waitOrThrow(TerminalServices::current().database().orders().select(Query{})).size());
 }
 
 TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
@@ -183,10 +184,10 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
     if (!qEnvironmentVariableIsSet(kDeliverySessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run started by DeliveryE2E";
 
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
 
-    SyncService &sync = SyncService::instance();
+    SyncService &sync = TerminalServices::current().sync();
     waitOrThrow(sync.syncNow());
 
     FakeRawPrinter kitchen, receipts;
@@ -267,7 +268,8 @@ TEST(DeliverySession, CloseStoresNothingThenTheDeliveryGoesOutWithItsDetails)
     EXPECT_TRUE(ticket.contains("Omlet")) << ticket.toStdString();
     ASSERT_EQ(storedOrders(), 1);
     ASSERT_NO_FATAL_FAILURE(pushEverything(sync));
-    const QList<OrderEntity> orders = waitOrThrow(AppDatabase::instance().orders().select(Query{}));
+    const QList<OrderEntity> orders =
+            waitOrThrow(TerminalServices::current().database().orders().select(Query{}));
     ASSERT_TRUE(orders.first().serverId().has_value());
 
     // The customer picker finds the new customer by its number, "+" and all.

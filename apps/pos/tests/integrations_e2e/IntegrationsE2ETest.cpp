@@ -292,7 +292,7 @@ QString shownText(QWidget *root, const char *name)
 void ownerSetsUpEKassaAndWolt(AuthService &auth, QString &copied)
 {
     // E-Kassa on.
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, kWaitMs));
     IntegrationsHubScreen hub({.settings = settings, .open = {}, .back = {}});
     hub.resize(1366, 768);
@@ -345,7 +345,7 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     // The platforms call this back end; here it is the demo's own address.
     qputenv("VELMORA_PUBLIC_API_URL", qgetenv("VELMORA_SERVER_URL"));
 
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
@@ -480,20 +480,20 @@ TEST(PanelSession, TheOwnerSetsUpThenTheCashierAnswersAndSells)
     SignedInSessions signedIn(terminal->assembly.session(), terminal->assembly.signedInChannels());
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
-    PrintRoutingConfig routing = printRoutingProvider().state();
+    PrintRoutingConfig routing = TerminalServices::current().printRouting().state();
     routing.waiterOrderPrint = QStringLiteral("kitchen");
-    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(routing)));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
 
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
     QString webhook;
     ASSERT_NO_FATAL_FAILURE(ownerSetsUpEKassaAndWolt(auth, webhook));
     QCoro::waitFor(auth.logout(false));
-    AppRouter::instance().go(QStringLiteral("/login"));
+    TerminalServices::current().router().go(QStringLiteral("/login"));
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kCashierPin, QStringLiteral("CASHIER")));
     waitOrThrow(services.sync().syncNow());
-    AppRouter::instance().go(QStringLiteral("/pos"));
+    TerminalServices::current().router().go(QStringLiteral("/pos"));
     PosScreen *pos = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -551,7 +551,7 @@ TEST(PanelSession, TheOwnerSetsUpThenTheCashierAnswersAndSells)
 
     // A cash sale to take away, its receipt printed with the fiscal block.
     ASSERT_NO_FATAL_FAILURE(tap(shownWidget(QStringLiteral("topBarBell"))));
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     ASSERT_TRUE(waitShown(QStringLiteral("orderTypeTakeaway")));
     ASSERT_NO_FATAL_FAILURE(tap(shownWidget(QStringLiteral("orderTypeTakeaway"))));
     ASSERT_NO_FATAL_FAILURE(demorun::addBreakfast(*pos, QStringLiteral("Omlet")));
@@ -585,10 +585,10 @@ TEST(PanelSession, TheOwnerSetsUpThenTheCashierAnswersAndSells)
     ASSERT_GE(at, 0) << "the receipt has no fiscal block";
     const QByteArray fiscalId = receipt.mid(at + 11, receipt.indexOf('\n', at) - at - 11).trimmed();
     QCoro::waitFor(auth.logout(false));
-    AppRouter::instance().go(QStringLiteral("/login"));
+    TerminalServices::current().router().go(QStringLiteral("/login"));
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kOwnerPin, QStringLiteral("OWNER")));
-    AppRouter::instance().go(QStringLiteral("/settings/ekassa-receipts"));
+    TerminalServices::current().router().go(QStringLiteral("/settings/ekassa-receipts"));
     QString shown;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {

@@ -91,7 +91,7 @@ TEST(InventorySession, ManagerAddsFlourWastesItAndRestocksIt)
     AuthService &auth = services.authService();
     std::unique_ptr<demorun::DemoTerminal> terminal;
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kManagerPin));
     LowStockNotifier &warnings = services.lowStock();
     waitOrThrow(warnings.refreshFromServer());

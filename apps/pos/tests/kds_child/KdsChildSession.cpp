@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/AppDatabase.h"
@@ -40,7 +41,7 @@ void report(const QString &line)
 
 std::optional<OrderEntity> storedOrder(const QString &serverId)
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     const OrdersTable &orders = db.orders();
     return waitOrThrow(orders.getSingleOrNull(orders.col(QStringLiteral("server_id")).eq(serverId)
                                               || orders.col(QStringLiteral("id")).eq(serverId)));
@@ -63,10 +64,10 @@ TEST(KdsChildSession, SendsTwoProductsThenSeesTheCookReadyAndServeThem)
     if (!qEnvironmentVariableIsSet(kKdsSessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run the kitchen display's test starts";
 
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
-    SyncService &sync = SyncService::instance();
-    AppDatabase &db = AppDatabase::instance();
+    SyncService &sync = TerminalServices::current().sync();
+    AppDatabase &db = TerminalServices::current().database();
     waitOrThrow(sync.syncNow());
 
     FakeRawPrinter kitchen, receipts;
@@ -108,10 +109,10 @@ TEST(KdsChildSession, PaysATableAsItIsSentAndATakeAwayAtTheCounter)
     if (!qEnvironmentVariableIsSet(kKdsSessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run the kitchen display's test starts";
 
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
-    SyncService &sync = SyncService::instance();
-    AppDatabase &db = AppDatabase::instance();
+    SyncService &sync = TerminalServices::current().sync();
+    AppDatabase &db = TerminalServices::current().database();
     waitOrThrow(sync.syncNow());
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));

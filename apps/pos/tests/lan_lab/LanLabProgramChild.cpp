@@ -40,7 +40,7 @@ using namespace lab;
 // serves: a paid order and another restaurant's open one.
 void seedOpenOrders(const QString &tenant)
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     waitOrThrow(db.transaction([&db, tenant](Session &s) {
         const OrdersTable &orders = db.orders();
         orders.insert(s,
@@ -185,7 +185,7 @@ TEST(LanLabChild, RunsTheProgramsServices)
         modules.push_back(std::make_unique<TerminalsModule>(TerminalServices::current().lanSync(),
                                                             TerminalServices::current().router()));
         registry.install(std::move(modules));
-        AppRouter &router = AppRouter::instance();
+        AppRouter &router = TerminalServices::current().router();
         router.setSessionSource([] {
             return RouterSession{.signedIn = true, .stage = SignInStage::pin, .manager = true};
         });

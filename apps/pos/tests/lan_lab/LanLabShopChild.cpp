@@ -91,7 +91,7 @@ QStringList ownOrders()
 // The sale numbered `number`: two lines to take away; every other one paid in cash.
 QCoro::Task<bool> sell(int number)
 {
-    OrderService &orders = OrderService::instance();
+    OrderService &orders = TerminalServices::current().orderService();
     CartState cart;
     cart.items = {
             shopLine(QStringLiteral("prd_plov"), QStringLiteral("Şah plov"), 18.5,
@@ -123,7 +123,7 @@ QCoro::Task<bool> sell(int number)
 // then "@reported <entries not yet processed>" (each also as "@unsynced").
 QCoro::Task<> report(QString device)
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     const QStringList own = ownOrders();
     for (const OrderEntity &order : co_await db.orders().select(Query{})) {
         if (!own.contains(order.id()))
@@ -175,7 +175,7 @@ void sellAtTheCounter(AuthService &auth, QString &orderId)
     demorun::tap(screen->cartPanel()->findChild<QWidget *>(QStringLiteral("cartSend")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().isEmpty(); }, demorun::kWaitMs));
 
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     const QList<OrderEntity> orders = waitOrThrow(
             db.orders().select(Query{.where = db.orders().col("table_id").eq("tbl_salon_1")}));
     ASSERT_EQ(orders.size(), 1);
@@ -216,7 +216,7 @@ QCoro::Task<> postWaiterOrder(LanClient *handheld)
 // by |> <its table's status>", or "@shown none".
 QCoro::Task<> showOrder(QString orderId)
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     const std::optional<OrderEntity> order =
             co_await db.orders().getSingleOrNull(db.orders().col("id").eq(orderId));
     if (!order) {
@@ -259,9 +259,9 @@ TEST(LanLabChild, KeepsAShop)
     const QString device = qEnvironmentVariable(kShopVariable);
     if (device.isEmpty())
         GTEST_SKIP() << "runs only as a shop terminal of the lab tests";
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
-    SyncService &sync = SyncService::instance();
+    SyncService &sync = TerminalServices::current().sync();
     waitOrThrow(sync.syncNow()); // the menu and tables
     LanSyncServiceInterface &lan = TerminalServices::current().lanSync();
     waitOrThrow(lan.start(device));
@@ -270,9 +270,9 @@ TEST(LanLabChild, KeepsAShop)
     // orders printed in the kitchen; the notification panel open.
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
-    PrintRoutingConfig routing = printRoutingProvider().state();
+    PrintRoutingConfig routing = TerminalServices::current().printRouting().state();
     routing.waiterOrderPrint = QStringLiteral("kitchen");
-    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(routing)));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
     TerminalServices &owner = TerminalServices::current();
     NotificationPanel panel{NotificationPanelActions{},
                             {owner.notifications(), owner.lowStock(), owner.socketStatus()}};

@@ -115,7 +115,7 @@ void pickEspresso()
     QPointer<QWidget> before = demorun::settledWidget(QStringLiteral("themeSettingsScreen"));
     ASSERT_TRUE(before);
     const QColor oldFill = before->palette().color(QPalette::Window);
-    const QStringList stack = AppRouter::instance().stack();
+    const QStringList stack = TerminalServices::current().router().stack();
     ASSERT_NE(AppTheme::variant(), ThemeVariant::espresso) << "nothing would change";
     demorun::tapEnabled(demorun::settledWidget(QStringLiteral("themeCard_espresso")));
     ASSERT_TRUE(QTest::qWaitFor([] { return AppTheme::variant() == ThemeVariant::espresso; },
@@ -131,7 +131,7 @@ void pickEspresso()
     const QColor newFill = after->palette().color(QPalette::Window);
     EXPECT_EQ(newFill, AppTheme::current().palette.color(QPalette::Window));
     EXPECT_NE(newFill, oldFill);
-    EXPECT_EQ(AppRouter::instance().stack(), stack) << "the page's place was lost";
+    EXPECT_EQ(TerminalServices::current().router().stack(), stack) << "the page's place was lost";
     demorun::tapEnabled(demorun::settledWidget(QStringLiteral("themeSettingsBack")));
     ASSERT_TRUE(demorun::landsOn(QStringLiteral("/settings")));
 }
@@ -143,7 +143,8 @@ void pickLargerText(QWidget *root)
     demorun::tapEnabled(demorun::settledWidget(QStringLiteral("settingsRow_ui_scale_settings")));
     ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                return AppRouter::instance().location().startsWith(QStringLiteral("/settings/"));
+                return TerminalServices::current().router().location().startsWith(
+                        QStringLiteral("/settings/"));
             },
             demorun::kWaitMs));
     QPointer<QWidget> page = demorun::settledWidget(QStringLiteral("uiScaleSettingsScreen"));
@@ -174,7 +175,7 @@ void pickLargerText(QWidget *root)
 // "/settings" sends her to the selling screen.
 void expectCashierWithoutSettings(const DisplayInterface &display, QWidget *root, const char *where)
 {
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/dashboard"));
     ASSERT_TRUE(QTest::qWaitFor(
             [] { return demorun::launcherCard(t(tr::dashboardPosTitle)) != nullptr; },
@@ -282,9 +283,10 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
             services.diagnosticsLog());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
-    AppRouter::instance().go(QStringLiteral("/login"));
-    terminal->root = std::make_unique<VelmoraApp>(AppRouter::instance(), services.designScale(),
-                                                  services.settings(), terminal->assembly.frame());
+    TerminalServices::current().router().go(QStringLiteral("/login"));
+    terminal->root = std::make_unique<VelmoraApp>(TerminalServices::current().router(),
+                                                  services.designScale(), services.settings(),
+                                                  terminal->assembly.frame());
     terminal->root->resize(1366, 768);
     terminal->root->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(terminal->root.get()));

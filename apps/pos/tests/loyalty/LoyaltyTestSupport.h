@@ -32,9 +32,10 @@ inline void setLoyalty(bool enabled, bool allowRedeem = true, double pointsPerMa
     ASSERT_TRUE(PreferenceStore::write(
             PreferenceKeys::kFeatureFlags,
             QString::fromUtf8(QJsonDocument(flags).toJson(QJsonDocument::Compact))));
-    QCoro::waitFor(featureFlagsProvider().loadCache());
-    ASSERT_EQ(featureFlagsProvider().state().loyalty.enabled, enabled);
-    ASSERT_EQ(featureFlagsProvider().state().loyalty.pointsPerManat, pointsPerManat);
+    QCoro::waitFor(TerminalServices::current().featureFlags().loadCache());
+    ASSERT_EQ(TerminalServices::current().featureFlags().state().loyalty.enabled, enabled);
+    ASSERT_EQ(TerminalServices::current().featureFlags().state().loyalty.pointsPerManat,
+              pointsPerManat);
 }
 
 // `cart` with one line per price and, when `points` is given, a customer with

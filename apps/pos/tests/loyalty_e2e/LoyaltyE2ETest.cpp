@@ -189,7 +189,7 @@ std::optional<LoyaltyCustomer> kamranHere(LoyaltyRepository &repository)
 
 QList<OrderEntity> paidOrders()
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     QList<OrderEntity> orders = waitOrThrow(db.orders().select(Query{}));
     orders.removeIf([](const OrderEntity &o) { return o.status() != QStringLiteral("PAID"); });
     return orders;
@@ -199,17 +199,17 @@ void useScriptedNfc(ScriptedNfcReader *&reader)
 {
     auto own = std::make_unique<ScriptedNfcReader>();
     reader = own.get();
-    NfcService::instance().setReader(std::move(own));
+    TerminalServices::current().nfcService().setReader(std::move(own));
     NfcTimings timings;
     timings.pollWindow = 150ms;
     timings.afterCard = 60ms;
     timings.unavailableRetry = 60ms;
     timings.betweenPolls = 10ms;
     timings.readOnceTimeout = 150ms;
-    NfcService::instance().setTimings(timings);
-    HardwareConfig hardware = hardwareConfigProvider().state();
+    TerminalServices::current().nfcService().setTimings(timings);
+    HardwareConfig hardware = TerminalServices::current().hardwareConfig().state();
     hardware.nfcEnabled = true;
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(hardware)));
 }
 
 TEST(LoyaltySession, EarnReadLinkAndSpend)
@@ -217,12 +217,12 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     if (!qEnvironmentVariableIsSet(kLoyaltySessionVariable))
         GTEST_SKIP() << "runs only inside the terminal run started by LoyaltyE2E";
 
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
-    SyncService &sync = SyncService::instance();
+    SyncService &sync = TerminalServices::current().sync();
     waitOrThrow(sync.syncNow());
-    QCoro::waitFor(featureFlagsProvider().refresh());
-    ASSERT_TRUE(featureFlagsProvider().state().loyalty.enabled);
+    QCoro::waitFor(TerminalServices::current().featureFlags().refresh());
+    ASSERT_TRUE(TerminalServices::current().featureFlags().state().loyalty.enabled);
 
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
@@ -291,7 +291,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
             << (kamran ? kamran->points : -1);
     const OrderEntity first = paidOrders().first();
     ASSERT_TRUE(first.serverId().has_value());
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     waitOrThrow(db.syncQueue().update(SyncQueueCompanion{.status = QStringLiteral("pending")},
                                       db.syncQueue().col("status").ne("pending")));
     pushEverything(sync);
@@ -304,7 +304,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     ASSERT_TRUE(kamran);
     EXPECT_DOUBLE_EQ(kamran->points, 159.05);
     till.reset();
-    NfcService::instance().stopPolling();
+    TerminalServices::current().nfcService().stopPolling();
 
     // --- The owner reads the programme and links card A, then card B.
     QCoro::waitFor(auth.logout(false));
@@ -316,7 +316,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                         return TerminalServices::current().loyaltyCustomers().of(search);
                     },
             .repository = repository,
-            .cards = NfcEnrollmentStore::instance(),
+            .cards = TerminalServices::current().nfcEnrollmentStore(),
             .consoleUrl = std::nullopt,
             .openUrl = [](const QUrl &) { return false; },
             .back = [] {}});
@@ -398,7 +398,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                 },
                 kWaitMs));
     }
-    EXPECT_EQ(waitOrThrow(NfcEnrollmentStore::instance().allCustomerLinks()),
+    EXPECT_EQ(waitOrThrow(TerminalServices::current().nfcEnrollmentStore().allCustomerLinks()),
               (QMap<QString, QString>{{kCardB, kKamran}}));
     loyalty.reset();
 
@@ -493,7 +493,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
     EXPECT_EQ(LoyaltyPoints::whole(history.value().at(0).points), 33);
     EXPECT_DOUBLE_EQ(history.value().at(1).points, 64.05);
     till.reset();
-    NfcService::instance().stopPolling();
+    TerminalServices::current().nfcService().stopPolling();
 
     QFile result(qEnvironmentVariable(kLoyaltyResultVariable));
     ASSERT_TRUE(result.open(QIODevice::WriteOnly));

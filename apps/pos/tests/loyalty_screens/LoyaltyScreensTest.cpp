@@ -72,7 +72,7 @@ protected:
         TerminalServices::Options options;
         options.secureStore = std::make_unique<InMemorySecureStore>();
         services = std::make_unique<TerminalServices>(std::move(options));
-        SettingsService &settings = settingsProvider();
+        SettingsService &settings = TerminalServices::current().settings();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
@@ -91,7 +91,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         screen.reset();
         detail.reset();
-        (void)QTest::qWaitFor([] { return !UsbCardReaderService::instance().isAttached(); }, 5000);
+        (void)QTest::qWaitFor(
+                [] { return !TerminalServices::current().usbCardReader().isAttached(); }, 5000);
         (void)QTest::qWaitFor([this] { return !busy(); }, 5000);
         family.reset();
         config.reset();

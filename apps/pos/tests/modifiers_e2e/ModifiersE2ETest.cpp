@@ -96,7 +96,8 @@ using demorun::waitShown;
 
 bool landsOnModifiers(const QString &location)
 {
-    return QTest::qWaitFor([&] { return AppRouter::instance().location() == location; }, kWaitMs);
+    return QTest::qWaitFor(
+            [&] { return TerminalServices::current().router().location() == location; }, kWaitMs);
 }
 
 TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
@@ -108,11 +109,11 @@ TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
     AuthService &auth = services.authService();
     std::unique_ptr<demorun::DemoTerminal> terminal;
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
 
     // The manager signs in; the sync cycle brings the menu the dialog offers.
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, demorun::kManagerPin));
-    SyncService &sync = SyncService::instance();
+    SyncService &sync = TerminalServices::current().sync();
     waitOrThrow(sync.syncNow());
 
     // The modifiers screen by its route, pushed as the settings hub's row does.
@@ -175,7 +176,7 @@ TEST(ModifiersSession, ManagerAddsTheSauceThenACashierSellsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().isEmpty(); }, kWaitMs));
     ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(sync));
 
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     const QList<OrderEntity> orders = waitOrThrow(db.orders().select(Query{}));
     ASSERT_EQ(orders.size(), 1);
     ASSERT_TRUE(orders.first().serverId().has_value());

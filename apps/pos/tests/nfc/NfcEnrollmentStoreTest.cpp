@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "core/hardware/nfc/NfcEnrollmentStore.h"
 #include "platform/storage/AppSecureStorage.h"
 
@@ -62,7 +63,7 @@ protected:
         useInMemorySecureStore();
     }
 
-    NfcEnrollmentStore &store() { return NfcEnrollmentStore::instance(); }
+    NfcEnrollmentStore &store() { return TerminalServices::current().nfcEnrollmentStore(); }
     std::optional<QString> secret(const QString &key)
     {
         return QCoro::waitFor(programSecureStorage().read(key));

@@ -208,31 +208,31 @@ void signInAsCashier(const QString &role)
     translationsProvider().setLanguage(QStringLiteral("en"));
     waitOrThrow(programSecureStorage().write(SecureStoreKeys::kDeviceId,
                                              QStringLiteral("pos-pay-once-") + role));
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
     const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
     ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
-    waitOrThrow(SyncService::instance().syncNow());
+    waitOrThrow(TerminalServices::current().sync().syncNow());
 }
 
 int pendingPayOnceEntries()
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     return waitOrThrow(db.syncQueue().count(db.syncQueue().col("status").eq("pending")));
 }
 
 void pushAllPending()
 {
     for (int round = 0; round < 20 && pendingPayOnceEntries() > 0; ++round)
-        waitOrThrow(SyncService::instance().pushPending());
+        waitOrThrow(TerminalServices::current().sync().pushPending());
     ASSERT_EQ(pendingPayOnceEntries(), 0);
 }
 
 std::optional<OrderEntity> localOrderAtTable()
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     for (const OrderEntity &order : waitOrThrow(db.orders().select(Query{})))
         if (order.tableId() == kPayOnceTable)
             return order;
@@ -263,7 +263,7 @@ TEST(PayOnceTerminal, PaysTheTable)
     if (qEnvironmentVariable(kPayOnceRole) != QLatin1String("A"))
         GTEST_SKIP() << "runs only as terminal A of PayOnceE2E";
     signInAsCashier(QStringLiteral("A"));
-    const AuthState auth = AuthService::instance().state();
+    const AuthState auth = TerminalServices::current().authService().state();
 
     // A waiter's order for the table, stored and pushed.
     CartItem tea;
@@ -276,9 +276,10 @@ TEST(PayOnceTerminal, PaysTheTable)
     CartState cart;
     cart.items = {tea};
     cart.tableId = kPayOnceTable;
-    const Result<OrderEntity> created = waitOrThrow(OrderService::instance().createOrder(
-            cart, auth.userId.value_or(QString()), auth.tenantId.value_or(QString()),
-            auth.userId.value_or(QString()), auth.userName.value_or(QString()), 0));
+    const Result<OrderEntity> created =
+            waitOrThrow(TerminalServices::current().orderService().createOrder(
+                    cart, auth.userId.value_or(QString()), auth.tenantId.value_or(QString()),
+                    auth.userId.value_or(QString()), auth.userName.value_or(QString()), 0));
     ASSERT_TRUE(created) << created.failure().message.toStdString();
     pushAllPending();
     const std::optional<OrderEntity> pushed = localOrderAtTable();
@@ -328,7 +329,7 @@ TEST(PayOnceTerminal, FindsItPaidElsewhere)
     waitOrThrow(socket.connect());
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket.isConnected(); }, kPayOnceWaitMs));
     ASSERT_TRUE(waitForPayOnceMarker(QStringLiteral("created")));
-    waitOrThrow(SyncService::instance().pullOpenOrders());
+    waitOrThrow(TerminalServices::current().sync().pullOpenOrders());
     ASSERT_TRUE(localOrderAtTable().has_value()) << "the pull did not bring A's order";
 
     // The board, the table's sheet, the order's row: its detail stays open.

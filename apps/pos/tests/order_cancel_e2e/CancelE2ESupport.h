@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfig.h"
@@ -93,14 +94,14 @@ inline bool waitForMark(const char *folderVariable, const QString &name)
 inline void signInCashierOn(const QString &deviceId)
 {
     waitOrThrow(programSecureStorage().write(SecureStoreKeys::kDeviceId, deviceId));
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
     const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
     ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
     ASSERT_EQ(auth.state().normalizedRole(), QStringLiteral("CASHIER"));
-    waitOrThrow(SyncService::instance().syncNow());
+    waitOrThrow(TerminalServices::current().sync().syncNow());
 }
 
 // Kitchen tickets and chits to `kitchen`, receipts to `receipts`.
@@ -110,7 +111,7 @@ inline void useRawPrinters(const FakeRawPrinter &kitchen, const FakeRawPrinter &
     hardware.printerMode = PrinterMode::usb;
     hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
     hardware.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(hardware)));
 }
 
 // The cancellation chits a printer got (each one connection).
@@ -125,7 +126,7 @@ inline int chitsAt(const FakeRawPrinter &printer)
 
 inline int pendingEntries()
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     return waitOrThrow(db.syncQueue().count(db.syncQueue().col("status").eq("pending")));
 }
 
@@ -133,7 +134,7 @@ inline int pendingEntries()
 inline void pushEverything()
 {
     for (int round = 0; round < 20 && pendingEntries() > 0; ++round)
-        waitOrThrow(SyncService::instance().pushPending());
+        waitOrThrow(TerminalServices::current().sync().pushPending());
     ASSERT_EQ(pendingEntries(), 0);
 }
 

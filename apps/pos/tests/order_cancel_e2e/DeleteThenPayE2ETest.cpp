@@ -179,7 +179,7 @@ void pressSend()
 
 OrderEntity tableOrder()
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     for (const OrderEntity &order : waitOrThrow(db.orders().select(Query{})))
         if (order.tableId() == kDeletePayTable)
             return order;
@@ -190,7 +190,7 @@ OrderEntity tableOrder()
 // Board, the table's card, its sheet and the order's row: the detail.
 OrderDetailDialog *openTheDetail(const QString &orderId)
 {
-    AppRouter::instance().go(QStringLiteral("/orders/open"));
+    TerminalServices::current().router().go(QStringLiteral("/orders/open"));
     press(onScreen(QStringLiteral("tableCard-") + kDeletePayTable));
     press(onScreen(QStringLiteral("sheetOrder-") + orderId));
     auto *detail = visibleOfType<OrderDetailDialog>();
@@ -209,7 +209,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     FileDialogPicker pictures;
     FeatureRegistry features;
     features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, services.designScale(), services.settings(), assembly.frame());
     root.resize(1366, 768);
@@ -240,7 +240,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
             << "no kitchen ticket";
     const OrderEntity placed = tableOrder();
     const QList<OrderItemEntity> firstLines =
-            waitOrThrow(AppDatabase::instance().getOrderItems(placed.id()));
+            waitOrThrow(TerminalServices::current().database().getOrderItems(placed.id()));
     ASSERT_EQ(firstLines.size(), 2);
     OrderItemEntity omelette = firstLines.at(0).productId() == QLatin1String("prd_omelette")
             ? firstLines.at(0)
@@ -249,7 +249,7 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     // queueing that for the server: only then is everything queued.
     const auto allSent = [&] {
         for (const OrderItemEntity &line :
-             waitOrThrow(AppDatabase::instance().getOrderItems(placed.id())))
+             waitOrThrow(TerminalServices::current().database().getOrderItems(placed.id())))
             if (line.status() != QLatin1String("SENT"))
                 return false;
         return true;
@@ -267,11 +267,14 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     pressSend();
     ASSERT_TRUE(QTest::qWaitFor([&] { return kitchen.finishedCount() >= 2; }, cancel_e2e::kWaitMs))
             << "no ticket for the added line";
-    ASSERT_EQ(waitOrThrow(AppDatabase::instance().getOrderItems(placed.id())).size(), 3);
+    ASSERT_EQ(waitOrThrow(TerminalServices::current().database().getOrderItems(placed.id())).size(),
+              3);
     ASSERT_TRUE(QTest::qWaitFor(allSent, cancel_e2e::kWaitMs)) << "the lines were not marked sent";
     cancel_e2e::pushEverything();
     const double totalBefore =
-            waitOrThrow(OrderService::instance().getOrderById(placed.id())).value()->totalAmount();
+            waitOrThrow(TerminalServices::current().orderService().getOrderById(placed.id()))
+                    .value()
+                    ->totalAmount();
 
     // Back in the detail, the omelette goes with a reason: one chit.
     detail = openTheDetail(placed.id());
@@ -296,7 +299,8 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
             cancel_e2e::kWaitMs))
             << "the line was not deleted with its chit";
     const OrderEntity afterDeletion =
-            *waitOrThrow(OrderService::instance().getOrderById(placed.id())).value();
+            *waitOrThrow(TerminalServices::current().orderService().getOrderById(placed.id()))
+                     .value();
     EXPECT_TRUE(Money::equal(afterDeletion.totalAmount(), totalBefore - omelette.totalAmount()))
             << afterDeletion.totalAmount() << " after " << totalBefore;
 

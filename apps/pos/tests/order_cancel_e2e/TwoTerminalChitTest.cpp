@@ -111,8 +111,9 @@ struct ChitTerminal
 {
     explicit ChitTerminal(const QString &deviceId)
         : device(TerminalServices::current().apiClient(), programSecureStorage(), lan, signedOut)
-        , printer(TerminalServices::current().apiClient(), AppDatabase::instance(),
-                  TerminalServices::current().printLedger(), OrderService::instance(),
+        , printer(TerminalServices::current().apiClient(), TerminalServices::current().database(),
+                  TerminalServices::current().printLedger(),
+                  TerminalServices::current().orderService(),
                   TerminalServices::current().diagnosticsLog(),
                   TerminalServices::current().printLayout())
     {
@@ -121,13 +122,13 @@ struct ChitTerminal
         NotificationNotifier::Deps deps;
         deps.listeners = &TerminalServices::current().posSocket();
         deps.printer = &printer;
-        deps.orders = &OrderService::instance();
-        deps.routing = &printRoutingProvider();
-        deps.hardware = &hardwareConfigProvider();
+        deps.orders = &TerminalServices::current().orderService();
+        deps.routing = &TerminalServices::current().printRouting();
+        deps.hardware = &TerminalServices::current().hardwareConfig();
         deps.diagnostics = &TerminalServices::current().diagnosticsLog();
         // The program's record, which the cancellations write.
         deps.recentPrints = &TerminalServices::current().recentLocalPrints();
-        deps.settings = [] { return settingsProvider().state(); };
+        deps.settings = [] { return TerminalServices::current().settings().state(); };
         deps.situation = [this] {
             return WaiterPrintSituation{.terminalChosen = device.deviceId().has_value(),
                                         .chosenIsMe = device.isMe(),
@@ -180,7 +181,7 @@ TEST(CancelChitTerminal, DeletesOrPrints)
     if (isA) {
         ASSERT_TRUE(cancel_e2e::waitForMark(kChitFolder, "b-ready"));
         // A table's plov and tea, pushed and sent to the kitchen.
-        const AuthState auth = AuthService::instance().state();
+        const AuthState auth = TerminalServices::current().authService().state();
         CartState cart;
         for (const auto &[id, name, price] :
              {std::tuple{"prd_plov", "Şah plov", 18.5}, std::tuple{"prd_tea", "Çay", 1.5}}) {
@@ -192,17 +193,18 @@ TEST(CancelChitTerminal, DeletesOrPrints)
             cart.items << item;
         }
         cart.tableId = QStringLiteral("tbl_salon_2");
-        OrderService &orders = OrderService::instance();
+        OrderService &orders = TerminalServices::current().orderService();
         const Result<OrderEntity> made = waitOrThrow(orders.createOrder(
                 cart, auth.userId.value_or(QString()), auth.tenantId.value_or(QString()),
                 auth.userId.value_or(QString()), auth.userName.value_or(QString()), 0));
         ASSERT_TRUE(made) << made.failure().message.toStdString();
-        AppDatabase &db = AppDatabase::instance();
+        AppDatabase &db = TerminalServices::current().database();
         const Result<bool> sent =
                 waitOrThrow(TerminalServices::current().kitchenSend().sendToKitchen(
-                        hardwareConfigProvider().state(),
+                        TerminalServices::current().hardwareConfig().state(),
                         waitOrThrow(db.getOrderItems(made.value().id())), made.value(),
-                        printRoutingProvider().state(), settingsProvider().state(), true));
+                        TerminalServices::current().printRouting().state(),
+                        TerminalServices::current().settings().state(), true));
         ASSERT_TRUE(sent && sent.value());
         cancel_e2e::pushEverything();
         const OrderEntity order = *waitOrThrow(orders.getOrderById(made.value().id())).value();

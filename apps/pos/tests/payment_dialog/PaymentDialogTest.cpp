@@ -2,6 +2,7 @@
 
 #include "fixtures/ShownTexts.h"
 #include "orders/Money.h"
+#include "core/app/TerminalServices.h"
 #include "core/settings/SettingsService.h"
 #include "platform/i18n/keys/item.h"
 #include "platform/i18n/keys/pay.h"
@@ -476,7 +477,7 @@ TEST_F(PaymentDialogTest, RendersOffline)
 // and keep their names). A render per language is kept.
 TEST_F(PaymentDialogTest, SpeaksTheChosenLanguageWhileOpen)
 {
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     const auto chooseLanguage = [&](const QString &language) {
         QCoro::waitFor(settings.update(settings.state().copyWith({.locale = language})));
         // The live inputs report a change of the language as a change of theirs.

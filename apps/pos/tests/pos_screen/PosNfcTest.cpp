@@ -1,6 +1,7 @@
 #include "fixtures/PosTestSupport.h"
 #include "fixtures/StandInFrame.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "core/database/tables/Customers.h"
@@ -54,29 +55,30 @@ protected:
         cart().setCustomer(std::nullopt);
         auto reader = std::make_unique<ScriptedNfcReader>();
         this->reader = reader.get();
-        NfcService::instance().setReader(std::move(reader));
-        NfcService::instance().setTimings(fastTimings());
+        TerminalServices::current().nfcService().setReader(std::move(reader));
+        TerminalServices::current().nfcService().setTimings(fastTimings());
         setNfcEnabled(true);
         setLoyalty(true);
     }
     void TearDown() override
     {
         screen.reset();
-        NfcService::instance().stopPolling();
+        TerminalServices::current().nfcService().stopPolling();
         setNfcEnabled(false);
         // A poll still waiting for a card ends when interrupted, one caught in
         // a pause when it wakes; the next test in this process must not meet
         // it (it would check the next test's reader).
         if (reader)
             reader->interrupt();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !NfcService::instance().isLoopRunning(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+                [] { return !TerminalServices::current().nfcService().isLoopRunning(); }, 10000));
     }
 
     static void setNfcEnabled(bool on)
     {
-        HardwareConfig config = hardwareConfigProvider().state();
+        HardwareConfig config = TerminalServices::current().hardwareConfig().state();
         config.nfcEnabled = on;
-        ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(config)));
+        ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(config)));
     }
 
     // Switches in a row before the event loop runs: the reader cannot answer
@@ -85,9 +87,9 @@ protected:
     {
         std::vector<QCoro::Task<Result<>>> writes;
         for (const bool on : steps) {
-            HardwareConfig config = hardwareConfigProvider().state();
+            HardwareConfig config = TerminalServices::current().hardwareConfig().state();
             config.nfcEnabled = on;
-            writes.push_back(hardwareConfigProvider().update(config));
+            writes.push_back(TerminalServices::current().hardwareConfig().update(config));
         }
         for (auto &write : writes)
             ASSERT_TRUE(waitOrThrow(std::move(write)));
@@ -98,19 +100,21 @@ protected:
         const QString flags = on ? QStringLiteral(R"({"loyalty":{"enabled":true}})")
                                  : QStringLiteral(R"({"loyalty":{"enabled":false}})");
         ASSERT_TRUE(PreferenceStore::write(PreferenceKeys::kFeatureFlags, flags));
-        QCoro::waitFor(featureFlagsProvider().loadCache());
-        ASSERT_EQ(featureFlagsProvider().state().loyalty.enabled, on);
+        QCoro::waitFor(TerminalServices::current().featureFlags().loadCache());
+        ASSERT_EQ(TerminalServices::current().featureFlags().state().loyalty.enabled, on);
     }
 
     static void addCustomer(const QString &id, const QString &name, double points,
                             std::optional<QString> phone = std::nullopt,
                             std::optional<QDateTime> lastVisit = std::nullopt)
     {
-        waitOrThrow(AppDatabase::instance().customers().insert(CustomersCompanion::insert(
-                id, QStringLiteral("t1"), name,
-                {.phone = phone ? Value<QString>(*phone) : Value<QString>(),
-                 .loyaltyPoints = points,
-                 .lastVisitAt = lastVisit ? Value<QDateTime>(*lastVisit) : Value<QDateTime>()})));
+        waitOrThrow(TerminalServices::current().database().customers().insert(
+                CustomersCompanion::insert(
+                        id, QStringLiteral("t1"), name,
+                        {.phone = phone ? Value<QString>(*phone) : Value<QString>(),
+                         .loyaltyPoints = points,
+                         .lastVisitAt =
+                                 lastVisit ? Value<QDateTime>(*lastVisit) : Value<QDateTime>()})));
     }
 
     void open()
@@ -119,7 +123,8 @@ protected:
         deps.go = [](const QString &) {};
         deps.push = [](const QString &) {};
         deps.afterFirstFrame = [] {};
-        screen = std::make_unique<PosScreen>(AuthService::instance(), frame.pos(), std::move(deps));
+        screen = std::make_unique<PosScreen>(TerminalServices::current().authService(), frame.pos(),
+                                             std::move(deps));
         screen->resize(1366, 768);
         screen->show();
     }
@@ -150,16 +155,16 @@ void tap(QWidget *widget)
 
 TEST_F(PosNfcTest, AStaffCardIsNamedAndChangesNobody)
 {
-    QCoro::waitFor(NfcEnrollmentStore::instance().linkStaff(QStringLiteral("04AA01"),
-                                                            QStringLiteral("staff-7"), QString()));
-    const AuthState before = AuthService::instance().state();
+    QCoro::waitFor(TerminalServices::current().nfcEnrollmentStore().linkStaff(
+            QStringLiteral("04AA01"), QStringLiteral("staff-7"), QString()));
+    const AuthState before = TerminalServices::current().authService().state();
     open();
     ASSERT_TRUE(pollingStarts());
     reader->queueCard(QStringLiteral("04aa01"));
     EXPECT_TRUE(QTest::qWaitFor([] { return toastText() == QStringLiteral("Staff card: staff-7"); },
                                 3000))
             << toastText().toStdString();
-    EXPECT_EQ(AuthService::instance().state(), before);
+    EXPECT_EQ(TerminalServices::current().authService().state(), before);
     EXPECT_FALSE(cart().state().customerId.has_value());
 }
 
@@ -193,13 +198,14 @@ TEST_F(PosNfcTest, ACustomerCardPutsTheCustomerIntoTheCartWithTheTierToast)
 
         // The toast itself, then the whole road from the reader.
         const CustomerEntity row =
-                *QCoro::waitFor(AppDatabase::instance().customers().select()).begin();
+                *QCoro::waitFor(TerminalServices::current().database().customers().select())
+                         .begin();
         const SnackBar snack = customerCardSnack(row, c.loyalty, translationsProvider().state());
         EXPECT_EQ(snack.content, c.toast);
         EXPECT_EQ(snack.backgroundColor, c.colour);
 
-        QCoro::waitFor(NfcEnrollmentStore::instance().linkCustomer(QStringLiteral("0C0001"),
-                                                                   QStringLiteral("cust-1")));
+        QCoro::waitFor(TerminalServices::current().nfcEnrollmentStore().linkCustomer(
+                QStringLiteral("0C0001"), QStringLiteral("cust-1")));
         open();
         ASSERT_TRUE(pollingStarts());
         reader->queueCard(QStringLiteral("0c0001"));
@@ -211,14 +217,14 @@ TEST_F(PosNfcTest, ACustomerCardPutsTheCustomerIntoTheCartWithTheTierToast)
         EXPECT_EQ(cart.customerTier, c.cartTier) << "the cart keeps its own tier rule";
         EXPECT_EQ(toastText(), c.toast);
         screen.reset();
-        NfcService::instance().stopPolling();
+        TerminalServices::current().nfcService().stopPolling();
     }
 }
 
 TEST_F(PosNfcTest, ACardOfACustomerNoLongerStoredDoesNothing)
 {
-    QCoro::waitFor(NfcEnrollmentStore::instance().linkCustomer(QStringLiteral("0C0002"),
-                                                               QStringLiteral("gone")));
+    QCoro::waitFor(TerminalServices::current().nfcEnrollmentStore().linkCustomer(
+            QStringLiteral("0C0002"), QStringLiteral("gone")));
     open();
     ASSERT_TRUE(pollingStarts());
     reader->queueCard(QStringLiteral("0C0002"));
@@ -272,8 +278,8 @@ TEST_F(PosNfcTest, AnUnknownCardIsLinkedToACustomerChosenFromTheLatestVisits)
     EXPECT_TRUE(QTest::qWaitFor(
             [] { return toastText() == QStringLiteral("NFC linked: New Visit"); }, 3000))
             << toastText().toStdString();
-    EXPECT_EQ(QCoro::waitFor(
-                      NfcEnrollmentStore::instance().findCustomerByUid(QStringLiteral("AB12CD"))),
+    EXPECT_EQ(QCoro::waitFor(TerminalServices::current().nfcEnrollmentStore().findCustomerByUid(
+                      QStringLiteral("AB12CD"))),
               QStringLiteral("new"));
     EXPECT_FALSE(cart().state().customerId.has_value())
             << "the next scan puts the customer into the cart, not the link";
@@ -354,7 +360,8 @@ TEST_F(PosNfcTest, CancellingEitherLinkDialogStoresNothing)
     second->reject();
     QTest::qWait(500);
 
-    EXPECT_TRUE(QCoro::waitFor(NfcEnrollmentStore::instance().allCustomerLinks()).isEmpty());
+    EXPECT_TRUE(QCoro::waitFor(TerminalServices::current().nfcEnrollmentStore().allCustomerLinks())
+                        .isEmpty());
     EXPECT_EQ(toastText(), QString());
 }
 
@@ -364,23 +371,23 @@ TEST_F(PosNfcTest, PollingFollowsTheSettingWhileTheScreenIsOpen)
     open();
     QTest::qWait(200);
     EXPECT_FALSE(screen->isNfcPolling());
-    EXPECT_FALSE(NfcService::instance().isPolling());
+    EXPECT_FALSE(TerminalServices::current().nfcService().isPolling());
     EXPECT_EQ(reader->availabilityChecks(), 0);
 
     setNfcEnabled(true);
     ASSERT_TRUE(pollingStarts());
-    EXPECT_TRUE(NfcService::instance().isPolling());
+    EXPECT_TRUE(TerminalServices::current().nfcService().isPolling());
 
     setNfcEnabled(false);
     EXPECT_FALSE(screen->isNfcPolling());
-    EXPECT_FALSE(NfcService::instance().isPolling());
+    EXPECT_FALSE(TerminalServices::current().nfcService().isPolling());
 
     // An unavailable reader starts nothing, and shows nothing.
     reader->setAvailable(false);
     setNfcEnabled(true);
     QTest::qWait(300);
     EXPECT_FALSE(screen->isNfcPolling());
-    EXPECT_FALSE(NfcService::instance().isPolling());
+    EXPECT_FALSE(TerminalServices::current().nfcService().isPolling());
     EXPECT_EQ(toastText(), QString());
 
     // Closing the screen stops its poll.
@@ -389,7 +396,7 @@ TEST_F(PosNfcTest, PollingFollowsTheSettingWhileTheScreenIsOpen)
     setNfcEnabled(true);
     ASSERT_TRUE(pollingStarts());
     screen.reset();
-    EXPECT_FALSE(NfcService::instance().isPolling());
+    EXPECT_FALSE(TerminalServices::current().nfcService().isPolling());
 }
 
 // A suite of its own, so it runs in a process of its own: the order in which
@@ -406,7 +413,7 @@ TEST_F(PosNfcFoldTest, ASecondStartWhileTheFirstAwaitsTheReaderIsFoldedIntoIt)
     // before the counts were read, and a second poll had begun.
     NfcTimings slow = fastTimings();
     slow.pollWindow = 10000ms;
-    NfcService::instance().setTimings(slow);
+    TerminalServices::current().nfcService().setTimings(slow);
     setNfcEnabled(false);
     open();
     QTest::qWait(100);
@@ -416,11 +423,11 @@ TEST_F(PosNfcFoldTest, ASecondStartWhileTheFirstAwaitsTheReaderIsFoldedIntoIt)
     QTest::qWait(200);
     EXPECT_EQ(reader->availabilityChecks() - checksBefore, 2) << "one start, one poll";
     EXPECT_EQ(reader->pollCount(), 1);
-    NfcService::instance().setTimings(fastTimings());
+    TerminalServices::current().nfcService().setTimings(fastTimings());
 
     // One poll, one subscription: a card is handled once.
-    QCoro::waitFor(NfcEnrollmentStore::instance().linkStaff(QStringLiteral("04BB02"),
-                                                            QStringLiteral("staff-9"), QString()));
+    QCoro::waitFor(TerminalServices::current().nfcEnrollmentStore().linkStaff(
+            QStringLiteral("04BB02"), QStringLiteral("staff-9"), QString()));
     QSet<QWidget *> toasts;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -437,5 +444,5 @@ TEST_F(PosNfcFoldTest, ASecondStartWhileTheFirstAwaitsTheReaderIsFoldedIntoIt)
     switchNfcAtOnce({false, true, false});
     QTest::qWait(300);
     EXPECT_FALSE(screen->isNfcPolling());
-    EXPECT_FALSE(NfcService::instance().isPolling());
+    EXPECT_FALSE(TerminalServices::current().nfcService().isPolling());
 }

@@ -1,6 +1,7 @@
 #include "fixtures/PosTestSupport.h"
 #include "fixtures/StandInFrame.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "core/database/tables/Categories.h"
 #include "theme/AppTheme.h"
@@ -47,8 +48,8 @@ protected:
         deps.go = [this](const QString &location) { replaced << location; };
         deps.push = [this](const QString &location) { pushed << location; };
         deps.afterFirstFrame = [this] { ++firstFrameRuns; };
-        auto screen =
-                std::make_unique<PosScreen>(AuthService::instance(), frame.pos(), std::move(deps));
+        auto screen = std::make_unique<PosScreen>(TerminalServices::current().authService(),
+                                                  frame.pos(), std::move(deps));
         screen->resize(1366, 768);
         screen->show();
         QTest::qWait(30);
@@ -58,9 +59,10 @@ protected:
     static void addCategory(const QString &id, const QString &name, qint64 sortOrder,
                             bool active = true, const QString &color = QStringLiteral("#3C6EF5"))
     {
-        waitOrThrow(AppDatabase::instance().categories().insert(CategoriesCompanion::insert(
-                id, QStringLiteral("t1"), name,
-                {.color = color, .sortOrder = sortOrder, .isActive = active})));
+        waitOrThrow(TerminalServices::current().database().categories().insert(
+                CategoriesCompanion::insert(
+                        id, QStringLiteral("t1"), name,
+                        {.color = color, .sortOrder = sortOrder, .isActive = active})));
     }
 
     StandInFrame frame;

@@ -130,13 +130,14 @@ using demorun::waitShown;
 
 bool landsOn(const QString &location)
 {
-    return QTest::qWaitFor([&] { return AppRouter::instance().location() == location; }, kWaitMs);
+    return QTest::qWaitFor(
+            [&] { return TerminalServices::current().router().location() == location; }, kWaitMs);
 }
 
 // The print centre on `tab`, pushed over the selling screen as the settings hub does.
 void openPrintCenter(int tab, PrintCenterScreen *&screen)
 {
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/pos"));
     ASSERT_TRUE(landsOn(QStringLiteral("/pos")));
     const QString location = QStringLiteral("/settings/print-center?tab=%1").arg(tab);
@@ -176,7 +177,7 @@ QByteArray connectionHolding(const FakeRawPrinter &printer, const QByteArray &pa
 
 QList<OrderEntity> localOrders()
 {
-    return waitOrThrow(AppDatabase::instance().orders().select(Query{}));
+    return waitOrThrow(TerminalServices::current().database().orders().select(Query{}));
 }
 
 TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain)
@@ -188,14 +189,14 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     AuthService &auth = services.authService();
     std::unique_ptr<demorun::DemoTerminal> terminal;
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
 
     FakeRawPrinter receipts;
     auto kitchen = std::make_unique<FakeRawPrinter>();
     const quint16 kitchenPort = kitchen->port();
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(*kitchen, receipts));
-    SyncService &sync = SyncService::instance();
-    AppDatabase &db = AppDatabase::instance();
+    SyncService &sync = TerminalServices::current().sync();
+    AppDatabase &db = TerminalServices::current().database();
 
     // The manager turns the double total off and writes a footer on the
     // receipt tab, and saves.
@@ -213,7 +214,7 @@ TEST(PrintCenterSession, ManagerDesignsCashierSellsKitchenFailsAndIsPrintedAgain
     footer->insert(kFooter); // what an input method types
     ASSERT_EQ(footer->text(), kFooter);
     tap(shownWidget(QStringLiteral("receiptSave")));
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return settings.state().footerMessage == kFooter

@@ -5,6 +5,7 @@
 #include "TaskWait.h"
 #include "TestPeers.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "printing/EscPosGenerator.h"
 #include "core/hardware/printer/PrintAudit.h"
@@ -170,7 +171,7 @@ TEST_F(DispatchTest, ADocumentReachesANetworkPrinterAfterTheResetAndIsJournalled
 TEST_F(DispatchTest, TwoTargetsPrintAtOnceEachJournalledWithOneAuditOfTheWholeText)
 {
     // The audit names the terminal as its hardware configuration does at the print.
-    HardwareConfigService &hardware = hardwareConfigProvider();
+    HardwareConfigService &hardware = TerminalServices::current().hardwareConfig();
     const HardwareConfig before = hardware.state();
     HardwareConfig named = before;
     named.terminalName = QStringLiteral("  Kassa 2 ");

@@ -13,6 +13,7 @@
 #include "features/hardware/RoutingTargetField.h"
 
 #include "platform/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/catalog/CatalogFeeds.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/config/HardwareConfigService.h"
@@ -156,7 +157,7 @@ struct RoutingUi
     {
         static bool seeded = false;
         if (!std::exchange(seeded, true))
-            CatalogSeed::loadInto(AppDatabase::instance());
+            CatalogSeed::loadInto(TerminalServices::current().database());
         ASSERT_TRUE(QTest::qWaitFor(
                 [categories = makeTestSellingData()] {
                     return categories->categories().state().hasData()

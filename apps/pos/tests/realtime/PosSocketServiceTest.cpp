@@ -6,6 +6,8 @@
 
 #include <QJsonObject>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -242,6 +244,12 @@ TEST_F(PosSocketServiceTest, EventsReachTheirListenersAndOrderEventsStartThePull
                            "order bill_request o3 pulls=5", "order manager_call c1 pulls=5",
                            "low s1"}));
     EXPECT_EQ(h.pulls, 5);
+}
+
+TEST_F(PosSocketServiceTest, WithoutTheOpenOrdersPullItIsNotMade)
+{
+    // Made without it, the order events would never bring the orders in.
+    EXPECT_THROW(PosSocketService(programApi(), programSecureStorage(), {}), std::invalid_argument);
 }
 
 TEST_F(PosSocketServiceTest, ListenersRunInOrderAndAreRemovedByTheirHandle)

@@ -65,7 +65,7 @@ protected:
         store = recording.get();
         options.secureStore = std::move(recording);
         services = std::make_unique<TerminalServices>(std::move(options));
-        SettingsService &settings = settingsProvider();
+        SettingsService &settings = TerminalServices::current().settings();
         ASSERT_TRUE(QTest::qWaitFor([&] { return settings.isLoaded(); }, 5000));
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
@@ -115,7 +115,7 @@ protected:
     {
         screen.reset();
         screen = std::make_unique<ReceiptSettingsScreen>(ReceiptSettingsDeps{
-                .settings = settingsProvider(),
+                .settings = TerminalServices::current().settings(),
                 .auth = *auth,
                 .preview = {.hardware = [this] { return hardware; },
                             .raster = [this] { return raster; },
@@ -280,8 +280,8 @@ TEST_F(ReceiptScreenTest, TheSaveControlAppearsWithTheFirstChange)
 
 TEST_F(ReceiptScreenTest, ASaveStoresEveryFieldAndReadsBack)
 {
-    const RestaurantSettings before = settingsProvider().state();
-    SettingsService &settings = settingsProvider();
+    const RestaurantSettings before = TerminalServices::current().settings().state();
+    SettingsService &settings = TerminalServices::current().settings();
     QCoro::waitFor(settings.update(settings.state().copyWith({.kotShowUrgentTag = true})));
     signIn(QStringLiteral("MANAGER"));
     open();
@@ -366,7 +366,8 @@ TEST_F(ReceiptScreenTest, ALogoIsPickedShownAndRemovedOnlyBySaving)
     EXPECT_TRUE(shown(QStringLiteral("receiptLogoDelete")));
     click(QStringLiteral("receiptSave"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->dirty(); }, 5000));
-    const std::optional<QString> stored = settingsProvider().state().receiptLogoBase64;
+    const std::optional<QString> stored =
+            TerminalServices::current().settings().state().receiptLogoBase64;
     ASSERT_TRUE(stored);
 
     // Deleted and left unsaved: the stored logo stays.
@@ -377,7 +378,7 @@ TEST_F(ReceiptScreenTest, ALogoIsPickedShownAndRemovedOnlyBySaving)
     click(QStringLiteral("receiptLogoDelete"));
     click(QStringLiteral("receiptSave"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->dirty(); }, 5000));
-    EXPECT_FALSE(settingsProvider().state().receiptLogoBase64);
+    EXPECT_FALSE(TerminalServices::current().settings().state().receiptLogoBase64);
 
     // Not a picture: the toast says why, the form keeps its logo.
     pickedFile = files.filePath(QStringLiteral("notes.png"));
@@ -402,7 +403,8 @@ TEST_F(ReceiptScreenTest, ThePreviewDrawsTheUnsavedFormOnItsPaper)
     type(QStringLiteral("receiptFooter"), QStringLiteral("Salam dostlar"));
     settlePreview();
     EXPECT_TRUE(pane->document().contains("Salam dostlar"));
-    EXPECT_FALSE(settingsProvider().state().footerMessage.contains(QLatin1String("Salam")));
+    EXPECT_FALSE(TerminalServices::current().settings().state().footerMessage.contains(
+            QLatin1String("Salam")));
 
     // Quick changes in the picture form: what is drawn is the latest form.
     raster = true;

@@ -243,8 +243,8 @@ ModuleCard *inventoryCard()
 
 void signOut()
 {
-    QCoro::waitFor(AuthService::instance().logout(false));
-    AppRouter::instance().go(QStringLiteral("/login"));
+    QCoro::waitFor(TerminalServices::current().authService().logout(false));
+    TerminalServices::current().router().go(QStringLiteral("/login"));
     ASSERT_TRUE(waitShown(QStringLiteral("digit1")));
 }
 
@@ -252,7 +252,7 @@ void signOut()
 // Returns the leaf's id in `leafId`.
 void managerSetsUpTheTea(QString &leafId)
 {
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/dashboard"));
     ModuleCard *card = inventoryCard();
     ASSERT_NE(card, nullptr);
@@ -346,7 +346,7 @@ void managerSetsUpTheTea(QString &leafId)
 // The cashier's sale of two teas, paid in cash from the cart.
 void cashierSellsTwoTeas(TerminalServices &services, int &bellBefore)
 {
-    AppRouter::instance().go(QStringLiteral("/pos"));
+    TerminalServices::current().router().go(QStringLiteral("/pos"));
     PosScreen *pos = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -385,7 +385,7 @@ void cashierSellsTwoTeas(TerminalServices &services, int &bellBefore)
     ASSERT_TRUE(waitShown(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentMethod_CASH")));
     tap(shownWidget(QStringLiteral("paymentComplete")));
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 const QList<OrderEntity> orders = waitOrThrow(db.orders().select(Query{}));
@@ -429,7 +429,8 @@ TEST(RecipesSession, ManagerGivesTheTeaARecipeAndTheCashierSellsTwo)
     ASSERT_NE(bell, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bell->count() == bellBefore + 1; }, kWaitMs))
             << "the bell shows " << bell->count() << ", was " << bellBefore;
-    const QList<OrderEntity> orders = waitOrThrow(AppDatabase::instance().orders().select(Query{}));
+    const QList<OrderEntity> orders =
+            waitOrThrow(TerminalServices::current().database().orders().select(Query{}));
     ASSERT_EQ(orders.size(), 1);
     ASSERT_TRUE(orders.first().serverId().has_value());
     const QString orderId = *orders.first().serverId();
@@ -438,7 +439,7 @@ TEST(RecipesSession, ManagerGivesTheTeaARecipeAndTheCashierSellsTwo)
     // The manager again: the launcher counts the leaf among the low items.
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kManagerPin, QStringLiteral("MANAGER")));
-    AppRouter::instance().go(QStringLiteral("/dashboard"));
+    TerminalServices::current().router().go(QStringLiteral("/dashboard"));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] { return warned(kLeaf) && warnings.state().items.size() == lowBefore + 1; },
             kWaitMs))
@@ -503,7 +504,7 @@ TEST(RecipesSession, ManagerGivesTheTeaARecipeAndTheCashierSellsTwo)
               QStringLiteral("− 0.04"));
 
     // Every entry pushed once more, as after lost answers: nothing is taken again.
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     waitOrThrow(db.syncQueue().update(SyncQueueCompanion{.status = QStringLiteral("pending")},
                                       db.syncQueue().col("status").ne("pending")));
     ASSERT_GT(demorun::pendingEntries(), 0);

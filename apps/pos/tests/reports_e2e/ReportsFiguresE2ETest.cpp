@@ -8,6 +8,7 @@
 #include "TaskWait.h"
 
 #include "platform/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/database/AppDatabase.h"
 #include "orders/Money.h"
 #include "core/reports/ReportsService.h"
@@ -309,7 +310,7 @@ TEST(ReportsFiguresChild, SeededOrderBooksAddUp)
     }
 
     // The screen shows the figures of the last case's days.
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     const RestaurantSettings before = settings.state();
     waitOrThrow(settings.update(before.copyWith({.reportHourFrom = 9, .reportHourTo = 3})));
     ReportsScreen screen(ReportsSources{.service = service,

@@ -136,7 +136,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     FileDialogPicker pictures;
     FeatureRegistry features;
     features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, services.designScale(), services.settings(), assembly.frame());
     root.resize(1366, 768);
@@ -147,17 +147,17 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     FakeRawPrinter receipts;
     FakeRawPrinter reportPrinter;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
-    HardwareConfig hardware = hardwareConfigProvider().state();
+    HardwareConfig hardware = TerminalServices::current().hardwareConfig().state();
     hardware.reportsPrinterTarget =
             QStringLiteral("network:127.0.0.1:%1").arg(reportPrinter.port());
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
-    SettingsService &settings = settingsProvider();
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(hardware)));
+    SettingsService &settings = TerminalServices::current().settings();
     waitOrThrow(
             settings.update(settings.state().copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
 
     // The cashier sells an omelette in cash and a scrambled egg by card.
     ASSERT_NO_FATAL_FAILURE(demorun::signInWithPin(auth, QStringLiteral("3333")));
-    waitOrThrow(SyncService::instance().syncNow());
+    waitOrThrow(TerminalServices::current().sync().syncNow());
     CustomerSearchDialog customerPicker(customerPickerServicesOf(services));
     const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
     LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },

@@ -11,6 +11,7 @@
 #include "fixtures/PullDrag.h"
 
 #include "platform/api/ApiClient.h"
+#include "core/app/TerminalServices.h"
 #include "core/database/AppDatabase.h"
 #include "core/hardware/printer/PrintDispatch.h"
 #include "platform/i18n/TranslationsProvider.h"
@@ -120,7 +121,7 @@ public:
                                           programSecureStorage());
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
         service = std::make_unique<ReportsService>(*api, *db);
-        before = settingsProvider().state();
+        before = TerminalServices::current().settings().state();
         route("/reports/dashboard", R"({"data":{"totalOrders":5,"paidOrders":3,"voidOrders":2,
               "openOrders":0,"totalRevenue":1234.5,"avgTicket":411.5}})");
         route("/reports/top-products", R"([{"name":"Şah plov","quantity":2,"revenue":37},
@@ -140,7 +141,7 @@ public:
     void TearDown() override
     {
         screen.reset();
-        waitOrThrow(settingsProvider().update(before));
+        waitOrThrow(TerminalServices::current().settings().update(before));
         service.reset();
         db.reset();
         api.reset();
@@ -156,7 +157,7 @@ public:
     {
         screen = std::make_unique<ReportsScreen>(ReportsSources{
                 .service = *service,
-                .settings = settingsProvider(),
+                .settings = TerminalServices::current().settings(),
                 .now = [] { return QDateTime(QDate(2024, 3, 6), QTime(14, 35)); },
                 .seesProfit = [owner] { return owner; },
                 .back = {},
@@ -206,8 +207,8 @@ public:
 
 TEST_F(ReportsScreenTest, AnOwnerSeesProfitAndRiskyOperationsAManagerNeither)
 {
-    waitOrThrow(
-            settingsProvider().update(before.copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
+    waitOrThrow(TerminalServices::current().settings().update(
+            before.copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
     for (const bool owner : {true, false}) {
         SCOPED_TRACE(owner ? "owner" : "manager");
         open(owner);
@@ -309,9 +310,10 @@ TEST_F(ReportsScreenTest, TheHoursDialogSavesIntoTheSettingsAndNarrowsThePeriod)
                       Qt::LeftButton);
     EXPECT_EQ(content->rangeHint(), QStringLiteral("Aralıq: 08:00–20:00 (12 saat)"));
     QTest::mouseClick(save, Qt::LeftButton);
-    ASSERT_TRUE(
-            QTest::qWaitFor([] { return settingsProvider().state().reportHourFrom == 8; }, 10000));
-    EXPECT_EQ(settingsProvider().state().reportHourTo, 20);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [] { return TerminalServices::current().settings().state().reportHourFrom == 8; },
+            10000));
+    EXPECT_EQ(TerminalServices::current().settings().state().reportHourTo, 20);
     ASSERT_TRUE(QTest::qWaitFor(
             [this] { return screen->period().start == QDateTime(QDate(2024, 3, 6), QTime(8, 0)); },
             10000));
@@ -529,7 +531,7 @@ TEST_F(ReportsScreenTest, TwoClicksOnTheCalendarChooseTheCustomDays)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        waitOrThrow(settingsProvider().update(
+        waitOrThrow(TerminalServices::current().settings().update(
                 before.copyWith({.reportHourFrom = c.hours.from, .reportHourTo = c.hours.to})));
         open(true);
         const int loads = requestsTo("/reports/dashboard");

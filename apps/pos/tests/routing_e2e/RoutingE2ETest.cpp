@@ -161,13 +161,13 @@ std::unique_ptr<HardwareModule> hardwareModuleOf(TerminalServices &owner)
 // Signs in to the demo restaurant with `pin` and pulls its menu.
 void signInAndPull(const QString &pin)
 {
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
     const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(pin));
     ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
-    waitOrThrow(SyncService::instance().syncNow());
+    waitOrThrow(TerminalServices::current().sync().syncNow());
     ASSERT_TRUE(QTest::qWaitFor(
             [menu = makeTestSellingData()] {
                 return menu->categories().state().hasData()
@@ -239,7 +239,7 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
     HardwareConfig main;
     main.printerMode = PrinterMode::usb;
     main.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(main)));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(main)));
     const QString kitchenTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
     const QString barTarget = QStringLiteral("network:127.0.0.1:%1").arg(bar.port());
 
@@ -269,7 +269,10 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
         tap(page->findChild<QPushButton *>(QStringLiteral("routeSave")));
         auto *screen = qobject_cast<PrintRoutingSettingsScreen *>(page.get());
         ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return printRoutingProvider().state().stations.size() == 1; }, kWaitMs));
+                [&] {
+                    return TerminalServices::current().printRouting().state().stations.size() == 1;
+                },
+                kWaitMs));
         // The upload is part of the save.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->saving(); }, kWaitMs));
     }
@@ -282,7 +285,7 @@ TEST(RoutingTerminal, ManagerRoutesAndCashierSends)
     signInAndPull(QStringLiteral("3333"));
     if (HasFatalFailure())
         return;
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     PosScreenDeps deps;
     deps.go = [](const QString &) {};
     deps.push = [](const QString &) {};

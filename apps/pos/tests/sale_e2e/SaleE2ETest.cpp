@@ -1,3 +1,4 @@
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthService.h"
 #include "fixtures/OwnerServices.h"
 #include "core/cart/CartNotifier.h"
@@ -119,7 +120,7 @@ using demorun::waitShown;
 
 QList<OrderEntity> localOrders()
 {
-    return waitOrThrow(AppDatabase::instance().orders().select(Query{}));
+    return waitOrThrow(TerminalServices::current().database().orders().select(Query{}));
 }
 
 TEST(SaleSession, PickSendPayThenSendAndPushAgain)
@@ -128,13 +129,13 @@ TEST(SaleSession, PickSendPayThenSendAndPushAgain)
         GTEST_SKIP() << "runs only inside the terminal run started by SaleE2E";
 
     // The device is set up for the demo restaurant and the cashier signs in.
-    AuthService &auth = AuthService::instance();
+    AuthService &auth = TerminalServices::current().authService();
     ASSERT_NO_FATAL_FAILURE(demorun::signInDemoCashier(auth));
     ASSERT_EQ(auth.state().normalizedRole(), QStringLiteral("CASHIER"));
 
     // The sync cycle brings the demo menu and tables.
-    SyncService &sync = SyncService::instance();
-    AppDatabase &db = AppDatabase::instance();
+    SyncService &sync = TerminalServices::current().sync();
+    AppDatabase &db = TerminalServices::current().database();
     waitOrThrow(sync.syncNow());
     ASSERT_TRUE(waitOrThrow(db.restaurantTables().getSingleOrNull(
             db.restaurantTables().col(QStringLiteral("id")).eq(QStringLiteral("tbl_salon_1")))))

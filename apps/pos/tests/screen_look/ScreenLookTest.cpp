@@ -274,7 +274,7 @@ QList<QWidget *> onScreenParts(QWidget &page)
 // the open-tables board; written once, the board shows them under every theme.
 void fillOpenTables()
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     const QString tenant = QStringLiteral("t1");
     const QDateTime now = QDateTime::currentDateTime();
     QCoro::waitFor(db.transaction([&db, tenant, now](Session &s) {
@@ -315,13 +315,13 @@ void fillOpenTables()
 
 void fillSellingScreenData(CartNotifier &cart)
 {
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     QCoro::waitFor(settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
     const QJsonObject flags{{"takeaway", QJsonObject{{"enabled", true}}},
                             {"delivery", QJsonObject{{"enabled", true}}}};
     PreferenceStore::setValue(PreferenceKeys::kFeatureFlags,
                               QString::fromUtf8(QJsonDocument(flags).toJson()));
-    QCoro::waitFor(featureFlagsProvider().loadCache());
+    QCoro::waitFor(TerminalServices::current().featureFlags().loadCache());
     const QJsonArray channels{
             QJsonObject{{"id", "phone"}, {"name", "Telefon sifarişi"}, {"requiresAddress", false}},
             QJsonObject{{"id", "wolt"}, {"name", "Wolt"}, {"requiresAddress", true}},
@@ -349,7 +349,7 @@ void fillSellingScreenData(CartNotifier &cart)
 // The local menu the modifier dialog offers: a few categories and products.
 void fillModifierChoices()
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     const QString tenant = QStringLiteral("t1");
     QCoro::waitFor(db.transaction([&db, tenant](Session &s) {
         const char *categories[][2] = {
@@ -436,7 +436,7 @@ struct ExpensesLook
 void fillCombos()
 {
     fillModifierChoices();
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     QCoro::waitFor(db.transaction([&db](Session &s) {
         db.comboCategories().insertOnConflictUpdate(
                 s,
@@ -467,7 +467,7 @@ void fillCombos()
 
 ComboEntity lookCombo(const QString &id)
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     return *QCoro::waitFor(db.combos().getSingleOrNull(db.combos().col("id").eq(id)));
 }
 
@@ -546,8 +546,8 @@ protected:
         return new StatusScreen(StatusScreenSources{
                 .connection = *statusConnection,
                 .socket = *statusRealtime,
-                .hardware = hardwareConfigProvider(),
-                .routing = printRoutingProvider(),
+                .hardware = TerminalServices::current().hardwareConfig(),
+                .routing = TerminalServices::current().printRouting(),
                 .lan = TerminalServices::current().lanSync(),
                 .version = QStringLiteral("2.8.0"),
                 .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; },
@@ -561,20 +561,21 @@ protected:
         if (!reprint) {
             reprint = std::make_unique<JournalReprint>(programPrintJournal(),
                                                        TerminalServices::current().printLedger(),
-                                                       OrderService::instance());
+                                                       TerminalServices::current().orderService());
             programPrintJournal().clear();
             programPrintJournal().record("x", QStringLiteral("Mətbəx bileti #12"), false,
                                          QStringLiteral("network:10.0.0.6"));
             programPrintJournal().record("y", QStringLiteral("Çek #12"), true,
                                          QStringLiteral("network:10.0.0.5"));
         }
-        return new PrintCenterScreen(PrintCenterDeps{.settings = settingsProvider(),
-                                                     .hardware = hardwareConfigProvider(),
-                                                     .routing = printRoutingProvider(),
-                                                     .journal = programPrintJournal(),
-                                                     .reprint = *reprint,
-                                                     .api = *api},
-                                     tab);
+        return new PrintCenterScreen(
+                PrintCenterDeps{.settings = TerminalServices::current().settings(),
+                                .hardware = TerminalServices::current().hardwareConfig(),
+                                .routing = TerminalServices::current().printRouting(),
+                                .journal = programPrintJournal(),
+                                .reprint = *reprint,
+                                .api = *api},
+                tab);
     }
 
     std::vector<Screen> screens()
@@ -652,13 +653,14 @@ protected:
                 {"theme_settings",
                  [] {
                      return new ThemeSettingsScreen(ThemeSettingsSources{
-                             .variants = themeVariantProvider(), .back = [] {}});
+                             .variants = TerminalServices::current().themeVariant(),
+                             .back = [] {}});
                  },
                  {}},
                 {"restaurant_info",
                  [] {
-                     return new RestaurantInfoScreen(
-                             RestaurantInfoSources{.settings = settingsProvider(), .back = [] {}});
+                     return new RestaurantInfoScreen(RestaurantInfoSources{
+                             .settings = TerminalServices::current().settings(), .back = [] {}});
                  },
                  {}},
                 {"payment_methods",
@@ -676,13 +678,13 @@ protected:
                 // the staff sign-in screen drawing that template.
                 {"main_screen_settings",
                  [] {
-                     static LoginBackgroundService backgrounds(settingsProvider(),
-                                                               QDir::tempPath());
-                     auto *screen = new MainScreenSettingsScreen(
-                             MainScreenSettingsSources{.settings = settingsProvider(),
-                                                       .backgrounds = backgrounds,
-                                                       .pickFile = {},
-                                                       .back = [] {}});
+                     static LoginBackgroundService backgrounds(
+                             TerminalServices::current().settings(), QDir::tempPath());
+                     auto *screen = new MainScreenSettingsScreen(MainScreenSettingsSources{
+                             .settings = TerminalServices::current().settings(),
+                             .backgrounds = backgrounds,
+                             .pickFile = {},
+                             .back = [] {}});
                      screen->selectTemplate(QStringLiteral("velvet"));
                      (void)QTest::qWaitFor([screen] { return !screen->isBusy(); });
                      return static_cast<QWidget *>(screen);
@@ -690,7 +692,7 @@ protected:
                  {}},
                 {"login_template_background",
                  [=, this] {
-                     SettingsService &settings = settingsProvider();
+                     SettingsService &settings = TerminalServices::current().settings();
                      const QString before = settings.state().loginBackground;
                      (void)QCoro::waitFor(caught(
                              settings.update(settings.state().copyWith(
@@ -704,7 +706,7 @@ protected:
                      // listens to the settings, and the change would call into it.
                      QObject::connect(login, &QObject::destroyed, [before] {
                          QTimer::singleShot(0, qApp, [before] {
-                             SettingsService &s = settingsProvider();
+                             SettingsService &s = TerminalServices::current().settings();
                              startDetached(
                                      s.update(s.state().copyWith({.loginBackground = before})),
                                      "look background back");
@@ -715,7 +717,7 @@ protected:
                  {}},
                 {"table_status_confirm", [this] { return tableStatusScreen(); },
                  [](QWidget &w) {
-                     AppDatabase &db = AppDatabase::instance();
+                     AppDatabase &db = TerminalServices::current().database();
                      const std::optional<RestaurantTableEntity> table =
                              QCoro::waitFor(db.restaurantTables().getSingleOrNull(
                                      db.restaurantTables().col("id").eq("look-t1")));
@@ -815,14 +817,14 @@ protected:
                  {}},
                 {"service_mode_gate",
                  [this] {
-                     return new ServiceModeScreen(
-                             ServiceModeDeps{.password = servicePassword,
-                                             .log = DiagnosticsLog::instance(),
-                                             .lan = masterLan,
-                                             .hardware = hardwareConfigProvider(),
-                                             .routing = printRoutingProvider(),
-                                             .version = QStringLiteral("2.8.0"),
-                                             .back = [] {}});
+                     return new ServiceModeScreen(ServiceModeDeps{
+                             .password = servicePassword,
+                             .log = DiagnosticsLog::instance(),
+                             .lan = masterLan,
+                             .hardware = TerminalServices::current().hardwareConfig(),
+                             .routing = TerminalServices::current().printRouting(),
+                             .version = QStringLiteral("2.8.0"),
+                             .back = [] {}});
                  },
                  {}},
                 {"service_mode_panel",
@@ -830,12 +832,13 @@ protected:
                      DiagnosticsLog::instance().add(QStringLiteral("printer"),
                                                     QStringLiteral("error"),
                                                     QStringLiteral("Mətbəx printeri cavab vermir"));
-                     return new ServicePanel(ServicePanelDeps{.log = DiagnosticsLog::instance(),
-                                                              .lan = masterLan,
-                                                              .hardware = hardwareConfigProvider(),
-                                                              .routing = printRoutingProvider(),
-                                                              .version = QStringLiteral("2.8.0"),
-                                                              .back = [] {}});
+                     return new ServicePanel(ServicePanelDeps{
+                             .log = DiagnosticsLog::instance(),
+                             .lan = masterLan,
+                             .hardware = TerminalServices::current().hardwareConfig(),
+                             .routing = TerminalServices::current().printRouting(),
+                             .version = QStringLiteral("2.8.0"),
+                             .back = [] {}});
                  },
                  {}},
                 {"pos",
@@ -899,7 +902,9 @@ protected:
                 {"integrations_hub",
                  [] {
                      return new IntegrationsHubScreen(
-                             {.settings = settingsProvider(), .open = {}, .back = [] {}});
+                             {.settings = TerminalServices::current().settings(),
+                              .open = {},
+                              .back = [] {}});
                  },
                  {},
                  onScreenParts},
@@ -926,7 +931,7 @@ protected:
                      fillCombos();
                      auto *screen = new CombosListScreen(
                              liveCombosListSources(*standIns.sellingData, standIns.editorServices(),
-                                                   AppRouter::instance()));
+                                                   TerminalServices::current().router()));
                      (void)QTest::qWaitFor([screen] { return screen->model()->rowCount() == 3; },
                                            5000);
                      return static_cast<QWidget *>(screen);
@@ -1041,7 +1046,7 @@ protected:
                 .config = *loyaltyConfig,
                 .customers = [this](const QString &search) { return loyaltyCustomers->of(search); },
                 .repository = *loyaltyRepository,
-                .cards = NfcEnrollmentStore::instance(),
+                .cards = TerminalServices::current().nfcEnrollmentStore(),
                 .consoleUrl = std::nullopt,
                 .openUrl = {},
                 .back = [] {}});
@@ -1057,8 +1062,8 @@ protected:
         freshLoyalty();
         QSettings().remove(QStringLiteral("nfc.customer_map"));
         if (linked)
-            QCoro::waitFor(NfcEnrollmentStore::instance().linkCustomer(QStringLiteral("04A1B2C3"),
-                                                                       QStringLiteral("c1")));
+            QCoro::waitFor(TerminalServices::current().nfcEnrollmentStore().linkCustomer(
+                    QStringLiteral("04A1B2C3"), QStringLiteral("c1")));
         LoyaltyCustomer customer;
         customer.id = QStringLiteral("c1");
         customer.name = QStringLiteral("Kamran Əliyev");
@@ -1068,10 +1073,11 @@ protected:
         customer.totalSpent = 55.2;
         auto *screen = new CustomerLoyaltyDetailScreen(
                 customer,
-                CustomerLoyaltyDetailSources{.repository = *loyaltyRepository,
-                                             .config = *loyaltyConfig,
-                                             .cards = NfcEnrollmentStore::instance(),
-                                             .back = {}});
+                CustomerLoyaltyDetailSources{
+                        .repository = *loyaltyRepository,
+                        .config = *loyaltyConfig,
+                        .cards = TerminalServices::current().nfcEnrollmentStore(),
+                        .back = {}});
         (void)QTest::qWaitFor(
                 [screen] {
                     return screen->findChild<QWidget *>(QStringLiteral("loyaltyHistoryRow"));
@@ -1163,7 +1169,7 @@ protected:
                          "productName":"Armudu stəkanda çay","actorName":"Aysel Owner"}]})");
         auto *screen = new ReportsScreen(
                 ReportsSources{.service = look->service,
-                               .settings = settingsProvider(),
+                               .settings = TerminalServices::current().settings(),
                                .now = [] { return QDateTime::currentDateTime(); },
                                .seesProfit = [kind] { return kind != ReportsLookKind::manager; },
                                .back = {},
@@ -1230,9 +1236,11 @@ protected:
     {
         fillOpenTables();
         if (!tableStatus)
-            tableStatus = std::make_unique<TableStatusOverride>(*api, AppDatabase::instance());
+            tableStatus = std::make_unique<TableStatusOverride>(
+                    *api, TerminalServices::current().database());
         auto *screen = new TableStatusScreen(TableStatusSources{
-                .service = *tableStatus, .db = AppDatabase::instance(), .back = [] {}});
+                .service = *tableStatus, .db = TerminalServices::current().database(), .back = [] {
+                }});
         (void)QTest::qWaitFor(
                 [screen] {
                     return screen->findChild<QWidget *>(QStringLiteral("tableStatusRow_look-t1"));
@@ -2055,7 +2063,7 @@ TEST_F(ScreenLookTest, TheSellingScreenSpeaksTheChosenLanguage)
     const QStringList dataNames{QStringLiteral("Mərci şorbası"), QStringLiteral("Çay"),
                                 QStringLiteral("Az duzlu"), QStringLiteral("Telefon sifarişi"),
                                 QStringLiteral("Limon")};
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     for (const char *code : {"az", "en", "ru", "tr"}) {
         const QString language = QString::fromLatin1(code);
         SCOPED_TRACE(code);
@@ -2186,7 +2194,7 @@ protected:
         if (!recipeService) {
             fillModifierChoices();
             recipeService = std::make_unique<RecipeService>(*api, [] { return true; });
-            recipeProducts = std::make_unique<ProductsFeed>(AppDatabase::instance());
+            recipeProducts = std::make_unique<ProductsFeed>(TerminalServices::current().database());
             (void)QTest::qWaitFor([this] { return recipeProducts->state().hasData(); }, 5000);
         }
         auto held = std::make_shared<RecipesHolder>([] { return recipeLookRecipes(); });

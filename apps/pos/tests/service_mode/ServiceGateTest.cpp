@@ -7,6 +7,7 @@
 #include "fixtures/RecordingSecureStore.h"
 #include "TaskWait.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/ServiceModePassword.h"
@@ -225,8 +226,8 @@ protected:
                 ServiceModeDeps{.password = password,
                                 .log = log,
                                 .lan = lan,
-                                .hardware = hardwareConfigProvider(),
-                                .routing = printRoutingProvider(),
+                                .hardware = TerminalServices::current().hardwareConfig(),
+                                .routing = TerminalServices::current().printRouting(),
                                 .version = QStringLiteral("2.8.0"),
                                 .back = [this] { ++backs; }});
         screen->resize(1366, 768);

@@ -9,6 +9,7 @@
 #include "TaskWait.h"
 #include "TestPaths.h"
 
+#include "core/app/TerminalServices.h"
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/ServiceModePassword.h"
@@ -116,8 +117,8 @@ protected:
     {
         return ServicePanelDeps{.log = log,
                                 .lan = lan,
-                                .hardware = hardwareConfigProvider(),
-                                .routing = printRoutingProvider(),
+                                .hardware = TerminalServices::current().hardwareConfig(),
+                                .routing = TerminalServices::current().printRouting(),
                                 .version = QStringLiteral("2.8.0"),
                                 .back = [] {}};
     }
@@ -183,7 +184,7 @@ TEST_F(ServicePanelTest, TheLogFiltersByCategoryFollowsNewEntriesAndClearsEveryt
 TEST_F(ServicePanelTest, PullingThePrinterTabDownProbesTheDestinationsAgain)
 {
     FakeRawPrinter printer;
-    HardwareConfigService &hardware = hardwareConfigProvider();
+    HardwareConfigService &hardware = TerminalServices::current().hardwareConfig();
     const HardwareConfig before = hardware.state();
     HardwareConfig config = before;
     config.printerMode = PrinterMode::network;
@@ -191,8 +192,9 @@ TEST_F(ServicePanelTest, PullingThePrinterTabDownProbesTheDestinationsAgain)
     config.printerPort = printer.port();
     ASSERT_TRUE(waitOrThrow(hardware.update(config)).ok());
     {
-        ServicePrinterTab tab(
-                {.hardware = hardware, .routing = printRoutingProvider(), .lan = lan});
+        ServicePrinterTab tab({.hardware = hardware,
+                               .routing = TerminalServices::current().printRouting(),
+                               .lan = lan});
         tab.resize(1000, 700);
         tab.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return printer.connectionCount() > 0 && !tab.isBusy(); },
@@ -216,7 +218,7 @@ TEST_F(ServicePanelTest, PullingThePrinterTabDownProbesTheDestinationsAgain)
 
 TEST_F(ServicePanelTest, SystemFactsFollowTheConfiguration)
 {
-    HardwareConfigService &hardware = hardwareConfigProvider();
+    HardwareConfigService &hardware = TerminalServices::current().hardwareConfig();
     const HardwareConfig before = hardware.state();
     HardwareConfig config = before;
     config.terminalName = QString();
@@ -228,7 +230,7 @@ TEST_F(ServicePanelTest, SystemFactsFollowTheConfiguration)
     ASSERT_TRUE(waitOrThrow(hardware.update(config)).ok());
 
     ServiceSystemTab tab(ServiceSystemTabDeps{.hardware = hardware,
-                                              .routing = printRoutingProvider(),
+                                              .routing = TerminalServices::current().printRouting(),
                                               .lan = lan,
                                               .version = QStringLiteral("2.8.0")});
     EXPECT_EQ(tab.values(),
@@ -269,13 +271,14 @@ TEST_F(ServicePanelTest, RendersOfTheGateAndEachTab)
         EXPECT_TRUE(saveRender(shot, folder + QLatin1Char('/') + name + QStringLiteral(".png")));
     };
     {
-        ServiceModeScreen gate(ServiceModeDeps{.password = password,
-                                               .log = log,
-                                               .lan = lan,
-                                               .hardware = hardwareConfigProvider(),
-                                               .routing = printRoutingProvider(),
-                                               .version = QStringLiteral("2.8.0"),
-                                               .back = [] {}});
+        ServiceModeScreen gate(
+                ServiceModeDeps{.password = password,
+                                .log = log,
+                                .lan = lan,
+                                .hardware = TerminalServices::current().hardwareConfig(),
+                                .routing = TerminalServices::current().printRouting(),
+                                .version = QStringLiteral("2.8.0"),
+                                .back = [] {}});
         gate.show();
         ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return gate.stage() == ServiceModeScreen::Stage::setPassword; }, 5000));

@@ -41,8 +41,8 @@ TEST(ServiceModeEndToEnd, EveryConfiguredDestinationShowsReady)
     ASSERT_TRUE(cupsd->addRawQueue(QStringLiteral("Kitchen"), kitchen.port()))
             << cupsd->lastToolOutput().toStdString();
 
-    HardwareConfigService &hardware = hardwareConfigProvider();
-    PrintRoutingService &routing = printRoutingProvider();
+    HardwareConfigService &hardware = TerminalServices::current().hardwareConfig();
+    PrintRoutingService &routing = TerminalServices::current().printRouting();
     const HardwareConfig hardwareBefore = hardware.state();
     const PrintRoutingConfig routingBefore = routing.state();
     HardwareConfig config = hardwareBefore;

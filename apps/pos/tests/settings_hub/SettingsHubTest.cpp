@@ -56,7 +56,7 @@ protected:
         TerminalServices::Options options;
         options.secureStore = std::make_unique<InMemorySecureStore>();
         services = std::make_unique<TerminalServices>(std::move(options));
-        SettingsService &settings = settingsProvider();
+        SettingsService &settings = TerminalServices::current().settings();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
 
@@ -112,7 +112,7 @@ protected:
                 GeneralSettingsSources{.auth = *auth,
                                        .deleteLock = TerminalServices::current().waiterDeleteLock(),
                                        .autoAccept = *autoAccept,
-                                       .settings = settingsProvider(),
+                                       .settings = TerminalServices::current().settings(),
                                        .rows = [this] { return rows; },
                                        .go = [this](const QString &location) { went << location; },
                                        .wipeLocalData = [this]() -> QCoro::Task<Result<>> {
@@ -264,7 +264,8 @@ void PrintTo(const ShownRow &row, std::ostream *out)
 
 TEST_F(SettingsHubTest, TheProgramsRowsStandAsTheHubTableListsThem)
 {
-    ASSERT_TRUE(waitOrThrow(settingsProvider().changeLocale(QStringLiteral("az"))));
+    ASSERT_TRUE(
+            waitOrThrow(TerminalServices::current().settings().changeLocale(QStringLiteral("az"))));
     StandInFrame frame;
     FeatureRegistry registry;
     registry.install(featureModules(frame.services(), services->featureServices(), frame.pictures));
@@ -408,10 +409,10 @@ TEST_F(SettingsHubTest, SavingTheLanguageKeepsWhatAnotherScreenChangedMeanwhile)
     signIn(QStringLiteral("ADMIN"));
     openHub();
     click(QStringLiteral("language_ru"));
-    EXPECT_EQ(settingsProvider().state().locale, QStringLiteral("en"))
+    EXPECT_EQ(TerminalServices::current().settings().state().locale, QStringLiteral("en"))
             << "nothing changes before Save";
     // Another screen changes a setting while the hub is open.
-    SettingsService &settings = settingsProvider();
+    SettingsService &settings = TerminalServices::current().settings();
     const bool kitchenAuto = settings.state().autoPrintKot;
     QCoro::waitFor(settings.update(settings.state().copyWith({.autoPrintKot = !kitchenAuto})));
     click(QStringLiteral("settingsSaveBottom"));

@@ -67,7 +67,7 @@ TEST(StaffSession, OwnerAddsACashierThroughTheScreens)
     AuthService &auth = services.authService();
     std::unique_ptr<demorun::DemoTerminal> terminal;
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
 
     // The owner signs in and opens the settings from the launcher.
     ASSERT_NO_FATAL_FAILURE(

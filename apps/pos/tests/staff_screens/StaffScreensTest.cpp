@@ -74,7 +74,7 @@ protected:
         TerminalServices::Options options;
         options.secureStore = std::make_unique<InMemorySecureStore>();
         services = std::make_unique<TerminalServices>(std::move(options));
-        SettingsService &settings = settingsProvider();
+        SettingsService &settings = TerminalServices::current().settings();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("en")})));
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
@@ -97,7 +97,8 @@ protected:
         (void)QTest::qWaitFor([] { return !anyDialogShown(); }, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         screen.reset();
-        (void)QTest::qWaitFor([] { return !UsbCardReaderService::instance().isAttached(); }, 5000);
+        (void)QTest::qWaitFor(
+                [] { return !TerminalServices::current().usbCardReader().isAttached(); }, 5000);
         (void)QTest::qWaitFor([this] { return !cache->isBusy(); }, 5000);
         staffList.reset();
         repository.reset();

@@ -89,8 +89,8 @@ TEST_F(StatusScreenSessionTest, ARefusedSessionShowsOnTheServerRowAndAsksForAPin
     StatusScreen screen(StatusScreenSources{
             .connection = connection,
             .socket = realtime,
-            .hardware = hardwareConfigProvider(),
-            .routing = printRoutingProvider(),
+            .hardware = TerminalServices::current().hardwareConfig(),
+            .routing = TerminalServices::current().printRouting(),
             .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 3; },

@@ -378,11 +378,11 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
     hardware.kitchenPrinterTarget = closedPortTarget();
     hardware.stationPrinters = {{QStringLiteral("s1"), QStringLiteral("EPSON")},
                                 {QStringLiteral("s2"), targetOf(silent)}};
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(hardware)));
     PrintRoutingConfig routing;
     routing.stations = {{QStringLiteral("s1"), QStringLiteral("Bar")},
                         {QStringLiteral("s2"), QStringLiteral("Grill")}};
-    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(routing)));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
 
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
@@ -395,8 +395,8 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
     screen = std::make_unique<StatusScreen>(
             StatusScreenSources{.connection = connection,
                                 .socket = realtime,
-                                .hardware = hardwareConfigProvider(),
-                                .routing = printRoutingProvider(),
+                                .hardware = TerminalServices::current().hardwareConfig(),
+                                .routing = TerminalServices::current().printRouting(),
                                 .lan = TerminalServices::current().lanSync(),
                                 .version = QStringLiteral("1.0.0"),
                                 .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
@@ -444,8 +444,9 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
 
 TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
 {
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
-    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(HardwareConfig{})));
+    ASSERT_TRUE(
+            waitOrThrow(TerminalServices::current().printRouting().update(PrintRoutingConfig{})));
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
@@ -453,8 +454,8 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
     screen = std::make_unique<StatusScreen>(StatusScreenSources{
             .connection = connection,
             .socket = realtime,
-            .hardware = hardwareConfigProvider(),
-            .routing = printRoutingProvider(),
+            .hardware = TerminalServices::current().hardwareConfig(),
+            .routing = TerminalServices::current().printRouting(),
             .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
@@ -471,8 +472,9 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
 // them, and the role row follows every role event without a refresh.
 TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
 {
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
-    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(HardwareConfig{})));
+    ASSERT_TRUE(
+            waitOrThrow(TerminalServices::current().printRouting().update(PrintRoutingConfig{})));
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
@@ -483,8 +485,8 @@ TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
     screen = std::make_unique<StatusScreen>(
             StatusScreenSources{.connection = connection,
                                 .socket = realtime,
-                                .hardware = hardwareConfigProvider(),
-                                .routing = printRoutingProvider(),
+                                .hardware = TerminalServices::current().hardwareConfig(),
+                                .routing = TerminalServices::current().printRouting(),
                                 .lan = lan,
                                 .version = QStringLiteral("2.8.0"),
                                 .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
@@ -520,8 +522,9 @@ TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
 // there, a waiter is not offered it.
 TEST_F(StatusScreenTest, ParkedEntriesAreListedAndOnlyAManagerMaySendThemAgain)
 {
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(HardwareConfig{})));
-    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(HardwareConfig{})));
+    ASSERT_TRUE(
+            waitOrThrow(TerminalServices::current().printRouting().update(PrintRoutingConfig{})));
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
@@ -554,8 +557,8 @@ TEST_F(StatusScreenTest, ParkedEntriesAreListedAndOnlyAManagerMaySendThemAgain)
         screen = std::make_unique<StatusScreen>(StatusScreenSources{
                 .connection = connection,
                 .socket = realtime,
-                .hardware = hardwareConfigProvider(),
-                .routing = printRoutingProvider(),
+                .hardware = TerminalServices::current().hardwareConfig(),
+                .routing = TerminalServices::current().printRouting(),
                 .lan = TerminalServices::current().lanSync(),
                 .version = QStringLiteral("1.0.0"),
                 .unsentCount = [&store] { return SystemStatus::unsentCount(store); },
@@ -634,8 +637,9 @@ TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
     HardwareConfig hardware;
     hardware.printerTarget = QStringLiteral("system:Kitchen");
     hardware.kitchenPrinterTarget = QStringLiteral("printer:Bar");
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
-    ASSERT_TRUE(waitOrThrow(printRoutingProvider().update(PrintRoutingConfig{})));
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(hardware)));
+    ASSERT_TRUE(
+            waitOrThrow(TerminalServices::current().printRouting().update(PrintRoutingConfig{})));
     ApiClient api(backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
     ConnectionStatusNotifier connection(api, monitor,
                                         {.checkIntervalMs = 60'000, .healthTimeoutMs = 100});
@@ -643,8 +647,8 @@ TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
     screen = std::make_unique<StatusScreen>(StatusScreenSources{
             .connection = connection,
             .socket = realtime,
-            .hardware = hardwareConfigProvider(),
-            .routing = printRoutingProvider(),
+            .hardware = TerminalServices::current().hardwareConfig(),
+            .routing = TerminalServices::current().printRouting(),
             .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },

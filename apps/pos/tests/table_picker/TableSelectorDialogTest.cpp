@@ -103,7 +103,7 @@ protected:
         options.secureStore = std::make_unique<InMemorySecureStore>();
         m_services = std::make_unique<TerminalServices>(std::move(options));
         selling = makeTestSellingData();
-        AppDatabase &db = AppDatabase::instance();
+        AppDatabase &db = TerminalServices::current().database();
         const QList<std::tuple<QString, QString, QString, QString>> tables{
                 {"t1", "1", "Salon 2", "FREE"},
                 {"t2", "2", "Salon 2", "OCCUPIED"},
@@ -230,7 +230,7 @@ TEST_F(TableSelectorDialogTest, AFloorThatVanishesFallsBackToTheFirst)
     QTest::mouseClick(picker->findChildren<QPushButton *>(QStringLiteral("floorTab")).at(1),
                       Qt::LeftButton);
     ASSERT_EQ(picker->currentFloor(), QStringLiteral("Salon 10"));
-    const auto &tables = AppDatabase::instance().restaurantTables();
+    const auto &tables = TerminalServices::current().database().restaurantTables();
     waitOrThrow(tables.deleteWhere(tables.col("floor").eq(QStringLiteral("Salon 10"))));
     ASSERT_TRUE(QTest::qWaitFor([this] { return tabs().size() == 1; }, 5000));
     EXPECT_EQ(picker->currentFloor(), QStringLiteral("Salon 2"));
@@ -255,9 +255,9 @@ TEST_F(TableSelectorDialogTest, OnlyASignedInCatalogEditorIsOfferedANewTable)
     } cases[] = {{"3333", true}, {"4444", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pin);
-        ASSERT_TRUE(QCoro::waitFor(
-                AuthService::instance().loginOfflineWithPin(QString::fromLatin1(c.pin))));
-        ASSERT_EQ(AuthService::instance().state().isCatalogEditor(), c.editor);
+        ASSERT_TRUE(QCoro::waitFor(TerminalServices::current().authService().loginOfflineWithPin(
+                QString::fromLatin1(c.pin))));
+        ASSERT_EQ(TerminalServices::current().authService().state().isCatalogEditor(), c.editor);
         answered = false;
         open();
         auto *create = picker->findChild<QPushButton *>(QStringLiteral("tableNew"));
@@ -280,11 +280,11 @@ TEST_F(TableSelectorDialogTest, ANewTableThatCannotWaitForTheServerIsNotCalledSa
     waitOrThrow(staff.recordSuccessfulLogin(QStringLiteral("u-cashier"), QString(),
                                             QStringLiteral("Leyla"), QStringLiteral("CASHIER"),
                                             QStringLiteral("3333"), true, false));
-    ASSERT_TRUE(
-            QCoro::waitFor(AuthService::instance().loginOfflineWithPin(QStringLiteral("3333"))));
+    ASSERT_TRUE(QCoro::waitFor(
+            TerminalServices::current().authService().loginOfflineWithPin(QStringLiteral("3333"))));
     open();
     const qsizetype before =
-            waitOrThrow(AppDatabase::instance().restaurantTables().select()).size();
+            waitOrThrow(TerminalServices::current().database().restaurantTables().select()).size();
 
     press("tableNew");
     AppDialog *menu = dialogOnScreen(3000, QStringLiteral("tableCreateMenu"));
@@ -304,8 +304,10 @@ TEST_F(TableSelectorDialogTest, ANewTableThatCannotWaitForTheServerIsNotCalledSa
     auto *card = TopToast::current()->findChild<RoundedPanel *>(QStringLiteral("TopToastCard"));
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->fill(), AppTheme::color(Semantic::danger));
-    EXPECT_EQ(waitOrThrow(AppDatabase::instance().restaurantTables().select()).size(), before);
-    EXPECT_TRUE(SyncService::instance().pendingWrites().entries().isEmpty());
+    EXPECT_EQ(
+            waitOrThrow(TerminalServices::current().database().restaurantTables().select()).size(),
+            before);
+    EXPECT_TRUE(TerminalServices::current().sync().pendingWrites().entries().isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&staff] { return !staff.isBusy(); }, 10000));
 }
 

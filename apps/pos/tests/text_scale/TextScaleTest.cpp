@@ -123,7 +123,7 @@ protected:
         AppTheme::setVariant(ThemeVariant::orvanta);
         applyThemeToApplication(AppTheme::current());
         AppDialog::setTransitionTimeForTests(std::chrono::milliseconds(1));
-        SettingsService &settings = settingsProvider();
+        SettingsService &settings = TerminalServices::current().settings();
         QCoro::waitFor(
                 settings.update(settings.state().copyWith({.locale = QStringLiteral("az")})));
         api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
@@ -192,7 +192,7 @@ public:
     // The three screens, each open on the window (the case table names them).
     QWidget *sellingScreen()
     {
-        AppDatabase &db = AppDatabase::instance();
+        AppDatabase &db = TerminalServices::current().database();
         QCoro::waitFor(db.transaction([&db](Session &s) {
             const char *categories[][3] = {{"ts-c1", "İsti yeməklər", "#E67E22"},
                                            {"ts-c2", "Şorbalar", "#27AE60"},
@@ -302,7 +302,7 @@ public:
                         .auth = *auth,
                         .deleteLock = TerminalServices::current().waiterDeleteLock(),
                         .autoAccept = *autoAccept,
-                        .settings = settingsProvider(),
+                        .settings = TerminalServices::current().settings(),
                         .rows =
                                 [this] {
                                     return settingsHubRows(

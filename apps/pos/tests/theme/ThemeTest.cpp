@@ -249,7 +249,7 @@ TEST_F(ThemeTest, AFailedWriteLeavesTheVariantAsItWas)
     const QString file = QSettings().fileName();
     QFile::remove(file);
     ASSERT_TRUE(QDir().mkpath(file));
-    auto notifier = themeVariantProvider();
+    auto notifier = TerminalServices::current().themeVariant();
     int restarts = 0;
     appRestartHook = [&] { ++restarts; };
 
@@ -263,8 +263,8 @@ TEST_F(ThemeTest, AFailedWriteLeavesTheVariantAsItWas)
 
 TEST_F(ThemeTest, TheProviderLivesWhileHeldAndFollowsTheCurrentVariant)
 {
-    auto first = themeVariantProvider();
-    EXPECT_EQ(themeVariantProvider(), first);
+    auto first = TerminalServices::current().themeVariant();
+    EXPECT_EQ(TerminalServices::current().themeVariant(), first);
     EXPECT_EQ(first->state(), ThemeVariant::orvanta);
 
     AppTheme::setVariant(ThemeVariant::corvel); // e.g. set elsewhere
@@ -276,7 +276,7 @@ TEST_F(ThemeTest, TheProviderLivesWhileHeldAndFollowsTheCurrentVariant)
 
     ThemeVariantNotifier *old = first.get();
     first.reset();
-    auto again = themeVariantProvider();
+    auto again = TerminalServices::current().themeVariant();
     EXPECT_EQ(again->state(), ThemeVariant::espresso); // a new holder starts from the current one
     (void)old;
 }

@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 
 #include "theme/AppTheme.h"
+#include "core/app/TerminalServices.h"
 #include "core/theme/ThemeService.h"
 #include "features/themesettings/ThemeSettingsScreen.h"
 
@@ -39,8 +40,8 @@ protected:
     }
     void open()
     {
-        screen = std::make_unique<ThemeSettingsScreen>(
-                ThemeSettingsSources{.variants = themeVariantProvider(), .back = {}});
+        screen = std::make_unique<ThemeSettingsScreen>(ThemeSettingsSources{
+                .variants = TerminalServices::current().themeVariant(), .back = {}});
         screen->resize(1366, 768);
         screen->show();
     }

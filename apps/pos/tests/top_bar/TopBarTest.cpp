@@ -1,6 +1,7 @@
 #include "fixtures/TopBarFixture.h"
 
 #include "core/app/SignedInSession.h"
+#include "core/app/TerminalServices.h"
 #include "core/auth/AuthSession.h"
 #include "core/checkout/SellingScreenData.h"
 #include "core/orders/TablesFeed.h"
@@ -209,7 +210,7 @@ TEST_F(TopBarTest, IncomingOrdersWaitForTheNextStaffMemberAfterASignOut)
              .sync = sync,
              .lowStock = lowStockRefresh,
              .notifications = [this] { return static_cast<QObject *>(notifications.get()); },
-             .db = AppDatabase::instance()});
+             .db = TerminalServices::current().database()});
 
     signIn(QStringLiteral("MANAGER"), QStringLiteral("Murad Manager"));
     ASSERT_NE(sessions.current(), nullptr);
@@ -576,7 +577,7 @@ TEST_F(TopBarTest, ASignOutAsksBeforeDroppingUnsentLinesAndTheNextStaffMemberSta
                                .sync = noSync,
                                .lowStock = noLowStock,
                                .notifications = [] { return nullptr; },
-                               .db = AppDatabase::instance()});
+                               .db = TerminalServices::current().database()});
     RouterSession last = AuthSession::toRouterSession(auth->state());
     QObject frame;
     QObject::connect(auth.get(), &AuthService::changed, &frame,

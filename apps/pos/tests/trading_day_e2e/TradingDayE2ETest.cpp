@@ -204,7 +204,7 @@ void dayTip()
 // A take-away order of `product` paid in cash straight from the cart.
 void daySellTakeaway(PosScreen &pos, const QString &product, OrderEntity &sold)
 {
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     ASSERT_TRUE(waitShown(QStringLiteral("orderTypeTakeaway")));
     ASSERT_NO_FATAL_FAILURE(tap(shownWidget(QStringLiteral("orderTypeTakeaway"))));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -224,7 +224,7 @@ void daySellTakeaway(PosScreen &pos, const QString &product, OrderEntity &sold)
             },
             kWaitMs))
             << "the take-away order was not paid";
-    ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(SyncService::instance()));
+    ASSERT_NO_FATAL_FAILURE(demorun::pushEverything(TerminalServices::current().sync()));
     sold = demorun::storedOrder(order->id());
     ASSERT_TRUE(sold.serverId().has_value());
 }
@@ -310,23 +310,23 @@ TEST(TradingDaySession, CashierSellsOwnerReportsRecordsAnExpenseAndReadsTheAudit
     AuthService &auth = services.authService();
     std::unique_ptr<demorun::DemoTerminal> terminal;
     ASSERT_NO_FATAL_FAILURE(demorun::openDemoTerminal(services, terminal));
-    AppRouter &router = AppRouter::instance();
+    AppRouter &router = TerminalServices::current().router();
     FakeRawPrinter kitchen;
     FakeRawPrinter receipts;
     FakeRawPrinter reportPrinter;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
-    HardwareConfig hardware = hardwareConfigProvider().state();
+    HardwareConfig hardware = TerminalServices::current().hardwareConfig().state();
     hardware.reportsPrinterTarget =
             QStringLiteral("network:127.0.0.1:%1").arg(reportPrinter.port());
-    ASSERT_TRUE(waitOrThrow(hardwareConfigProvider().update(hardware)));
-    SettingsService &settings = settingsProvider();
+    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(hardware)));
+    SettingsService &settings = TerminalServices::current().settings();
     waitOrThrow(
             settings.update(settings.state().copyWith({.reportHourFrom = 0, .reportHourTo = 24})));
 
     // The cashier signs in on the keypad and sells three orders.
     ASSERT_NO_FATAL_FAILURE(
             demorun::typePinOnKeypad(auth, demorun::kCashierPin, QStringLiteral("CASHIER")));
-    waitOrThrow(SyncService::instance().syncNow());
+    waitOrThrow(TerminalServices::current().sync().syncNow());
     router.go(QStringLiteral("/pos"));
     PosScreen *pos = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -352,7 +352,7 @@ TEST(TradingDaySession, CashierSellsOwnerReportsRecordsAnExpenseAndReadsTheAudit
 
     // The test's own sums, from the local store.
     DayFigures want;
-    AppDatabase &db = AppDatabase::instance();
+    AppDatabase &db = TerminalServices::current().database();
     for (const OrderEntity &o : waitOrThrow(db.orders().select(Query{}))) {
         ASSERT_EQ(o.status(), QStringLiteral("PAID")) << o.id().toStdString();
         want.revenue += dayQepik(o.totalAmount());

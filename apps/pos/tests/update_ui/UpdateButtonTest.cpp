@@ -1,4 +1,5 @@
 #include "UpdateTestSupport.h"
+#include "core/app/TerminalServices.h"
 
 #include "platform/i18n/TranslationsProvider.h"
 #include "platform/storage/AppSecureStorage.h"
@@ -81,7 +82,7 @@ protected:
         TempHomeTest::SetUp();
         useInMemorySecureStore();
         TopToast::setDisplayDuration(5000ms);
-        auto &service = UpdateInstallerService::instance();
+        auto &service = TerminalServices::current().updateInstaller();
         service.setLauncherForTests([this](const QString &program, const QStringList &arguments) {
             launches.append(program + u' ' + arguments.join(u' '));
             launchArguments.append(arguments);

@@ -453,7 +453,8 @@ TEST(WindowModesSession, PickEachModeOnThePage)
     window.setWindowTitle(VelmoraApp::titleText());
     auto *inside = new QWidget;
     auto *column = new QVBoxLayout(inside);
-    auto *frame = new VelmoraApp(AppRouter::instance(), TerminalServices::current().designScale(),
+    auto *frame = new VelmoraApp(TerminalServices::current().router(),
+                                 TerminalServices::current().designScale(),
                                  TerminalServices::current().settings(), standIns.services());
     frame->hide();
     column->addWidget(frame);

@@ -863,7 +863,14 @@ void TerminalServices::finishPendingWork()
 PosSocketService &TerminalServices::posSocket()
 {
     return onFirstUse(m_posSocket, "PosSocketService", [this] {
-        return std::make_unique<PosSocketService>(apiClient(), secureStorage());
+        PosSocketService::Environment environment;
+        // The sync service is reached only when an order event arrives, so the
+        // socket does not make it earlier than before.
+        environment.pullOpenOrders = [this] {
+            startDetached(sync().pullOpenOrders(), "open-orders pull");
+        };
+        return std::make_unique<PosSocketService>(apiClient(), secureStorage(),
+                                                  std::move(environment));
     });
 }
 
@@ -888,14 +895,9 @@ AppDatabase &AppDatabase::instance()
     return TerminalServices::current().database();
 }
 
-AuthService &AuthService::instance()
-{
-    return TerminalServices::current().authService();
-}
-
 AuthService &authProvider()
 {
-    return AuthService::instance();
+    return TerminalServices::current().authService();
 }
 
 std::optional<QString> tenantIdProvider()
@@ -908,29 +910,9 @@ bool isManagerProvider()
     return authProvider().state().isManager();
 }
 
-OrderService &OrderService::instance()
-{
-    return TerminalServices::current().orderService();
-}
-
-FeatureFlagsService &featureFlagsProvider()
-{
-    return TerminalServices::current().featureFlags();
-}
-
 std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
 {
     return TerminalServices::current().themeVariant();
-}
-
-AppRouter &AppRouter::instance()
-{
-    return TerminalServices::current().router();
-}
-
-SettingsService &settingsProvider()
-{
-    return TerminalServices::current().settings();
 }
 
 TableCreator &TableCreator::instance()
@@ -948,11 +930,6 @@ HardwareConfigService &hardwareConfigProvider()
     return TerminalServices::current().hardwareConfig();
 }
 
-PrintRoutingService &printRoutingProvider()
-{
-    return TerminalServices::current().printRouting();
-}
-
 LanSyncServiceInterface &TerminalServices::lanSync() const
 {
     return made(m_lanSync, "LanSyncService");
@@ -961,14 +938,4 @@ LanSyncServiceInterface &TerminalServices::lanSync() const
 UsbCardReaderService &UsbCardReaderService::instance()
 {
     return TerminalServices::current().usbCardReader();
-}
-
-NfcEnrollmentStore &NfcEnrollmentStore::instance()
-{
-    return TerminalServices::current().nfcEnrollmentStore();
-}
-
-NfcService &NfcService::instance()
-{
-    return TerminalServices::current().nfcService();
 }

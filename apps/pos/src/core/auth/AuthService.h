@@ -27,8 +27,6 @@ class AuthService : public QObject
 {
     Q_OBJECT
 public:
-    static AuthService &instance();
-
     AuthService(ApiClient &api, AppSecureStorage &storage, StaffCredentialsCache &staffCache,
                 QObject *parent = nullptr);
     ~AuthService() override;

@@ -34,6 +34,3 @@ private:
     FeatureFlags m_state;
     bool m_fromServer = false;
 };
-
-// The program's one holder, made on first use; it starts reading the cache.
-FeatureFlagsService &featureFlagsProvider();

@@ -34,13 +34,11 @@ class SyncService;
 // the server about it, in one transaction, so an order never exists without
 // its entry (or the other way round); the push is started after the commit.
 //
-//     Result<OrderEntity> order = co_await OrderService::instance().createOrder(
+//     Result<OrderEntity> order = co_await orders.createOrder(
 //             cart, staffId, tenantId, staffId, staffName, serviceCharge);
 class OrderService
 {
 public:
-    static OrderService &instance();
-
     // Refunds go to `api`; receipts, chits and the drawer to `receipts`
     // (OrderReceipts in core/orderprinting, which the services owner makes).
     OrderService(AppDatabase &db, SyncService &sync, ApiClient &api,

@@ -8,13 +8,13 @@
 #include "platform/storage/AppSecureStorage.h"
 #include "platform/storage/SecureStoreKeys.h"
 #include "platform/support/DiagnosticsLog.h"
-#include "core/sync/SyncService.h"
 #include "core/sync/SyncTicker.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcSocket, "velmora.realtime")
 
@@ -77,9 +77,7 @@ PosSocketService::PosSocketService(ApiClient &api, AppSecureStorage &storage,
             QTimer::singleShot(delay, this, std::move(then));
         };
     if (!m_env.pullOpenOrders)
-        m_env.pullOpenOrders = [] {
-            startDetached(SyncService::instance().pullOpenOrders(), "open-orders pull");
-        };
+        throw std::invalid_argument("the realtime socket needs the open-orders pull it starts");
 }
 
 PosSocketService::~PosSocketService()

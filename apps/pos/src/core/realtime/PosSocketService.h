@@ -39,7 +39,8 @@ public:
     static constexpr std::chrono::seconds kWatchdogInterval{30};
     static inline const QString kNamespace = QStringLiteral("/realtime");
 
-    // What the service reaches outside itself; each has the program's default.
+    // What the service reaches outside itself; each but the pull has the
+    // program's default.
     struct Environment
     {
         // The realtime origin ("https://host:port"); the program's resolved one.
@@ -51,14 +52,15 @@ public:
         std::function<std::unique_ptr<SyncTicker>()> makeWatchdog;
         // Runs `then` once after the delay, on the event loop.
         std::function<void(std::chrono::seconds delay, std::function<void()> then)> schedule;
-        // Starts the open-orders pull, not waited for.
+        // Starts the open-orders pull, not waited for (the one without a
+        // default: the owner hands in its sync service's).
         std::function<void()> pullOpenOrders;
     };
 
     // Unset members of `environment` take the program's defaults: tokens are
     // refreshed through `api`. The tokens are read from `storage`. Both
-    // outlive the service.
-    PosSocketService(ApiClient &api, AppSecureStorage &storage, Environment environment = {},
+    // outlive the service. Without the pull it throws std::invalid_argument.
+    PosSocketService(ApiClient &api, AppSecureStorage &storage, Environment environment,
                      QObject *parent = nullptr);
     ~PosSocketService() override;
 

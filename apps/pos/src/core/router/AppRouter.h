@@ -19,9 +19,7 @@ class AppRouter : public QObject
 {
     Q_OBJECT
 public:
-    static AppRouter &instance();
-
-    // A router of its own (tests); the program uses instance().
+    // The program's is made by TerminalServices; a test may make one of its own.
     explicit AppRouter(QObject *parent = nullptr);
 
     QString location() const;  // the location of the page on top

@@ -71,10 +71,6 @@ private:
     quint64 m_updates = 0; // the number of the latest update called
 };
 
-// The one SettingsService of the program, made by TerminalServices on first
-// use (it starts loading then); every screen and service reads the settings here.
-SettingsService &settingsProvider();
-
 // The texts in the language of `settings`, switched whenever their locale
 // changes (a change of any other setting leaves them as they are). `settings`
 // outlives them.

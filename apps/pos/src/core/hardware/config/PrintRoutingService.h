@@ -47,6 +47,3 @@ private:
     std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
     bool m_updated = false;
 };
-
-// The program's one print routing (held by TerminalServices, made at first use).
-PrintRoutingService &printRoutingProvider();

@@ -30,7 +30,6 @@ class NfcEnrollmentStore : public QObject
 {
     Q_OBJECT
 public:
-    static NfcEnrollmentStore &instance();
     // The staff cards' PINs are kept in `storage`, which outlives the store.
     explicit NfcEnrollmentStore(AppSecureStorage &storage)
         : m_storage(storage)

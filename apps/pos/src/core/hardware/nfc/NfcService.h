@@ -51,8 +51,6 @@ class NfcService : public QObject
 {
     Q_OBJECT
 public:
-    static NfcService &instance(); // over PC/SC
-
     explicit NfcService(std::unique_ptr<NfcReader> reader, NfcTimings timings = {});
     ~NfcService() override;
 
