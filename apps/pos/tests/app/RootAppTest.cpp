@@ -275,7 +275,8 @@ TEST_F(SignedInSessionTest, TheNextSessionStartsWithAnEmptyCartAndAnOlderPageKee
     const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
     TerminalServices &owner = TerminalServices::current();
     auto page = std::make_unique<CartPanel>(CartPanelActions{nothing, nothing, nothing}, *first,
-                                            picker, owner.settings(), owner.featureFlags());
+                                            picker, owner.settings(), owner.featureFlags(),
+                                            [] { return false; });
     keepSellingData(*page, *first);
     first->cart().addProduct(CartProduct{
             .id = QStringLiteral("plov"), .name = QStringLiteral("Plov"), .price = 8.0});

@@ -127,7 +127,8 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         TerminalServices &owner = TerminalServices::current();
         panel = new CartPanel(recorded.actions(), *selling, picker, owner.settings(),
-                              owner.featureFlags());
+                              owner.featureFlags(),
+                              [&owner] { return owner.authService().state().isManager(); });
         layout->addWidget(panel);
         window.resize(440, 768);
         window.show();

@@ -75,9 +75,8 @@ protected:
     // The panel under the bell, over the test's own lists, with answers allowed.
     NotificationPanel *openPanel()
     {
-        NotificationPanelSources sources;
-        sources.api = api.get();
-        sources.mayAnswer = [] { return true; };
+        NotificationPanelSources sources{
+                .api = *api, .clock = {}, .mayAnswer = [] { return true; }};
         auto *panel = new NotificationPanel(
                 NotificationPanelActions{},
                 {*notifications, *lowStock, TerminalServices::current().socketStatus()},
@@ -171,8 +170,9 @@ TEST_P(DataTextTest, TheCartItsCustomerAndTheToastOfADeletedLine)
                        .notes = hostile()});
     cart().setCustomer(CartCustomer{QStringLiteral("c1"), hostile(), 40});
     TerminalServices &owner = TerminalServices::current();
-    auto *panel = new CartPanel(CartPanelActions{}, *selling, customerPicker, owner.settings(),
-                                owner.featureFlags(), &window);
+    auto *panel = new CartPanel(
+            CartPanelActions{}, *selling, customerPicker, owner.settings(), owner.featureFlags(),
+            [] { return true; }, &window);
     panel->setGeometry(0, 0, 440, window.height());
     window.show();
     panel->show();
@@ -193,7 +193,7 @@ TEST_P(DataTextTest, TheSheetOfACartLine)
     line.notes = hostile();
     cart().restoreItemAt(0, line);
     window.show();
-    showItemActionDialog(&window, *selling, 0, line);
+    showItemActionDialog(&window, *selling, 0, line, [] { return true; });
     AppDialog *dialog = dialogOnScreen();
     ASSERT_NE(dialog, nullptr);
     expectShownAsWritten({dialog});

@@ -121,6 +121,7 @@ protected:
                         .customers = [this](const QString &search) { return family->of(search); },
                         .repository = *repository,
                         .cards = cards,
+                        .cardReader = TerminalServices::current().usbCardReader(),
                         .consoleUrl = consoleUrl,
                         .openUrl =
                                 [this](const QUrl &url) {
@@ -337,8 +338,11 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
     customer.totalSpent = 45.5;
     detail = std::make_unique<CustomerLoyaltyDetailScreen>(
             customer,
-            CustomerLoyaltyDetailSources{
-                    .repository = *repository, .config = *config, .cards = cards, .back = {}},
+            CustomerLoyaltyDetailSources{.repository = *repository,
+                                         .config = *config,
+                                         .cards = cards,
+                                         .cardReader = TerminalServices::current().usbCardReader(),
+                                         .back = {}},
             &window);
     detail->setGeometry(window.rect());
     window.show();
@@ -366,7 +370,8 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
 TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
 {
     waitOrThrow(cards.linkCustomer("OTHER1", "c9"));
-    LoyaltyCardSection section(QStringLiteral("c1"), cards, &window);
+    LoyaltyCardSection section(QStringLiteral("c1"), cards,
+                               TerminalServices::current().usbCardReader(), &window);
     section.setGeometry(0, 0, 800, 300);
     window.show();
     section.show();
@@ -452,7 +457,8 @@ TEST_F(LoyaltyScreensTest, AStoreThatCannotBeWrittenShowsItsFailureAndKeepsTheLi
 {
     waitOrThrow(cards.linkCustomer("04A1B2C3", "c1"));
     const QMap<QString, QString> before = links();
-    LoyaltyCardSection section(QStringLiteral("c1"), cards, &window);
+    LoyaltyCardSection section(QStringLiteral("c1"), cards,
+                               TerminalServices::current().usbCardReader(), &window);
     section.setGeometry(0, 0, 800, 300);
     window.show();
     section.show();

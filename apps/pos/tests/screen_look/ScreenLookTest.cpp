@@ -652,7 +652,8 @@ protected:
                 {"theme_settings",
                  [] {
                      return new ThemeSettingsScreen(ThemeSettingsSources{
-                             .variants = themeVariantProvider(), .back = [] {}});
+                             .variants = TerminalServices::current().themeVariant(),
+                             .back = [] {}});
                  },
                  {}},
                 {"restaurant_info",
@@ -1042,6 +1043,7 @@ protected:
                 .customers = [this](const QString &search) { return loyaltyCustomers->of(search); },
                 .repository = *loyaltyRepository,
                 .cards = NfcEnrollmentStore::instance(),
+                .cardReader = TerminalServices::current().usbCardReader(),
                 .consoleUrl = std::nullopt,
                 .openUrl = {},
                 .back = [] {}});
@@ -1071,6 +1073,8 @@ protected:
                 CustomerLoyaltyDetailSources{.repository = *loyaltyRepository,
                                              .config = *loyaltyConfig,
                                              .cards = NfcEnrollmentStore::instance(),
+                                             .cardReader =
+                                                     TerminalServices::current().usbCardReader(),
                                              .back = {}});
         (void)QTest::qWaitFor(
                 [screen] {

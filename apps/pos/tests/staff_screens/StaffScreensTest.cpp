@@ -109,8 +109,10 @@ protected:
 
     StaffEditSources editSources()
     {
-        return StaffEditSources{
-                .repository = *repository, .cards = cards, .writerRole = [this] { return writer; }};
+        return StaffEditSources{.repository = *repository,
+                                .cards = cards,
+                                .cardReader = TerminalServices::current().usbCardReader(),
+                                .writerRole = [this] { return writer; }};
     }
 
     void serveList(const QJsonArray &members)
@@ -632,6 +634,7 @@ TEST(StaffModuleTest, TheStaffRowIsInTheHubForAdministratorsOnlyAndOpensTheList)
             std::make_unique<StaffModule>(StaffModule::Services{.staff = program.staffList,
                                                                 .repository = program.staff,
                                                                 .cards = program.cards,
+                                                                .cardReader = program.usbCards,
                                                                 .auth = program.auth,
                                                                 .router = program.router}));
     registry.install(std::move(modules));

@@ -3,6 +3,7 @@
 // again too), a refused store changes nothing, an unoffered current theme
 // marks no card.
 #include "TempHome.h"
+#include "core/app/TerminalServices.h"
 #include "TestPaths.h"
 
 #include "theme/AppTheme.h"
@@ -39,8 +40,8 @@ protected:
     }
     void open()
     {
-        screen = std::make_unique<ThemeSettingsScreen>(
-                ThemeSettingsSources{.variants = themeVariantProvider(), .back = {}});
+        screen = std::make_unique<ThemeSettingsScreen>(ThemeSettingsSources{
+                .variants = TerminalServices::current().themeVariant(), .back = {}});
         screen->resize(1366, 768);
         screen->show();
     }

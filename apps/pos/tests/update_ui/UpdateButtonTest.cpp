@@ -1,5 +1,6 @@
 #include "UpdateTestSupport.h"
 
+#include "core/app/TerminalServices.h"
 #include "platform/i18n/TranslationsProvider.h"
 #include "platform/storage/AppSecureStorage.h"
 #include "uikit/AppDialog.h"
@@ -81,7 +82,7 @@ protected:
         TempHomeTest::SetUp();
         useInMemorySecureStore();
         TopToast::setDisplayDuration(5000ms);
-        auto &service = UpdateInstallerService::instance();
+        UpdateInstallerService &service = TerminalServices::current().updateInstaller();
         service.setLauncherForTests([this](const QString &program, const QStringList &arguments) {
             launches.append(program + u' ' + arguments.join(u' '));
             launchArguments.append(arguments);
@@ -92,7 +93,7 @@ protected:
 
         window.resize(1000, 700);
         auto *layout = new QVBoxLayout(&window);
-        button = new UpdateButton(&window, &notifier);
+        button = new UpdateButton(notifier, service, &window);
         layout->addWidget(button, 0, Qt::AlignRight | Qt::AlignTop);
         layout->addStretch();
         window.show();

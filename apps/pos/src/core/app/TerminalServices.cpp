@@ -597,6 +597,7 @@ FeatureServices TerminalServices::featureServices()
             .usbCards = usbCardReader(),
             .staffList = [this]() -> StaffListNotifier & { return staffList(); },
             .updates = [this]() -> UpdateNotifier & { return updateNotifier(); },
+            .updateInstaller = updateInstaller(),
             .connectivity = [this]() -> ConnectivityWatcher & { return connectivity(); },
             .hardware = [this]() -> HardwareConfigService & { return hardwareConfig(); },
             .loyalty = [this]() -> LoyaltyRepository & { return loyaltyRepository(); },
@@ -615,6 +616,7 @@ FeatureServices TerminalServices::featureServices()
             .inventory = inventory(),
             .inventoryLists = inventoryLists(),
             .scale = designScale(),
+            .themeVariant = [this] { return themeVariant(); },
             .recipes = recipes(),
             .catalog = catalogRepository(),
             .combos = [this]() -> ComboRepository & { return comboRepository(); },
@@ -903,11 +905,6 @@ std::optional<QString> tenantIdProvider()
     return authProvider().state().tenantId;
 }
 
-bool isManagerProvider()
-{
-    return authProvider().state().isManager();
-}
-
 OrderService &OrderService::instance()
 {
     return TerminalServices::current().orderService();
@@ -916,11 +913,6 @@ OrderService &OrderService::instance()
 FeatureFlagsService &featureFlagsProvider()
 {
     return TerminalServices::current().featureFlags();
-}
-
-std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
-{
-    return TerminalServices::current().themeVariant();
 }
 
 AppRouter &AppRouter::instance()

@@ -118,4 +118,3 @@ private:
 // The observable sign-in values: watch AuthService::changed of authProvider().
 AuthService &authProvider();
 std::optional<QString> tenantIdProvider();
-bool isManagerProvider();

@@ -51,11 +51,13 @@ void CartActionIcon::paintIcon()
 }
 
 CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
-                                 FeatureFlagsService &flags, QWidget *parent)
+                                 FeatureFlagsService &flags, std::function<bool()> isManager,
+                                 QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_customerPicker(customerPicker)
     , m_flags(flags)
+    , m_isManager(std::move(isManager))
 {
     setObjectName(QStringLiteral("cartActionStrip"));
     setFixedHeight(52);
@@ -87,7 +89,7 @@ CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterfac
     m_discount = new CartActionIcon(QStringLiteral("percent"), this);
     m_discount->setObjectName(QStringLiteral("stripDiscount"));
     connect(m_discount, &QToolButton::clicked, this,
-            [this] { showCartDiscountDialog(this, m_data.cart()); });
+            [this] { showCartDiscountDialog(this, m_data.cart(), m_isManager); });
     row->addWidget(m_discount);
     row->addWidget(hairline(this, Qt::Vertical, 24));
 

@@ -3,6 +3,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
+
 class CustomerPickerInterface;
 class FeatureFlagsService;
 class SellingScreenData;
@@ -35,9 +37,11 @@ class CartActionStrip : public QWidget
 public:
     // The customer button opens `customerPicker`, and is labelled while the
     // loyalty switch of `flags` is on; both outlive the strip. The table picker
-    // lists the tables of `data`.
+    // lists the tables of `data`; the discount dialog asks `isManager` whether
+    // the signed-in staff member is a manager.
     CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
-                    FeatureFlagsService &flags, QWidget *parent = nullptr);
+                    FeatureFlagsService &flags, std::function<bool()> isManager,
+                    QWidget *parent = nullptr);
 
 private:
     void refresh();
@@ -47,6 +51,7 @@ private:
     SellingScreenData &m_data;
     CustomerPickerInterface &m_customerPicker;
     FeatureFlagsService &m_flags;
+    std::function<bool()> m_isManager;
     CartActionIcon *m_table = nullptr;
     QPushButton *m_addCustomer = nullptr;
     CartActionIcon *m_customer = nullptr;
