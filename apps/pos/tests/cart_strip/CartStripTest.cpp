@@ -1,4 +1,5 @@
 #include "features/pos/cart/CartActionStrip.h"
+#include "fixtures/OwnerServices.h"
 #include "features/pos/cart/CartDiscountDialog.h"
 #include "features/pos/cart/GuestCount.h"
 #include "features/pos/cart/OrderNoteDialog.h"
@@ -108,7 +109,7 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         strip = new CartActionStrip(
                 *m_selling, picker, m_services->featureFlags(), [this] { return m_manager; },
-                column);
+                tablePickerServicesOf(*m_services), column);
         layout->addWidget(strip);
         layout->addStretch();
         window.show();

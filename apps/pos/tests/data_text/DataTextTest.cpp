@@ -2,6 +2,7 @@
 // every screen that shows them is built around names that look like markup,
 // and no label may read them as rich text.
 #include "fixtures/TopBarFixture.h"
+#include "fixtures/OwnerServices.h"
 
 #include "core/orders/IncomingNotifications.h"
 #include "core/staff/StaffRepository.h"
@@ -172,7 +173,7 @@ TEST_P(DataTextTest, TheCartItsCustomerAndTheToastOfADeletedLine)
     TerminalServices &owner = TerminalServices::current();
     auto *panel = new CartPanel(
             CartPanelActions{}, *selling, customerPicker, owner.settings(), owner.featureFlags(),
-            [] { return true; }, &window);
+            [] { return true; }, tablePickerServicesOf(owner), &window);
     panel->setGeometry(0, 0, 440, window.height());
     window.show();
     panel->show();

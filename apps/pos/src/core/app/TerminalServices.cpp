@@ -895,16 +895,6 @@ AuthService &AuthService::instance()
     return TerminalServices::current().authService();
 }
 
-AuthService &authProvider()
-{
-    return AuthService::instance();
-}
-
-std::optional<QString> tenantIdProvider()
-{
-    return authProvider().state().tenantId;
-}
-
 OrderService &OrderService::instance()
 {
     return TerminalServices::current().orderService();
@@ -923,11 +913,6 @@ AppRouter &AppRouter::instance()
 SettingsService &settingsProvider()
 {
     return TerminalServices::current().settings();
-}
-
-TableCreator &TableCreator::instance()
-{
-    return SyncService::instance().tableCreator();
 }
 
 SyncService &SyncService::instance()

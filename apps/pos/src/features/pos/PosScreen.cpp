@@ -114,9 +114,10 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
                                              .orders = m_program.orders,
                                              .loyaltySettlement = services.loyaltySettlement,
                                              .payment = services.payment,
-                                             .api = services.api}),
+                                             .api = services.api,
+                                             .tables = services.topBar.tables}),
             services.data, services.customerPicker, m_program.settings, m_program.featureFlags,
-            [&auth = m_auth] { return auth.state().isManager(); }, this);
+            [&auth = m_auth] { return auth.state().isManager(); }, services.topBar.tables, this);
     m_catalog = new CatalogColumn(services.data, services.session, services.display,
                                   services.catalogEditors,
                                   CatalogServices{.auth = m_auth,

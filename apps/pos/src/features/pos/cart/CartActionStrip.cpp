@@ -52,12 +52,13 @@ void CartActionIcon::paintIcon()
 
 CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
                                  FeatureFlagsService &flags, std::function<bool()> isManager,
-                                 QWidget *parent)
+                                 TablePickerServices tables, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_customerPicker(customerPicker)
     , m_flags(flags)
     , m_isManager(std::move(isManager))
+    , m_tables(std::move(tables))
 {
     setObjectName(QStringLiteral("cartActionStrip"));
     setFixedHeight(52);
@@ -140,7 +141,7 @@ void CartActionStrip::refresh()
 void CartActionStrip::chooseTable()
 {
     // Only the table: the guest count is asked from the empty cart's guide.
-    showTableSelectorDialog(this, m_data,
+    showTableSelectorDialog(this, m_data, m_tables,
                             [held = QPointer<CartNotifier>(&m_data.cart())](
                                     std::optional<RestaurantTableEntity> table) {
                                 if (table && held)

@@ -3,6 +3,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "features/tables/TablePickerServices.h"
+
 #include <functional>
 
 class CustomerPickerInterface;
@@ -37,11 +39,11 @@ class CartActionStrip : public QWidget
 public:
     // The customer button opens `customerPicker`, and is labelled while the
     // loyalty switch of `flags` is on; both outlive the strip. The table picker
-    // lists the tables of `data`; the discount dialog asks `isManager` whether
-    // the signed-in staff member is a manager.
+    // lists the tables of `data` and works with `tables`; the discount dialog
+    // asks `isManager` whether the signed-in staff member is a manager.
     CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
                     FeatureFlagsService &flags, std::function<bool()> isManager,
-                    QWidget *parent = nullptr);
+                    TablePickerServices tables, QWidget *parent = nullptr);
 
 private:
     void refresh();
@@ -52,6 +54,7 @@ private:
     CustomerPickerInterface &m_customerPicker;
     FeatureFlagsService &m_flags;
     std::function<bool()> m_isManager;
+    TablePickerServices m_tables;
     CartActionIcon *m_table = nullptr;
     QPushButton *m_addCustomer = nullptr;
     CartActionIcon *m_customer = nullptr;

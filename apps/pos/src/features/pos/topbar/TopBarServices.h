@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/tables/TablePickerServices.h"
+
 class ApiClient;
 class ConnectionStatusNotifier;
 class SyncStatusSource;
@@ -19,4 +21,6 @@ struct TopBarServices
     SyncStatusSource &sync;
     // Where the notification panel sends its answers.
     ApiClient &api;
+    // What the order-type chips' and the cart's table pickers work with.
+    TablePickerServices tables;
 };

@@ -130,7 +130,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
-    m_orderTypes = new OrderTypeSelector(m_data, m_flags, chips);
+    m_orderTypes = new OrderTypeSelector(m_data, m_flags, m_services.tables, chips);
     m_channels = new SalesChannelChips(m_data.cart(), m_activeChannels, chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);
