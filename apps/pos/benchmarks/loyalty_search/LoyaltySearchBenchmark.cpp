@@ -69,6 +69,7 @@ int main(int argc, char **argv)
             .customers = [&family](const QString &search) { return family.of(search); },
             .repository = repository,
             .cards = cards,
+            .cardReader = TerminalServices::current().usbCardReader(),
             .consoleUrl = std::nullopt,
             .openUrl = {},
             .back = [] {}});

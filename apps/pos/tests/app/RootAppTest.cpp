@@ -1,4 +1,5 @@
 #include "core/app/StandInServices.h"
+#include "fixtures/OwnerServices.h"
 #include "core/sync/SyncService.h"
 #include "core/app/TerminalServices.h"
 #include "theme/AppTheme.h"
@@ -274,8 +275,9 @@ TEST_F(SignedInSessionTest, TheNextSessionStartsWithAnEmptyCartAndAnOlderPageKee
     NoCustomerPicker picker;
     const auto nothing = [](QWidget *, std::function<void()> finished) { finished(); };
     TerminalServices &owner = TerminalServices::current();
-    auto page = std::make_unique<CartPanel>(CartPanelActions{nothing, nothing, nothing}, *first,
-                                            picker, owner.settings(), owner.featureFlags());
+    auto page = std::make_unique<CartPanel>(
+            CartPanelActions{nothing, nothing, nothing}, *first, picker, owner.settings(),
+            owner.featureFlags(), [] { return false; }, tablePickerServicesOf(owner));
     keepSellingData(*page, *first);
     first->cart().addProduct(CartProduct{
             .id = QStringLiteral("plov"), .name = QStringLiteral("Plov"), .price = 8.0});

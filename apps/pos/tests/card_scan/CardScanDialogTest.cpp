@@ -43,10 +43,16 @@ QList<AppDialog *> visibleDialogs()
     return dialogs;
 }
 
+// The reader the dialogs listen on: the test services owner's.
+UsbCardReaderService &reader()
+{
+    return TerminalServices::current().usbCardReader();
+}
+
 // No dialog on screen and no card listener left.
 bool nothingListens()
 {
-    return visibleDialogs().isEmpty() && !TerminalServices::current().usbCardReader().isAttached();
+    return visibleDialogs().isEmpty() && !reader().isAttached();
 }
 
 AppDialog *scanDialog()
@@ -77,9 +83,7 @@ protected:
         for (AppDialog *d : visibleDialogs())
             d->closeWith(std::nullopt);
         // No listener left behind once the dialogs are gone.
-        EXPECT_TRUE(QTest::qWaitFor(
-                [] { return !TerminalServices::current().usbCardReader().isAttached(); },
-                kScanPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !reader().isAttached(); }, kScanPatienceMs));
         TempHomeTest::TearDown();
     }
 
@@ -100,12 +104,11 @@ protected:
         // sanitizer build) may deliver the key events slower than that, so the
         // reader's clock moves 2 ms per key here, as a real reader would.
         qint64 now = 0;
-        TerminalServices::current().usbCardReader().setClockForTests(
-                [&now] { return now += 2000; });
+        reader().setClockForTests([&now] { return now += 2000; });
         for (QChar c : uid)
             QTest::keyClick(target, c.toLatin1());
         QTest::keyClick(target, Qt::Key_Return);
-        TerminalServices::current().usbCardReader().setClockForTests({});
+        reader().setClockForTests({});
     }
     // What the dialog hands its opener, once it is closed.
     struct Answer
@@ -116,7 +119,7 @@ protected:
     std::shared_ptr<Answer> scan(const QString &title)
     {
         auto answer = std::make_shared<Answer>();
-        CardScanDialog::open(&window, title, [answer](std::optional<QString> uid) {
+        CardScanDialog::open(&window, reader(), title, [answer](std::optional<QString> uid) {
             EXPECT_FALSE(answer->given) << "answered twice";
             answer->given = true;
             answer->uid = std::move(uid);

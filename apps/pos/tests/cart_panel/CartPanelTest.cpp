@@ -1,4 +1,5 @@
 #include "features/pos/cart/CartFigures.h"
+#include "fixtures/OwnerServices.h"
 #include "features/pos/cart/CartLineRow.h"
 #include "features/pos/cart/CartPanelStyle.h"
 #include "features/pos/cart/CartPanel.h"
@@ -126,8 +127,10 @@ protected:
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         TerminalServices &owner = TerminalServices::current();
-        panel = new CartPanel(recorded.actions(), *selling, picker, owner.settings(),
-                              owner.featureFlags());
+        panel = new CartPanel(
+                recorded.actions(), *selling, picker, owner.settings(), owner.featureFlags(),
+                [&owner] { return owner.authService().state().isManager(); },
+                tablePickerServicesOf(owner));
         layout->addWidget(panel);
         window.resize(440, 768);
         window.show();

@@ -1,4 +1,5 @@
 #include "features/pos/cart/CartActionStrip.h"
+#include "fixtures/OwnerServices.h"
 #include "features/pos/cart/CartDiscountDialog.h"
 #include "features/pos/cart/GuestCount.h"
 #include "features/pos/cart/OrderNoteDialog.h"
@@ -106,7 +107,9 @@ protected:
         column->setGeometry(0, 0, 440, 768);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        strip = new CartActionStrip(*m_selling, picker, m_services->featureFlags(), column);
+        strip = new CartActionStrip(
+                *m_selling, picker, m_services->featureFlags(), [this] { return m_manager; },
+                tablePickerServicesOf(*m_services), column);
         layout->addWidget(strip);
         layout->addStretch();
         window.show();
@@ -218,6 +221,8 @@ protected:
     QWidget window;
     CartActionStrip *strip = nullptr;
     FakeCustomerPicker picker;
+    // What the strip's role check answers: whether a manager is signed in.
+    bool m_manager = false;
 };
 
 TEST_F(CartStripTest, TheAmountIsAppliedToEveryLineOrAnsweredInTheDialog)
@@ -354,7 +359,9 @@ TEST_F(CartStripTest, AboveTwentyPercentInEitherModeTakesAManager)
         SCOPED_TRACE(std::string(c.manager ? "manager " : "cashier ") + c.typed);
         fillCart();
         TopToast::showSnack(&window, SnackBar{QStringLiteral("before")});
-        showCartDiscountDialog(&window, cart(), [&c] { return c.manager; });
+        // Through the strip, which hands its role check to the dialog.
+        m_manager = c.manager;
+        tap("stripDiscount");
         QPointer<CartDiscountDialog> dialog = opened<CartDiscountDialog>();
         ASSERT_TRUE(dialog);
         if (c.mode == Mode::manat)

@@ -2,6 +2,7 @@
 // every screen that shows them is built around names that look like markup,
 // and no label may read them as rich text.
 #include "fixtures/TopBarFixture.h"
+#include "fixtures/OwnerServices.h"
 
 #include "core/app/TerminalServices.h"
 #include "core/orders/IncomingNotifications.h"
@@ -76,9 +77,8 @@ protected:
     // The panel under the bell, over the test's own lists, with answers allowed.
     NotificationPanel *openPanel()
     {
-        NotificationPanelSources sources;
-        sources.api = api.get();
-        sources.mayAnswer = [] { return true; };
+        NotificationPanelSources sources{
+                .api = *api, .clock = {}, .mayAnswer = [] { return true; }};
         auto *panel = new NotificationPanel(
                 NotificationPanelActions{},
                 {*notifications, *lowStock, TerminalServices::current().socketStatus()},
@@ -172,8 +172,9 @@ TEST_P(DataTextTest, TheCartItsCustomerAndTheToastOfADeletedLine)
                        .notes = hostile()});
     cart().setCustomer(CartCustomer{QStringLiteral("c1"), hostile(), 40});
     TerminalServices &owner = TerminalServices::current();
-    auto *panel = new CartPanel(CartPanelActions{}, *selling, customerPicker, owner.settings(),
-                                owner.featureFlags(), &window);
+    auto *panel = new CartPanel(
+            CartPanelActions{}, *selling, customerPicker, owner.settings(), owner.featureFlags(),
+            [] { return true; }, tablePickerServicesOf(owner), &window);
     panel->setGeometry(0, 0, 440, window.height());
     window.show();
     panel->show();
@@ -194,7 +195,7 @@ TEST_P(DataTextTest, TheSheetOfACartLine)
     line.notes = hostile();
     cart().restoreItemAt(0, line);
     window.show();
-    showItemActionDialog(&window, *selling, 0, line);
+    showItemActionDialog(&window, *selling, 0, line, [] { return true; });
     AppDialog *dialog = dialogOnScreen();
     ASSERT_NE(dialog, nullptr);
     expectShownAsWritten({dialog});

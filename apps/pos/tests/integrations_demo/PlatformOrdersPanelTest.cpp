@@ -137,10 +137,9 @@ protected:
         delete panel.data();
         NotificationPanelActions actions;
         actions.close = [this] { panel->hide(); };
-        NotificationPanelSources sources;
-        sources.api = api.get();
-        sources.clock = [] { return QDateTime::currentDateTime(); };
-        sources.mayAnswer = [] { return true; };
+        NotificationPanelSources sources{.api = *api,
+                                         .clock = [] { return QDateTime::currentDateTime(); },
+                                         .mayAnswer = [] { return true; }};
         panel = new NotificationPanel(std::move(actions), {*list, *lowStock, *socketStatus},
                                       std::move(sources), &window);
         panel->show();
@@ -372,10 +371,9 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
 
     NotificationPanelActions actions;
     actions.close = [this] { panel->hide(); };
-    NotificationPanelSources sources;
-    sources.api = api.get();
-    sources.clock = [] { return QDateTime::currentDateTime(); };
-    sources.mayAnswer = [] { return true; };
+    NotificationPanelSources sources{.api = *api,
+                                     .clock = [] { return QDateTime::currentDateTime(); },
+                                     .mayAnswer = [] { return true; }};
     panel = new NotificationPanel(std::move(actions), {notifications, *lowStock, *socketStatus},
                                   std::move(sources), &window);
     panel->show();

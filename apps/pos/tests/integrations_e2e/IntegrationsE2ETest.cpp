@@ -372,10 +372,15 @@ TEST(IntegrationsSession, TheOwnerSetsUpEKassaAndWolt)
     till.resize(1366, 768);
     NotificationPanelActions actions;
     actions.close = [] {};
-    auto *panel = new NotificationPanel(std::move(actions),
-                                        {notifications, TerminalServices::current().lowStock(),
-                                         TerminalServices::current().socketStatus()},
-                                        {}, &till);
+    TerminalServices &owner = TerminalServices::current();
+    auto *panel = new NotificationPanel(
+            std::move(actions), {notifications, owner.lowStock(), owner.socketStatus()},
+            NotificationPanelSources{
+                    .api = owner.apiClient(),
+                    .clock = {},
+                    .mayAnswer =
+                            [&owner] { return owner.authService().state().isCatalogEditor(); }},
+            &till);
     till.show();
     panel->show();
     const auto rowOf = [panel](const QString &id) -> NotificationRow * {

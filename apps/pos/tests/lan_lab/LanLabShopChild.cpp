@@ -274,8 +274,12 @@ TEST(LanLabChild, KeepsAShop)
     routing.waiterOrderPrint = QStringLiteral("kitchen");
     ASSERT_TRUE(waitOrThrow(TerminalServices::current().printRouting().update(routing)));
     TerminalServices &owner = TerminalServices::current();
-    NotificationPanel panel{NotificationPanelActions{},
-                            {owner.notifications(), owner.lowStock(), owner.socketStatus()}};
+    NotificationPanel panel{
+            NotificationPanelActions{},
+            {owner.notifications(), owner.lowStock(), owner.socketStatus()},
+            NotificationPanelSources{.api = owner.apiClient(), .clock = {}, .mayAnswer = [&owner] {
+                                         return owner.authService().state().isCatalogEditor();
+                                     }}};
     panel.resize(NotificationPanel::kWidth, 600);
     panel.show();
     LanClient handheld;

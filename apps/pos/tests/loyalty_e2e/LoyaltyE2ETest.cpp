@@ -238,6 +238,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                                          .customerPicker = picker,
                                          .catalogEditors = frame.catalogEditors,
                                          .notifications = StandInFrame::ownerNotifications(),
+                                         .topBar = topBarServicesOf(owner),
                                          .salesChannels = owner.salesChannels(),
                                          .categoryOrder = owner.sync().categoryOrder(),
                                          .loyaltySettlement = owner.loyaltySettlement(),
@@ -317,6 +318,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                     },
             .repository = repository,
             .cards = TerminalServices::current().nfcEnrollmentStore(),
+            .cardReader = TerminalServices::current().usbCardReader(),
             .consoleUrl = std::nullopt,
             .openUrl = [](const QUrl &) { return false; },
             .back = [] {}});

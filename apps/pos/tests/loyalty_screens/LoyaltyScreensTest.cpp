@@ -122,6 +122,7 @@ protected:
                         .customers = [this](const QString &search) { return family->of(search); },
                         .repository = *repository,
                         .cards = cards,
+                        .cardReader = TerminalServices::current().usbCardReader(),
                         .consoleUrl = consoleUrl,
                         .openUrl =
                                 [this](const QUrl &url) {
@@ -338,8 +339,11 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
     customer.totalSpent = 45.5;
     detail = std::make_unique<CustomerLoyaltyDetailScreen>(
             customer,
-            CustomerLoyaltyDetailSources{
-                    .repository = *repository, .config = *config, .cards = cards, .back = {}},
+            CustomerLoyaltyDetailSources{.repository = *repository,
+                                         .config = *config,
+                                         .cards = cards,
+                                         .cardReader = TerminalServices::current().usbCardReader(),
+                                         .back = {}},
             &window);
     detail->setGeometry(window.rect());
     window.show();
@@ -367,7 +371,8 @@ TEST_F(LoyaltyScreensTest, TheDetailShowsPointsAtTheRateAndTimesInLocalTime)
 TEST_F(LoyaltyScreensTest, ACardIsLinkedChangedAndDeletedThroughTheReader)
 {
     waitOrThrow(cards.linkCustomer("OTHER1", "c9"));
-    LoyaltyCardSection section(QStringLiteral("c1"), cards, &window);
+    LoyaltyCardSection section(QStringLiteral("c1"), cards,
+                               TerminalServices::current().usbCardReader(), &window);
     section.setGeometry(0, 0, 800, 300);
     window.show();
     section.show();
@@ -453,7 +458,8 @@ TEST_F(LoyaltyScreensTest, AStoreThatCannotBeWrittenShowsItsFailureAndKeepsTheLi
 {
     waitOrThrow(cards.linkCustomer("04A1B2C3", "c1"));
     const QMap<QString, QString> before = links();
-    LoyaltyCardSection section(QStringLiteral("c1"), cards, &window);
+    LoyaltyCardSection section(QStringLiteral("c1"), cards,
+                               TerminalServices::current().usbCardReader(), &window);
     section.setGeometry(0, 0, 800, 300);
     window.show();
     section.show();

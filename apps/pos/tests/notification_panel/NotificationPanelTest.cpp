@@ -124,10 +124,9 @@ protected:
             panel->hide();
         };
         actions.push = [this](const QString &location) { pushed << location; };
-        NotificationPanelSources sources;
-        sources.api = &api;
-        sources.clock = [] { return kNow; };
-        sources.mayAnswer = [this] { return mayAnswer; };
+        NotificationPanelSources sources{.api = api,
+                                         .clock = [] { return kNow; },
+                                         .mayAnswer = [this] { return mayAnswer; }};
         panel = new NotificationPanel(std::move(actions), {*list, *lowStock, *socketStatus},
                                       std::move(sources), &window);
         panel->move(window.width() - NotificationPanel::kWidth - 12, 64);

@@ -172,6 +172,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                         .customerPicker = customerPicker,
                                         .catalogEditors = catalogEditors,
                                         .notifications = services.featureServices().notifications,
+                                        .topBar = topBarServicesOf(services),
                                         .salesChannels = services.salesChannels(),
                                         .categoryOrder = services.sync().categoryOrder(),
                                         .loyaltySettlement = services.loyaltySettlement(),

@@ -1047,6 +1047,7 @@ protected:
                 .customers = [this](const QString &search) { return loyaltyCustomers->of(search); },
                 .repository = *loyaltyRepository,
                 .cards = TerminalServices::current().nfcEnrollmentStore(),
+                .cardReader = TerminalServices::current().usbCardReader(),
                 .consoleUrl = std::nullopt,
                 .openUrl = {},
                 .back = [] {}});
@@ -1077,6 +1078,7 @@ protected:
                         .repository = *loyaltyRepository,
                         .config = *loyaltyConfig,
                         .cards = TerminalServices::current().nfcEnrollmentStore(),
+                        .cardReader = TerminalServices::current().usbCardReader(),
                         .back = {}});
         (void)QTest::qWaitFor(
                 [screen] {

@@ -110,8 +110,10 @@ protected:
 
     StaffEditSources editSources()
     {
-        return StaffEditSources{
-                .repository = *repository, .cards = cards, .writerRole = [this] { return writer; }};
+        return StaffEditSources{.repository = *repository,
+                                .cards = cards,
+                                .cardReader = TerminalServices::current().usbCardReader(),
+                                .writerRole = [this] { return writer; }};
     }
 
     void serveList(const QJsonArray &members)
@@ -633,6 +635,7 @@ TEST(StaffModuleTest, TheStaffRowIsInTheHubForAdministratorsOnlyAndOpensTheList)
             std::make_unique<StaffModule>(StaffModule::Services{.staff = program.staffList,
                                                                 .repository = program.staff,
                                                                 .cards = program.cards,
+                                                                .cardReader = program.usbCards,
                                                                 .auth = program.auth,
                                                                 .router = program.router}));
     registry.install(std::move(modules));

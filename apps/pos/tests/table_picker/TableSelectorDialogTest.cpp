@@ -1,4 +1,5 @@
 #include "features/tables/TableSelectorDialog.h"
+#include "fixtures/OwnerServices.h"
 
 #include "core/app/TerminalServices.h"
 #include "platform/async/Detached.h"
@@ -130,7 +131,7 @@ protected:
 
     void open()
     {
-        showTableSelectorDialog(&window, *selling,
+        showTableSelectorDialog(&window, *selling, tablePickerServicesOf(*m_services),
                                 [this](std::optional<RestaurantTableEntity> table) {
                                     answered = true;
                                     answer = std::move(table);

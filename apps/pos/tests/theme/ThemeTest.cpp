@@ -261,10 +261,11 @@ TEST_F(ThemeTest, AFailedWriteLeavesTheVariantAsItWas)
     QDir(file).removeRecursively();
 }
 
-TEST_F(ThemeTest, TheProviderLivesWhileHeldAndFollowsTheCurrentVariant)
+TEST_F(ThemeTest, TheVariantNotifierLivesWhileHeldAndFollowsTheCurrentVariant)
 {
-    auto first = TerminalServices::current().themeVariant();
-    EXPECT_EQ(TerminalServices::current().themeVariant(), first);
+    TerminalServices &owner = TerminalServices::current();
+    auto first = owner.themeVariant();
+    EXPECT_EQ(owner.themeVariant(), first);
     EXPECT_EQ(first->state(), ThemeVariant::orvanta);
 
     AppTheme::setVariant(ThemeVariant::corvel); // e.g. set elsewhere
@@ -276,7 +277,7 @@ TEST_F(ThemeTest, TheProviderLivesWhileHeldAndFollowsTheCurrentVariant)
 
     ThemeVariantNotifier *old = first.get();
     first.reset();
-    auto again = TerminalServices::current().themeVariant();
+    auto again = owner.themeVariant();
     EXPECT_EQ(again->state(), ThemeVariant::espresso); // a new holder starts from the current one
     (void)old;
 }

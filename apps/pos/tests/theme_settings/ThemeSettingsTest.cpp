@@ -3,6 +3,7 @@
 // again too), a refused store changes nothing, an unoffered current theme
 // marks no card.
 #include "TempHome.h"
+#include "core/app/TerminalServices.h"
 #include "TestPaths.h"
 
 #include "theme/AppTheme.h"

@@ -51,6 +51,7 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
                       .customerPicker = customerPicker,
                       .catalogEditors = catalogEditors,
                       .notifications = holders(),
+                      .topBar = topBarServicesOf(owner),
                       .salesChannels = owner.salesChannels(),
                       .categoryOrder = owner.sync().categoryOrder(),
                       .loyaltySettlement = owner.loyaltySettlement(),

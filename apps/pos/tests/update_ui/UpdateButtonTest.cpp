@@ -1,6 +1,7 @@
 #include "UpdateTestSupport.h"
 #include "core/app/TerminalServices.h"
 
+#include "core/app/TerminalServices.h"
 #include "platform/i18n/TranslationsProvider.h"
 #include "platform/storage/AppSecureStorage.h"
 #include "uikit/AppDialog.h"
@@ -82,7 +83,7 @@ protected:
         TempHomeTest::SetUp();
         useInMemorySecureStore();
         TopToast::setDisplayDuration(5000ms);
-        auto &service = TerminalServices::current().updateInstaller();
+        UpdateInstallerService &service = TerminalServices::current().updateInstaller();
         service.setLauncherForTests([this](const QString &program, const QStringList &arguments) {
             launches.append(program + u' ' + arguments.join(u' '));
             launchArguments.append(arguments);
@@ -93,7 +94,7 @@ protected:
 
         window.resize(1000, 700);
         auto *layout = new QVBoxLayout(&window);
-        button = new UpdateButton(&window, &notifier);
+        button = new UpdateButton(notifier, service, &window);
         layout->addWidget(button, 0, Qt::AlignRight | Qt::AlignTop);
         layout->addStretch();
         window.show();

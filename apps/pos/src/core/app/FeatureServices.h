@@ -19,6 +19,7 @@ class ConnectionStatusNotifier;
 class DiagnosticsLog;
 class HardwareConfigService;
 class NfcService;
+class UpdateInstallerService;
 class UpdateNotifier;
 class UsbCardReaderService;
 class LoyaltyConfigNotifier;
@@ -62,6 +63,7 @@ class RecipeService;
 class ReportsService;
 class SalesChannelService;
 class SupportLauncher;
+class ThemeVariantNotifier;
 class ThermalPrinterService;
 
 // The program's services the feature modules hand to their screens'
@@ -83,6 +85,8 @@ struct FeatureServices
     // Made when the first screen asks for them: their first use starts a load.
     std::function<StaffListNotifier &()> staffList;
     std::function<UpdateNotifier &()> updates;
+    // Downloads a newer version and hands over to its installer.
+    UpdateInstallerService &updateInstaller;
     std::function<ConnectivityWatcher &()> connectivity;
     std::function<HardwareConfigService &()> hardware;
     std::function<LoyaltyRepository &()> loyalty;
@@ -105,6 +109,9 @@ struct FeatureServices
     InventoryProviders &inventoryLists;
     // The splash is drawn to it; the root's size sets it.
     DesignScale &scale;
+    // The chosen theme variant the theme screen shows and changes: one
+    // notifier while any screen holds it.
+    std::function<std::shared_ptr<ThemeVariantNotifier>()> themeVariant;
     RecipeService &recipes;
     CatalogRepository &catalog;
     // The combos and their categories, kept here first; made when the first

@@ -4,30 +4,12 @@
 #include "core/app/TerminalServices.h"
 
 #include "platform/api/ApiClient.h"
-#include "platform/connectivity/ConnectionStatusNotifier.h"
 #include "printing/PrintBridgeClient.h"
 #include "printing/PrintJournal.h"
-#include "platform/update/UpdateInstallerService.h"
-#include "platform/update/UpdateNotifier.h"
 
 ApiClient &ApiClient::instance()
 {
     return TerminalServices::current().apiClient();
-}
-
-ConnectionStatusNotifier &connectionStatusProvider()
-{
-    return TerminalServices::current().connectionStatus();
-}
-
-UpdateInstallerService &UpdateInstallerService::instance()
-{
-    return TerminalServices::current().updateInstaller();
-}
-
-UpdateNotifier &UpdateNotifier::instance()
-{
-    return TerminalServices::current().updateNotifier();
 }
 
 PrintBridgeClient &PrintBridgeClient::instance()

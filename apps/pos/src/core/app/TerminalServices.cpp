@@ -597,6 +597,7 @@ FeatureServices TerminalServices::featureServices()
             .usbCards = usbCardReader(),
             .staffList = [this]() -> StaffListNotifier & { return staffList(); },
             .updates = [this]() -> UpdateNotifier & { return updateNotifier(); },
+            .updateInstaller = updateInstaller(),
             .connectivity = [this]() -> ConnectivityWatcher & { return connectivity(); },
             .hardware = [this]() -> HardwareConfigService & { return hardwareConfig(); },
             .loyalty = [this]() -> LoyaltyRepository & { return loyaltyRepository(); },
@@ -615,6 +616,7 @@ FeatureServices TerminalServices::featureServices()
             .inventory = inventory(),
             .inventoryLists = inventoryLists(),
             .scale = designScale(),
+            .themeVariant = [this] { return themeVariant(); },
             .recipes = recipes(),
             .catalog = catalogRepository(),
             .combos = [this]() -> ComboRepository & { return comboRepository(); },
@@ -893,31 +895,6 @@ SocketStatusNotifier &TerminalServices::socketStatus()
 AppDatabase &AppDatabase::instance()
 {
     return TerminalServices::current().database();
-}
-
-AuthService &authProvider()
-{
-    return TerminalServices::current().authService();
-}
-
-std::optional<QString> tenantIdProvider()
-{
-    return authProvider().state().tenantId;
-}
-
-bool isManagerProvider()
-{
-    return authProvider().state().isManager();
-}
-
-std::shared_ptr<ThemeVariantNotifier> themeVariantProvider()
-{
-    return TerminalServices::current().themeVariant();
-}
-
-TableCreator &TableCreator::instance()
-{
-    return SyncService::instance().tableCreator();
 }
 
 SyncService &SyncService::instance()

@@ -112,8 +112,3 @@ private:
     QTimer m_permissionTimer;
     int m_pinLoginTimeoutMs = kPinLoginTimeoutMs;
 };
-
-// The observable sign-in values: watch AuthService::changed of authProvider().
-AuthService &authProvider();
-std::optional<QString> tenantIdProvider();
-bool isManagerProvider();

@@ -47,8 +47,6 @@ class TableCreator
 public:
     static const QString kPath; // "/tables"
 
-    static TableCreator &instance();
-
     TableCreator(AppDatabase &db, ApiClient &api, PendingServerWrites &pending);
     TableCreator(const TableCreator &) = delete;
     TableCreator &operator=(const TableCreator &) = delete;

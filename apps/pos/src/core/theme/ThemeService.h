@@ -56,4 +56,3 @@ private:
 
 // The one live `ThemeVariantNotifier`: made on the first call, alive while
 // some screen holds it, made anew after the last holder let it go.
-std::shared_ptr<ThemeVariantNotifier> themeVariantProvider();

@@ -94,6 +94,9 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                 .pictures = []() -> NetworkImageLoader & {
                                     return NetworkImageLoader::shared();
                                 },
+                                .updates = program.updates,
+                                .installer = program.updateInstaller,
+                                .connection = program.connectionStatus,
                                 .orders = program.orders,
                                 .customers = {.db = program.database,
                                               .api = program.api,
@@ -123,6 +126,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
             std::make_unique<StaffModule>(StaffModule::Services{.staff = program.staffList,
                                                                 .repository = program.staff,
                                                                 .cards = program.cards,
+                                                                .cardReader = program.usbCards,
                                                                 .auth = program.auth,
                                                                 .router = program.router}));
     modules.push_back(std::make_unique<LoyaltyModule>(
@@ -130,6 +134,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                     .customers = program.loyaltyCustomers,
                                     .repository = program.loyalty,
                                     .cards = program.cards,
+                                    .cardReader = program.usbCards,
                                     .router = program.router}));
     modules.push_back(std::make_unique<ModifiersModule>(services.sellingData, program.api,
                                                         program.auth, program.router));
@@ -178,7 +183,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                       .paymentMethods = program.paymentMethods,
                                       .router = program.router}));
     modules.push_back(std::make_unique<RestaurantInfoModule>(program.settings, program.router));
-    modules.push_back(std::make_unique<ThemeSettingsModule>(program.router));
+    modules.push_back(std::make_unique<ThemeSettingsModule>(program.themeVariant, program.router));
     modules.push_back(std::make_unique<AuditModule>(program.audit, program.router));
     modules.push_back(std::make_unique<SupportModule>(program.support, program.router));
     auto hardware = std::make_unique<HardwareModule>(

@@ -46,10 +46,11 @@ QString rateText(double rate)
 } // namespace
 
 LoyaltyCardSection::LoyaltyCardSection(QString customerId, NfcEnrollmentStore &cards,
-                                       QWidget *parent)
+                                       UsbCardReaderService &cardReader, QWidget *parent)
     : QWidget(parent)
     , m_customerId(std::move(customerId))
     , m_cards(cards)
+    , m_cardReader(cardReader)
 {
     setObjectName(QStringLiteral("loyaltyCardSection"));
     m_column = new QVBoxLayout(this);
@@ -187,32 +188,34 @@ void LoyaltyCardSection::link()
     m_message.reset();
     m_messageIsError = false;
     rebuild();
-    CardScanDialog::open(this, t(tr::modLoyaltyCardScanTitle), [this](std::optional<QString> uid) {
-        if (!uid || uid->isEmpty()) {
-            showMessage(t(tr::modLoyaltyErrCardNotRead), true);
-            rebuild();
-            return;
-        }
-        m_busy = true;
-        rebuild();
-        const QString card = *uid;
-        QCoro::connect(caughtWithReason(m_cards.replaceCustomerCards(card, m_customerId),
-                                        "loyaltyCardLink"),
-                       this, [this, card](const Result<> &changed) {
-                           m_busy = false;
-                           if (!changed) {
-                               showMessage(t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ')
-                                                   + changed.failure().message,
-                                           true);
-                           } else {
-                               m_linked = card;
-                               showMessage(t(tr::modLoyaltyCardLinkedPrefix) + QStringLiteral(" (")
-                                                   + card + QLatin1Char(')'),
-                                           false);
-                           }
-                           rebuild();
-                       });
-    });
+    CardScanDialog::open(
+            this, m_cardReader, t(tr::modLoyaltyCardScanTitle), [this](std::optional<QString> uid) {
+                if (!uid || uid->isEmpty()) {
+                    showMessage(t(tr::modLoyaltyErrCardNotRead), true);
+                    rebuild();
+                    return;
+                }
+                m_busy = true;
+                rebuild();
+                const QString card = *uid;
+                QCoro::connect(caughtWithReason(m_cards.replaceCustomerCards(card, m_customerId),
+                                                "loyaltyCardLink"),
+                               this, [this, card](const Result<> &changed) {
+                                   m_busy = false;
+                                   if (!changed) {
+                                       showMessage(t(tr::modLoyaltyErrLinkPrefix) + QLatin1Char(' ')
+                                                           + changed.failure().message,
+                                                   true);
+                                   } else {
+                                       m_linked = card;
+                                       showMessage(t(tr::modLoyaltyCardLinkedPrefix)
+                                                           + QStringLiteral(" (") + card
+                                                           + QLatin1Char(')'),
+                                                   false);
+                                   }
+                                   rebuild();
+                               });
+            });
 }
 
 void LoyaltyCardSection::unlink()
@@ -319,7 +322,8 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     headLine->addLayout(headTexts, 1);
     column->addWidget(head);
 
-    column->addWidget(new LoyaltyCardSection(m_customer.id, m_sources.cards, page));
+    column->addWidget(
+            new LoyaltyCardSection(m_customer.id, m_sources.cards, m_sources.cardReader, page));
 
     auto *historyHead = new QHBoxLayout;
     historyHead->addWidget(

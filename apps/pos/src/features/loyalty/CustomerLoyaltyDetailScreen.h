@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
+class UsbCardReaderService;
 
 // The customer's loyalty card on this terminal: the card that opens the
 // account, linked by a read on the USB reader. A change links the new card
@@ -24,7 +25,8 @@ class LoyaltyCardSection : public QWidget
 {
     Q_OBJECT
 public:
-    LoyaltyCardSection(QString customerId, NfcEnrollmentStore &cards, QWidget *parent = nullptr);
+    LoyaltyCardSection(QString customerId, NfcEnrollmentStore &cards,
+                       UsbCardReaderService &cardReader, QWidget *parent = nullptr);
 
     std::optional<QString> linkedCard() const { return m_linked; }
 
@@ -37,6 +39,7 @@ private:
 
     QString m_customerId;
     NfcEnrollmentStore &m_cards;
+    UsbCardReaderService &m_cardReader;
     bool m_loading = true;
     bool m_busy = false;
     std::optional<QString> m_linked;
@@ -54,6 +57,8 @@ struct CustomerLoyaltyDetailSources
     // failure instead of points worked out with a rate that may be wrong.
     LoyaltyConfigNotifier &config;
     NfcEnrollmentStore &cards;
+    // The USB reader a card to link is read on.
+    UsbCardReaderService &cardReader;
     std::function<void()> back;
 };
 

@@ -23,6 +23,7 @@ void LoyaltyModule::install(FeatureRegistry &registry)
                         .customers = services.customers,
                         .repository = services.repository(),
                         .cards = services.cards,
+                        .cardReader = services.cardReader,
                         .consoleUrl = loyaltyConsoleUrl(),
                         .openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); },
                         .back = [&router] { router.popOr(QStringLiteral("/settings")); }});

@@ -12,6 +12,7 @@ class LoyaltyConfigNotifier;
 class LoyaltyCustomersNotifier;
 class LoyaltyRepository;
 class NfcEnrollmentStore;
+class UsbCardReaderService;
 
 // The loyalty programme screen at "/settings/loyalty" and its row in the settings hub.
 class LoyaltyModule final : public FeatureModule
@@ -25,6 +26,8 @@ public:
         std::function<std::shared_ptr<LoyaltyCustomersNotifier>(const QString &search)> customers;
         std::function<LoyaltyRepository &()> repository;
         NfcEnrollmentStore &cards;
+        // The USB reader a customer's card is read on.
+        UsbCardReaderService &cardReader;
         AppRouter &router;
     };
     explicit LoyaltyModule(Services services)

@@ -310,6 +310,7 @@ void LoyaltyScreen::openCustomer(int row)
             CustomerLoyaltyDetailSources{.repository = m_sources.repository,
                                          .config = m_sources.config,
                                          .cards = m_sources.cards,
+                                         .cardReader = m_sources.cardReader,
                                          .back = [this] { closeDetail(); }},
             this);
     m_screens->addWidget(m_detail);

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QStackedLayout;
+class UsbCardReaderService;
 
 // What the loyalty programme screen reads and opens.
 struct LoyaltyScreenSources
@@ -25,6 +26,8 @@ struct LoyaltyScreenSources
     std::function<std::shared_ptr<LoyaltyCustomersNotifier>(const QString &search)> customers;
     LoyaltyRepository &repository;
     NfcEnrollmentStore &cards;
+    // The USB reader a customer's card is read on.
+    UsbCardReaderService &cardReader;
     // The web console's loyalty page (https only); none: the button does nothing.
     std::optional<QUrl> consoleUrl;
     // Hands an address to the system's browser; false when it cannot.

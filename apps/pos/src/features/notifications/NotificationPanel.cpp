@@ -5,7 +5,6 @@
 #include "NotificationStyle.h"
 
 #include "platform/api/ApiClient.h"
-#include "core/auth/AuthService.h"
 #include "platform/i18n/TranslationsProvider.h"
 #include "core/inventory/StockQuantity.h"
 #include "core/realtime/LowStockNotifier.h"
@@ -150,12 +149,8 @@ NotificationPanel::NotificationPanel(NotificationPanelActions actions, Notificat
 {
     setObjectName(QStringLiteral("notificationPanel"));
     setFixedWidth(kWidth);
-    if (!m_sources.api)
-        m_sources.api = &ApiClient::instance();
     if (!m_sources.clock)
         m_sources.clock = [] { return QDateTime::currentDateTime(); };
-    if (!m_sources.mayAnswer)
-        m_sources.mayAnswer = [] { return authProvider().state().isCatalogEditor(); };
 
     build();
     retranslate();
@@ -341,7 +336,7 @@ void NotificationPanel::refreshRows()
             row->setNotification(n);
         } else {
             NotificationRowContext context;
-            context.api = m_sources.api;
+            context.api = &m_sources.api;
             context.list = &m_holders.notifications;
             context.clock = m_sources.clock;
             context.mayAnswer = m_sources.mayAnswer;

@@ -28,12 +28,13 @@ struct NotificationPanelActions
     std::function<void(const QString &location)> push;
 };
 
-// Where the panel sends its answers. Left empty, each is the program's own
-// (tests pass their back end, clock and role).
+// Where the panel sends its answers, and what it asks of the sign-in; the
+// top bar hands the program's, tests their back end, clock and role.
 struct NotificationPanelSources
 {
-    ApiClient *api = nullptr;
-    // The time rows measure their age against.
+    // Outlives the panel.
+    ApiClient &api;
+    // The time rows measure their age against; none: the system clock.
     std::function<QDateTime()> clock;
     // Whether the signed-in staff member may answer (rows show buttons).
     std::function<bool()> mayAnswer;
@@ -47,7 +48,7 @@ class NotificationPanel : public QWidget
     Q_OBJECT
 public:
     NotificationPanel(NotificationPanelActions actions, NotificationHolders holders,
-                      NotificationPanelSources sources = {}, QWidget *parent = nullptr);
+                      NotificationPanelSources sources, QWidget *parent = nullptr);
 
     static constexpr int kWidth = 340;
     static constexpr int kStockListMaxHeight = 200;

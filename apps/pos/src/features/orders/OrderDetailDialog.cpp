@@ -226,9 +226,11 @@ OrderDetailSources liveOrderDetailSources(SellingScreenData &data,
                                                                      services.loyalty()));
                     },
             .pickTable =
-                    [&data](QWidget *context,
+                    [&data,
+                     tables = TablePickerServices{.auth = services.auth, .sync = services.sync}](
+                            QWidget *context,
                             std::function<void(std::optional<RestaurantTableEntity>)> done) {
-                        showTableSelectorDialog(context, data, std::move(done));
+                        showTableSelectorDialog(context, data, tables, std::move(done));
                     },
             .pickType = pickSalesType,
             .askRefund = askRefundReason,

@@ -2,6 +2,7 @@
 
 #include "core/auth/AuthService.h"
 #include "core/router/AppRouter.h"
+#include "core/sync/SyncService.h"
 #include "features/customers/CustomerSearchDialog.h"
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
@@ -39,6 +40,13 @@ void PosModule::install(FeatureRegistry &registry)
                             .customerPicker = m_customerPicker,
                             .catalogEditors = m_catalogEditors,
                             .notifications = m_notifications,
+                            .topBar = {.updates = m_services.updates(),
+                                       .installer = m_services.installer,
+                                       .connection = m_services.connection(),
+                                       .sync = m_services.customers.sync(),
+                                       .api = m_services.customers.api,
+                                       .tables = {.auth = m_services.auth,
+                                                  .sync = m_services.customers.sync}},
                             .salesChannels = m_services.salesChannels(),
                             .categoryOrder = m_services.categoryOrder(),
                             .loyaltySettlement = m_services.loyaltySettlement(),

@@ -13,6 +13,7 @@ class AppRouter;
 class AuthService;
 class CatalogEditors;
 class CategoryOrderSaver;
+class ConnectionStatusNotifier;
 class DisplayInterface;
 class FeatureFlagsService;
 class HardwareConfigService;
@@ -24,6 +25,8 @@ class OrderService;
 class SalesChannelsNotifier;
 class SessionInterface;
 class SettingsService;
+class UpdateInstallerService;
+class UpdateNotifier;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
 // cart share until the customer screens exist.
@@ -51,6 +54,10 @@ public:
         std::function<FeatureFlagsService &()> featureFlags;
         std::function<HardwareConfigService &()> hardware;
         std::function<NetworkImageLoader &()> pictures;
+        // The top bar's update button and connection icon.
+        std::function<UpdateNotifier &()> updates;
+        UpdateInstallerService &installer;
+        std::function<ConnectionStatusNotifier &()> connection;
         // Asked for only when a cart's bill or payment needs it.
         std::function<OrderService &()> orders;
         // What the customer picker works over.

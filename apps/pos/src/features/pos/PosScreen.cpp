@@ -96,7 +96,7 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_topBar = new TopNavBar(m_auth, services.data, services.display, services.notifications,
-                             services.salesChannels, m_program.featureFlags,
+                             services.salesChannels, m_program.featureFlags, services.topBar,
                              TopNavBarDeps{.go = m_deps.go, .push = m_deps.push}, this);
     column->addWidget(m_topBar);
     auto *body = new QHBoxLayout;
@@ -114,9 +114,10 @@ PosScreen::PosScreen(AuthService &auth, PosScreenServices services, PosScreenDep
                                              .orders = m_program.orders,
                                              .loyaltySettlement = services.loyaltySettlement,
                                              .payment = services.payment,
-                                             .api = services.api}),
+                                             .api = services.api,
+                                             .tables = services.topBar.tables}),
             services.data, services.customerPicker, m_program.settings, m_program.featureFlags,
-            this);
+            [&auth = m_auth] { return auth.state().isManager(); }, services.topBar.tables, this);
     m_catalog = new CatalogColumn(services.data, services.session, services.display,
                                   services.catalogEditors,
                                   CatalogServices{.auth = m_auth,

@@ -5,6 +5,7 @@
 #include "core/realtime/NotificationHolders.h"
 #include "features/payment/PaymentDialogDeps.h"
 #include "features/pos/cart/CartPanel.h"
+#include "features/pos/topbar/TopBarServices.h"
 #include "uikit/TopToast.h"
 
 #include <QList>
@@ -96,6 +97,8 @@ struct PosScreenServices
     CatalogEditors &catalogEditors;
     // What the top bar's bell counts and its panel shows.
     NotificationHolders notifications;
+    // What the top bar's update button, connection icon and panel work with.
+    TopBarServices topBar;
     // The active sales channels the top bar's chips show.
     SalesChannelsNotifier &salesChannels;
     // Stores the home grid's new order of the categories.

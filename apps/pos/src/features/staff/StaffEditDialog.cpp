@@ -538,7 +538,7 @@ void StaffEditDialog::writeCard()
     }
     const QString staffId = m_member->id;
     CardScanDialog::open(
-            this, t(tr::modStaffEditCardScanTitle),
+            this, m_sources.cardReader, t(tr::modStaffEditCardScanTitle),
             [this, staffId, pin](std::optional<QString> uid) {
                 if (!uid) {
                     showError(t(tr::modStaffEditErrCardNotRead));

@@ -17,12 +17,15 @@ class QPushButton;
 class RoundedPanel;
 class StaffRepository;
 class ToggleSwitch;
+class UsbCardReaderService;
 
 // What the edit dialog works with.
 struct StaffEditSources
 {
     StaffRepository &repository;
     NfcEnrollmentStore &cards;
+    // The USB reader a card to link is read on.
+    UsbCardReaderService &cardReader;
     // The signed-in member's role: the role chips it may not give are disabled.
     std::function<QString()> writerRole;
 };

@@ -22,6 +22,7 @@ void StaffModule::install(FeatureRegistry &registry)
                         .staff = services.staff(),
                         .edit = StaffEditSources{.repository = services.repository,
                                                  .cards = services.cards,
+                                                 .cardReader = services.cardReader,
                                                  .writerRole =
                                                          [&auth] {
                                                              const AuthState &state = auth.state();

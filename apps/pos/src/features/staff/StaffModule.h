@@ -9,6 +9,7 @@ class AuthService;
 class NfcEnrollmentStore;
 class StaffListNotifier;
 class StaffRepository;
+class UsbCardReaderService;
 
 // The staff accounts screen at "/settings/staff" and its row in the settings hub.
 class StaffModule final : public FeatureModule
@@ -21,6 +22,8 @@ public:
         std::function<StaffListNotifier &()> staff;
         StaffRepository &repository;
         NfcEnrollmentStore &cards;
+        // The USB reader a card to link is read on.
+        UsbCardReaderService &cardReader;
         // The writer's role decides which roles it may give.
         AuthService &auth;
         AppRouter &router;

@@ -1,6 +1,7 @@
 #include "TableCreation.h"
 
 #include "core/auth/AuthService.h"
+#include "core/sync/SyncService.h"
 #include "platform/i18n/TranslationsProvider.h"
 #include "theme/AppIcons.h"
 #include "theme/AppTheme.h"
@@ -75,11 +76,11 @@ QPushButton *option(const QString &name, const QString &icon, const QColor &colo
     return button;
 }
 
-void create(QPointer<QWidget> anchor, NewTable table)
+void create(QPointer<QWidget> anchor, NewTable table, const TablePickerServices &services)
 {
     QCoro::connect(
-            TableCreator::instance().create(table, tenantIdProvider()), anchor.data(),
-            [anchor, table](const TableCreation &result) {
+            services.sync().tableCreator().create(table, services.auth.state().tenantId),
+            anchor.data(), [anchor, table](const TableCreation &result) {
                 if (!anchor)
                     return;
                 switch (result.outcome) {
@@ -105,21 +106,23 @@ void create(QPointer<QWidget> anchor, NewTable table)
             });
 }
 
-void openForm(QPointer<QWidget> anchor, TableForm::Kind kind, QStringList floors)
+void openForm(QPointer<QWidget> anchor, TableForm::Kind kind, QStringList floors,
+              TablePickerServices services)
 {
     openAppDialog(
             [kind, floors](AppDialog &dialog) -> QWidget * {
                 return new TableForm(dialog, kind, floors);
             },
             anchor,
-            [anchor](const std::optional<QVariant> &answer) {
+            [anchor, services = std::move(services)](const std::optional<QVariant> &answer) {
                 if (!answer || !anchor)
                     return;
                 const QVariantMap typed = answer->toMap();
                 create(anchor,
                        NewTable{typed.value(QStringLiteral("number")).toString(),
                                 typed.value(QStringLiteral("floor")).toString(),
-                                typed.value(QStringLiteral("seats")).toLongLong()});
+                                typed.value(QStringLiteral("seats")).toLongLong()},
+                       services);
             });
 }
 
@@ -255,7 +258,7 @@ void TableForm::submit()
                                    {QStringLiteral("seats"), table->seats}});
 }
 
-void openTableCreateMenu(QWidget *anchor, const QStringList &floors)
+void openTableCreateMenu(QWidget *anchor, const QStringList &floors, TablePickerServices services)
 {
     QPointer<QWidget> guard(anchor);
     openAppDialog(
@@ -284,12 +287,12 @@ void openTableCreateMenu(QWidget *anchor, const QStringList &floors)
                 return menu;
             },
             anchor,
-            [guard, floors](const std::optional<QVariant> &answer) {
+            [guard, floors, services = std::move(services)](const std::optional<QVariant> &answer) {
                 if (!answer || !guard)
                     return;
                 openForm(guard,
                          answer->toString() == QLatin1String("table") ? TableForm::Kind::table
                                                                       : TableForm::Kind::floor,
-                         floors);
+                         floors, services);
             });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sync/TableCreator.h"
+#include "features/tables/TablePickerServices.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -40,6 +41,7 @@ private:
 };
 
 // The menu of the table picker's "New" button: a new table on one of the
-// floors, or a new floor; then its form, then the creation, reported in a
-// toast over `anchor` while it is still there.
-void openTableCreateMenu(QWidget *anchor, const QStringList &floors);
+// floors, or a new floor; then its form, then the creation through the sync
+// service of `services` for the signed-in restaurant, reported in a toast over
+// `anchor` while it is still there.
+void openTableCreateMenu(QWidget *anchor, const QStringList &floors, TablePickerServices services);

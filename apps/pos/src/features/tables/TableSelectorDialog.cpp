@@ -151,10 +151,11 @@ void styleChip(QPushButton *chip, bool active, const QColor &color)
 } // namespace
 
 TableSelectorDialog::TableSelectorDialog(AppDialog &dialog, SellingScreenData &data,
-                                         QWidget *parent)
+                                         TablePickerServices services, QWidget *parent)
     : QWidget(parent)
     , m_dialog(dialog)
     , m_data(data)
+    , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("tableSelectorDialog"));
     // A dark header band: back, the icon and the title, new table, close.
@@ -186,7 +187,7 @@ TableSelectorDialog::TableSelectorDialog(AppDialog &dialog, SellingScreenData &d
     m_new->setMinimumHeight(AppTheme::kMinTouchSize - 4);
     connect(m_new, &QPushButton::clicked, this, [this] {
         const auto &tables = m_data.tables().state();
-        openTableCreateMenu(m_new, TablePicking::floorsOf(tables.value));
+        openTableCreateMenu(m_new, TablePicking::floorsOf(tables.value), m_services);
     });
     headerRow->addWidget(m_new);
     m_close = new QToolButton(header);
@@ -258,14 +259,14 @@ TableSelectorDialog::TableSelectorDialog(AppDialog &dialog, SellingScreenData &d
 
     connect(&m_data.tables(), &Observable::changed, this, &TableSelectorDialog::rebuild);
     connect(&m_data.occupiedTables(), &Observable::changed, this, &TableSelectorDialog::rebuild);
-    connect(&authProvider(), &AuthService::changed, this, &TableSelectorDialog::rebuild);
+    connect(&m_services.auth, &AuthService::changed, this, &TableSelectorDialog::rebuild);
     connect(&translationsProvider(), &TranslationsProvider::changed, this,
             &TableSelectorDialog::rebuild);
     rebuild();
 
     // Fresh statuses from the server while the picker is open; the lists
     // redraw by themselves when the pulls write. Not waited for.
-    startDetached(SyncService::instance().pullOpenOrdersThenMasterData(), "table picker pulls");
+    startDetached(m_services.sync().pullOpenOrdersThenMasterData(), "table picker pulls");
 }
 
 QString TableSelectorDialog::currentFloor() const
@@ -296,7 +297,7 @@ void TableSelectorDialog::rebuild()
 {
     rebuildTexts();
     const auto &tables = m_data.tables().state();
-    m_new->setVisible(authProvider().state().isCatalogEditor() && tables.hasData());
+    m_new->setVisible(m_services.auth.state().isCatalogEditor() && tables.hasData());
 
     if (m_failure) {
         m_area->removeWidget(m_failure);
@@ -389,11 +390,12 @@ void TableSelectorDialog::choose(const RestaurantTableEntity &table)
 }
 
 void showTableSelectorDialog(QWidget *context, SellingScreenData &data,
+                             TablePickerServices services,
                              std::function<void(std::optional<RestaurantTableEntity>)> done)
 {
     AppDialog *picker = openAppDialogOf<RestaurantTableEntity>(
-            [&data](AppDialog &dialog) -> QWidget * {
-                return new TableSelectorDialog(dialog, data);
+            [&data, services = std::move(services)](AppDialog &dialog) -> QWidget * {
+                return new TableSelectorDialog(dialog, data, services);
             },
             context,
             [done = std::move(done)](std::optional<RestaurantTableEntity> table) {

@@ -2,6 +2,7 @@
 
 #include "core/database/tables/RestaurantTables.h"
 #include "core/orders/TablePicking.h"
+#include "features/tables/TablePickerServices.h"
 
 #include <QWidget>
 
@@ -24,7 +25,8 @@ class TableSelectorDialog : public QWidget
 {
     Q_OBJECT
 public:
-    TableSelectorDialog(AppDialog &dialog, SellingScreenData &data, QWidget *parent = nullptr);
+    TableSelectorDialog(AppDialog &dialog, SellingScreenData &data, TablePickerServices services,
+                        QWidget *parent = nullptr);
 
     TablePicking::Filter filter() const { return m_filter; }
     // The floor shown: the chosen one while it exists, else the first.
@@ -38,6 +40,7 @@ private:
 
     AppDialog &m_dialog;
     SellingScreenData &m_data;
+    TablePickerServices m_services;
     TablePicking::Filter m_filter = TablePicking::Filter::all;
     std::optional<QString> m_chosenFloor;
 
@@ -55,7 +58,8 @@ private:
     QWidget *m_content = nullptr;
 };
 
-// Opens the picker over the window of `context`; `done` gets the table tapped,
-// or none when it was closed without a choice.
+// Opens the picker over the window of `context`, working with `services`;
+// `done` gets the table tapped, or none when it was closed without a choice.
 void showTableSelectorDialog(QWidget *context, SellingScreenData &data,
+                             TablePickerServices services,
                              std::function<void(std::optional<RestaurantTableEntity>)> done);

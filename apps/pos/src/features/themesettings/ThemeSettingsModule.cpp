@@ -10,12 +10,13 @@
 void ThemeSettingsModule::install(FeatureRegistry &registry)
 {
     AppRouter &router = m_router;
-    registry.addPage(QStringLiteral("theme_settings"), [&router](const RouteMatch &) {
-        return static_cast<QWidget *>(new ThemeSettingsScreen(ThemeSettingsSources{
-                .variants = themeVariantProvider(),
-                // Back to the hub it was opened from; opened directly, to the hub.
-                .back = [&router] { router.popOr(QStringLiteral("/settings")); }}));
-    });
+    registry.addPage(
+            QStringLiteral("theme_settings"), [&router, variants = m_variants](const RouteMatch &) {
+                return static_cast<QWidget *>(new ThemeSettingsScreen(ThemeSettingsSources{
+                        .variants = variants(),
+                        // Back to the hub it was opened from; opened directly, to the hub.
+                        .back = [&router] { router.popOr(QStringLiteral("/settings")); }}));
+            });
     registry.addSettingsEntry({.routeName = QStringLiteral("theme_settings"),
                                .sectionId = QStringLiteral("hardwareReceipt"),
                                .rank = 8,

@@ -102,9 +102,10 @@ private:
 class CardScanPanel : public RoundedPanel
 {
 public:
-    CardScanPanel(AppDialog &dialog, const QString &title)
+    CardScanPanel(AppDialog &dialog, UsbCardReaderService &reader, const QString &title)
         : RoundedPanel(AppTheme::surface(), QColor(), kPanelRadius)
         , m_dialog(&dialog)
+        , m_reader(reader)
     {
         setObjectName(QStringLiteral("cardScanDialog"));
         setFixedWidth(kPanelWidth);
@@ -150,8 +151,8 @@ public:
                 [this](const QVariant &value) { m_badge->setPulse(value.toReal()); });
         m_pulse->start();
 
-        m_listener = UsbCardReaderService::instance().addListener(
-                [self = QPointer<CardScanPanel>(this)](const QString &uid) {
+        m_listener =
+                m_reader.addListener([self = QPointer<CardScanPanel>(this)](const QString &uid) {
                     if (self)
                         self->onCard(uid);
                 });
@@ -205,11 +206,12 @@ private:
         m_closeTimer->stop();
         m_pulse->stop();
         const auto id = m_listener;
-        QTimer::singleShot(kListenerGraceMs, &UsbCardReaderService::instance(),
-                           [id] { UsbCardReaderService::instance().removeListener(id); });
+        UsbCardReaderService *reader = &m_reader;
+        QTimer::singleShot(kListenerGraceMs, reader, [reader, id] { reader->removeListener(id); });
     }
 
     QPointer<AppDialog> m_dialog;
+    UsbCardReaderService &m_reader;
     ScanBadge *m_badge;
     QLabel *m_title;
     QLabel *m_text;
@@ -229,11 +231,12 @@ void CardScanDialog::setTimeoutForTests(std::chrono::milliseconds timeout)
     s_timeout = timeout.count() > 0 ? timeout : kTimeout;
 }
 
-AppDialog *CardScanDialog::open(QWidget *context, const QString &title,
+AppDialog *CardScanDialog::open(QWidget *context, UsbCardReaderService &reader,
+                                const QString &title,
                                 std::function<void(std::optional<QString> uid)> onDone)
 {
-    auto builder = [title](AppDialog &dialog) -> QWidget * {
-        return new CardScanPanel(dialog, title);
+    auto builder = [&reader, title](AppDialog &dialog) -> QWidget * {
+        return new CardScanPanel(dialog, reader, title);
     };
     auto finished = [onDone = std::move(onDone)](const std::optional<QVariant> &value) {
         if (!onDone)

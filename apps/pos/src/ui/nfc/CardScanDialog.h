@@ -8,17 +8,18 @@
 #include <optional>
 
 class AppDialog;
+class UsbCardReaderService;
 
-// The small dialog that waits for one card on the USB card reader while a card
-// is being linked. It hands `onDone` the card's UID (upper case) 350 ms after
-// the read, or nothing when it was cancelled, dismissed or no card came within
+// The small dialog that waits for one card on the USB card reader `reader`
+// (which outlives the dialog) while a card is being linked. It hands `onDone` the card's UID (upper
+// case) 350 ms after the read, or nothing when it was cancelled, dismissed or no card came within
 // 30 s; `onDone` is called only while `context` lives. A second card read in
 // those 350 ms is ignored: the dialog closes once, with the first UID. NFC
 // cards are read by the callers themselves.
 class CardScanDialog
 {
 public:
-    static AppDialog *open(QWidget *context, const QString &title,
+    static AppDialog *open(QWidget *context, UsbCardReaderService &reader, const QString &title,
                            std::function<void(std::optional<QString> uid)> onDone);
 
     static constexpr std::chrono::milliseconds kTimeout{30000};

@@ -200,13 +200,15 @@ QWidget *confirmationPanel(AppDialog &dialog)
 
 } // namespace
 
-UpdateButton::UpdateButton(QWidget *parent, UpdateNotifier *notifier)
+UpdateButton::UpdateButton(UpdateNotifier &notifier, UpdateInstallerService &installer,
+                           QWidget *parent)
     : QAbstractButton(parent)
-    , m_notifier(notifier ? notifier : &UpdateNotifier::instance())
+    , m_notifier(notifier)
+    , m_installer(installer)
 {
     setObjectName(QStringLiteral("updateButton"));
     setCursor(Qt::PointingHandCursor);
-    connect(m_notifier, &UpdateNotifier::changed, this, &UpdateButton::refresh);
+    connect(&m_notifier, &UpdateNotifier::changed, this, &UpdateButton::refresh);
     connect(&translationsProvider(), &TranslationsProvider::changed, this, &UpdateButton::refresh);
     connect(this, &QAbstractButton::clicked, this, &UpdateButton::startDialogs);
     refresh();
@@ -219,7 +221,7 @@ QString UpdateButton::offeredVersion() const
 
 void UpdateButton::refresh()
 {
-    const std::optional<UpdateInfo> &state = m_notifier->state();
+    const std::optional<UpdateInfo> &state = m_notifier.state();
     if (state && AppVersion::isNewer(state->latest, terminalVersion()))
         m_shown = state;
     else
@@ -287,7 +289,7 @@ void UpdateButton::startDialogs()
         return;
     m_dialogsOpen = true;
     const UpdateInfo info = *m_shown;
-    UpdateNotifier *notifier = m_notifier;
+    UpdateNotifier *notifier = &m_notifier;
     auto builder = [info, notifier](AppDialog &dialog) {
         return newVersionPanel(dialog, info, notifier);
     };
@@ -347,9 +349,8 @@ void UpdateButton::runAutoUpdate(const UpdateInfo &info)
     };
     // The run belongs to the installer service, not to the button: the button
     // only hears how each step ended, and only while it is there.
-    QCoro::connect(UpdateInstallerService::instance().download(info.downloadUrl, token,
-                                                               std::move(onProgress)),
-                   this, [this, progressDialog, progress](const Result<QString> &downloaded) {
+    QCoro::connect(m_installer.download(info.downloadUrl, token, std::move(onProgress)), this,
+                   [this, progressDialog, progress](const Result<QString> &downloaded) {
                        if (!downloaded)
                            endRun(downloaded.failure().message, progressDialog);
                        else
@@ -364,7 +365,7 @@ void UpdateButton::install(const QString &installer, const QPointer<AppDialog> &
         progress->setPhase(t(tr::catUpdatePhaseInstalling));
         progress->setProgress(1.0);
     }
-    QCoro::connect(UpdateInstallerService::instance().runSilentAndExit(installer), this,
+    QCoro::connect(m_installer.runSilentAndExit(installer), this,
                    [this, progressDialog](const Result<> &handedOver) {
                        if (!handedOver)
                            endRun(handedOver.failure().message, progressDialog);

@@ -9,6 +9,7 @@
 
 class AppDialog;
 class Translations;
+class UpdateInstallerService;
 class UpdateRunProgress;
 class UpdateNotifier;
 
@@ -21,8 +22,10 @@ class UpdateButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    // Watches `notifier` (the program's own update holder when none is given).
-    explicit UpdateButton(QWidget *parent = nullptr, UpdateNotifier *notifier = nullptr);
+    // Watches `notifier`; `installer` downloads the offered version and hands
+    // over to it. Both outlive the button.
+    UpdateButton(UpdateNotifier &notifier, UpdateInstallerService &installer,
+                 QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -42,7 +45,8 @@ private:
                  const QPointer<UpdateRunProgress> &progress);
     void endRun(const std::optional<QString> &failure, const QPointer<AppDialog> &progressDialog);
 
-    UpdateNotifier *m_notifier;
+    UpdateNotifier &m_notifier;
+    UpdateInstallerService &m_installer;
     std::optional<UpdateInfo> m_shown;
     bool m_dialogsOpen = false;
 };

@@ -4,7 +4,6 @@
 #include "platform/async/Detached.h"
 #include "core/auth/AuthService.h"
 #include "platform/i18n/TranslationsProvider.h"
-#include "core/sync/SyncService.h"
 #include "theme/AppTheme.h"
 #include "platform/i18n/keys/cat.h"
 #include "uikit/AppDialog.h"
@@ -41,11 +40,6 @@ QString glyphFor(ConnectionBanner::Symbol symbol)
     return {};
 }
 } // namespace
-
-ConnectionStatusIcon::ConnectionStatusIcon(AuthService &auth, QWidget *parent)
-    : ConnectionStatusIcon(connectionStatusProvider(), &SyncService::instance(), &auth, parent)
-{
-}
 
 ConnectionStatusIcon::ConnectionStatusIcon(ConnectionStatusNotifier &notifier,
                                            SyncStatusSource *sync, QWidget *parent)

@@ -28,8 +28,6 @@ public:
                          QWidget *parent = nullptr);
     ConnectionStatusIcon(ConnectionStatusNotifier &notifier, SyncStatusSource *sync,
                          AuthService *auth, QWidget *parent = nullptr);
-    // Over the program's notifier and sync service, and `auth`.
-    explicit ConnectionStatusIcon(AuthService &auth, QWidget *parent = nullptr);
 
     const ConnectionBanner &banner() const { return m_banner; }
     int waitingCount() const { return m_waiting; }

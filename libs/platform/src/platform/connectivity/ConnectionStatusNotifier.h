@@ -66,7 +66,3 @@ private:
     QMetaObject::Connection m_answered;
     QMetaObject::Connection m_failed;
 };
-
-// The terminal's one notifier, made on first read over its client (defined with
-// the terminal's services).
-ConnectionStatusNotifier &connectionStatusProvider();

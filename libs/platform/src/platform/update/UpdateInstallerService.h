@@ -23,8 +23,6 @@ public:
     // Starts a detached process; returns whether it started.
     using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
 
-    // The terminal's (defined with the terminal's services).
-    static UpdateInstallerService &instance();
     UpdateInstallerService();
 
     static QString installerFileName() { return QStringLiteral("velmora-update.exe"); }

@@ -25,10 +25,6 @@ public:
         std::chrono::milliseconds interval{3600 * 1000};
     };
 
-    // The terminal's one notifier (checks through UpdateService), made by
-    // TerminalServices on first use (defined with the terminal's services).
-    static UpdateNotifier &instance();
-
     explicit UpdateNotifier(Checker checker, QObject *parent = nullptr);
     UpdateNotifier(Checker checker, Schedule schedule, QObject *parent = nullptr);
 

@@ -51,11 +51,14 @@ void CartActionIcon::paintIcon()
 }
 
 CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
-                                 FeatureFlagsService &flags, QWidget *parent)
+                                 FeatureFlagsService &flags, std::function<bool()> isManager,
+                                 TablePickerServices tables, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_customerPicker(customerPicker)
     , m_flags(flags)
+    , m_isManager(std::move(isManager))
+    , m_tables(std::move(tables))
 {
     setObjectName(QStringLiteral("cartActionStrip"));
     setFixedHeight(52);
@@ -87,7 +90,7 @@ CartActionStrip::CartActionStrip(SellingScreenData &data, CustomerPickerInterfac
     m_discount = new CartActionIcon(QStringLiteral("percent"), this);
     m_discount->setObjectName(QStringLiteral("stripDiscount"));
     connect(m_discount, &QToolButton::clicked, this,
-            [this] { showCartDiscountDialog(this, m_data.cart()); });
+            [this] { showCartDiscountDialog(this, m_data.cart(), m_isManager); });
     row->addWidget(m_discount);
     row->addWidget(hairline(this, Qt::Vertical, 24));
 
@@ -138,7 +141,7 @@ void CartActionStrip::refresh()
 void CartActionStrip::chooseTable()
 {
     // Only the table: the guest count is asked from the empty cart's guide.
-    showTableSelectorDialog(this, m_data,
+    showTableSelectorDialog(this, m_data, m_tables,
                             [held = QPointer<CartNotifier>(&m_data.cart())](
                                     std::optional<RestaurantTableEntity> table) {
                                 if (table && held)

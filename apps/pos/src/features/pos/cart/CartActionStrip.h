@@ -3,6 +3,10 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "features/tables/TablePickerServices.h"
+
+#include <functional>
+
 class CustomerPickerInterface;
 class FeatureFlagsService;
 class SellingScreenData;
@@ -35,9 +39,11 @@ class CartActionStrip : public QWidget
 public:
     // The customer button opens `customerPicker`, and is labelled while the
     // loyalty switch of `flags` is on; both outlive the strip. The table picker
-    // lists the tables of `data`.
+    // lists the tables of `data` and works with `tables`; the discount dialog
+    // asks `isManager` whether the signed-in staff member is a manager.
     CartActionStrip(SellingScreenData &data, CustomerPickerInterface &customerPicker,
-                    FeatureFlagsService &flags, QWidget *parent = nullptr);
+                    FeatureFlagsService &flags, std::function<bool()> isManager,
+                    TablePickerServices tables, QWidget *parent = nullptr);
 
 private:
     void refresh();
@@ -47,6 +53,8 @@ private:
     SellingScreenData &m_data;
     CustomerPickerInterface &m_customerPicker;
     FeatureFlagsService &m_flags;
+    std::function<bool()> m_isManager;
+    TablePickerServices m_tables;
     CartActionIcon *m_table = nullptr;
     QPushButton *m_addCustomer = nullptr;
     CartActionIcon *m_customer = nullptr;

@@ -1,6 +1,5 @@
 #include "CartDiscountDialog.h"
 
-#include "core/auth/AuthService.h"
 #include "core/cart/CartNotifier.h"
 #include "platform/i18n/TranslationsProvider.h"
 #include "orders/Money.h"
@@ -62,7 +61,7 @@ CartDiscountDialog::CartDiscountDialog(AppDialog &dialog, double subtotal,
     : QWidget(parent)
     , m_dialog(dialog)
     , m_subtotal(subtotal)
-    , m_isManager(isManager ? std::move(isManager) : std::function<bool()>(isManagerProvider))
+    , m_isManager(std::move(isManager))
 {
     setObjectName(QStringLiteral("cartDiscountDialog"));
     setMinimumWidth(400);

@@ -20,9 +20,8 @@ class CartDiscountDialog : public QWidget
 {
     Q_OBJECT
 public:
-    // `isManager` tells whether the signed-in staff member is a manager (the
-    // session's answer unless a test gives another).
-    CartDiscountDialog(AppDialog &dialog, double subtotal, std::function<bool()> isManager = {},
+    // `isManager` tells whether the signed-in staff member is a manager.
+    CartDiscountDialog(AppDialog &dialog, double subtotal, std::function<bool()> isManager,
                        QWidget *parent = nullptr);
 
     CartDiscountInput::Mode mode() const { return m_mode; }
@@ -53,6 +52,6 @@ private:
 // The strip's discount control: with an empty cart only the "cart is empty"
 // toast; while redeemed points discount the lines, the toast that says so.
 // Otherwise the dialog over the window of `context` with the subtotal of
-// `cart`, and the percent it closes with goes on every line, first to last.
-void showCartDiscountDialog(QWidget *context, CartNotifier &cart,
-                            std::function<bool()> isManager = {});
+// `cart`, and the percent it closes with goes on every line, first to last;
+// `isManager` tells whether the signed-in staff member is a manager.
+void showCartDiscountDialog(QWidget *context, CartNotifier &cart, std::function<bool()> isManager);

@@ -203,11 +203,13 @@ void CartListHeader::retranslate()
     m_total->setText(t(tr::cartColTotal));
 }
 
-CartLineRow::CartLineRow(SellingScreenData &data, int index, const CartItem &item, QWidget *parent)
+CartLineRow::CartLineRow(SellingScreenData &data, int index, const CartItem &item,
+                         std::function<bool()> isManager, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
     , m_index(index)
     , m_item(item)
+    , m_isManager(std::move(isManager))
 {
     setObjectName(QStringLiteral("cartLine"));
     setMinimumHeight(kRowMinHeight);
@@ -328,7 +330,7 @@ void CartLineRow::paintEvent(QPaintEvent *)
 
 void CartLineRow::openSheet()
 {
-    showItemActionDialog(this, m_data, m_index, m_item);
+    showItemActionDialog(this, m_data, m_index, m_item, m_isManager);
 }
 
 void deleteCartLineWithUndo(QWidget *context, CartNotifier &cart, int index, const CartItem &line)
@@ -349,9 +351,11 @@ void deleteCartLineWithUndo(QWidget *context, CartNotifier &cart, int index, con
                              }}});
 }
 
-CartLineList::CartLineList(SellingScreenData &data, QWidget *parent)
+CartLineList::CartLineList(SellingScreenData &data, std::function<bool()> isManager,
+                           QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_isManager(std::move(isManager))
 {
     setObjectName(QStringLiteral("cartLines"));
     auto *layout = new QVBoxLayout(this);
@@ -390,7 +394,7 @@ void CartLineList::showLines(const QList<CartItem> &items)
     QSet<QString> keys;
     for (int i = 0; i < items.size(); ++i) {
         const QString key = keyOf(i, items[i]);
-        auto *row = new CartLineRow(m_data, i, items[i]);
+        auto *row = new CartLineRow(m_data, i, items[i], m_isManager);
         const bool entering = !m_shownKeys.contains(key);
         row->setProperty("entering", entering);
         QWidget *placed = entering ? static_cast<QWidget *>(new SlideFadeIn(row)) : row;

@@ -54,9 +54,10 @@ class CartLineRow : public QWidget
 {
     Q_OBJECT
 public:
-    // A line of the cart of `data`, whose sheet opens over it.
+    // A line of the cart of `data`, whose sheet opens over it; `isManager`
+    // tells the sheet whether the signed-in staff member is a manager.
     CartLineRow(SellingScreenData &data, int index, const CartItem &item,
-                QWidget *parent = nullptr);
+                std::function<bool()> isManager, QWidget *parent = nullptr);
 
     int index() const { return m_index; }
 
@@ -72,6 +73,7 @@ private:
     SellingScreenData &m_data;
     int m_index;
     CartItem m_item;
+    std::function<bool()> m_isManager;
     QWidget *m_stepper = nullptr;
     QWidget *m_delete = nullptr;
     QTimer *m_hold = nullptr;
@@ -89,7 +91,9 @@ class CartLineList : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CartLineList(SellingScreenData &data, QWidget *parent = nullptr);
+    // The lines of the cart of `data`; `isManager` goes to each line's sheet.
+    CartLineList(SellingScreenData &data, std::function<bool()> isManager,
+                 QWidget *parent = nullptr);
 
     void showLines(const QList<CartItem> &items);
     QList<CartLineRow *> rows() const;
@@ -98,6 +102,7 @@ public:
 
 private:
     SellingScreenData &m_data;
+    std::function<bool()> m_isManager;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_rows = nullptr;

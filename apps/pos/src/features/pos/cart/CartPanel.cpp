@@ -22,7 +22,8 @@
 
 CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
                      CustomerPickerInterface &customerPicker, SettingsService &settings,
-                     FeatureFlagsService &flags, QWidget *parent)
+                     FeatureFlagsService &flags, std::function<bool()> isManager,
+                     TablePickerServices tables, QWidget *parent)
     : QWidget(parent)
     , m_cart(data.cart())
 {
@@ -33,13 +34,13 @@ CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
 
-    m_strip = new CartActionStrip(data, customerPicker, flags, this);
+    m_strip = new CartActionStrip(data, customerPicker, flags, isManager, tables, this);
     m_banner = new LoyaltyBanner(data.cart(), flags, this);
     m_header = new CartListHeader(this);
     m_body = new QStackedWidget(this);
     m_body->setObjectName(QStringLiteral("cartBody"));
-    m_guide = new EmptyCartGuide(data, this, m_body);
-    m_lines = new CartLineList(data, m_body);
+    m_guide = new EmptyCartGuide(data, tables, this, m_body);
+    m_lines = new CartLineList(data, std::move(isManager), m_body);
     m_body->addWidget(m_guide);
     m_body->addWidget(m_lines);
     m_totals = new CartTotals(data.cart(), settings, std::move(actions), this, this);

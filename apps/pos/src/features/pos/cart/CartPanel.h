@@ -30,10 +30,12 @@ public:
     // The cart of `data`; the strip's customer button opens `customerPicker`;
     // the service charge is that of `settings`, the loyalty switches those of
     // `flags`; all three outlive the panel. The table pickers list the tables
-    // of `data`.
+    // of `data` and work with `tables`; the discount dialogs ask `isManager`
+    // whether the signed-in staff member is a manager.
     CartPanel(CartPanelActions actions, SellingScreenData &data,
               CustomerPickerInterface &customerPicker, SettingsService &settings,
-              FeatureFlagsService &flags, QWidget *parent = nullptr);
+              FeatureFlagsService &flags, std::function<bool()> isManager,
+              TablePickerServices tables, QWidget *parent = nullptr);
 
     CartLineList *lines() const { return m_lines; }
     EmptyCartGuide *guide() const { return m_guide; }

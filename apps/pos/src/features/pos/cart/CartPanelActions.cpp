@@ -273,9 +273,10 @@ CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetai
     deps.orders = &services.orders();
     deps.hardware = &services.hardware;
     deps.loyaltySettlement = &services.loyaltySettlement;
-    deps.pickTable = [&data](QWidget *context,
+    deps.pickTable = [&data, tables = services.tables](
+                             QWidget *context,
                              std::function<void(std::optional<RestaurantTableEntity>)> done) {
-        showTableSelectorDialog(context, data, std::move(done));
+        showTableSelectorDialog(context, data, tables, std::move(done));
     };
     deps.deliveryDetails = std::move(deliveryDetails);
     deps.openPayment = [&data, &orders = *deps.orders,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/payment/PaymentDialogDeps.h"
+#include "features/tables/TablePickerServices.h"
 
 #include <QWidget>
 
@@ -47,6 +48,8 @@ struct CheckoutServices
     PaymentServices payment;
     // The delivery details look customers and couriers up on the server.
     ApiClient &api;
+    // What the table picker of a Send without a table works with.
+    TablePickerServices tables;
 };
 
 // The program's own actions over the order service, the payment dialog and

@@ -237,9 +237,11 @@ void EmptyCartStep::paintEvent(QPaintEvent *)
     }
 }
 
-EmptyCartGuide::EmptyCartGuide(SellingScreenData &data, QWidget *panel, QWidget *parent)
+EmptyCartGuide::EmptyCartGuide(SellingScreenData &data, TablePickerServices tables, QWidget *panel,
+                               QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_tables(std::move(tables))
     , m_panel(panel)
 {
     setObjectName(QStringLiteral("emptyCartGuide"));
@@ -286,7 +288,7 @@ void EmptyCartGuide::retranslate()
 void EmptyCartGuide::chooseTable()
 {
     QWidget *context = m_panel ? m_panel.data() : this;
-    showTableSelectorDialog(context, m_data,
+    showTableSelectorDialog(context, m_data, m_tables,
                             [panel = m_panel, held = QPointer<CartNotifier>(&m_data.cart())](
                                     std::optional<RestaurantTableEntity> table) {
                                 if (!table || !held)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/tables/TablePickerServices.h"
+
 #include <QAbstractButton>
 #include <QBasicTimer>
 #include <QPixmap>
@@ -90,8 +92,9 @@ class EmptyCartGuide : public QWidget
 {
     Q_OBJECT
 public:
-    // The table picker lists the tables of `data`.
-    EmptyCartGuide(SellingScreenData &data, QWidget *panel, QWidget *parent = nullptr);
+    // The table picker lists the tables of `data` and works with `tables`.
+    EmptyCartGuide(SellingScreenData &data, TablePickerServices tables, QWidget *panel,
+                   QWidget *parent = nullptr);
     void retranslate();
 
     AnimatedBrandIcon *icon() const { return m_icon; }
@@ -100,6 +103,7 @@ private:
     void chooseTable();
 
     SellingScreenData &m_data;
+    TablePickerServices m_tables;
     QPointer<QWidget> m_panel;
     AnimatedBrandIcon *m_icon = nullptr;
     QLabel *m_title = nullptr;

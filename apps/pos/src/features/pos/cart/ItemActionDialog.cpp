@@ -1,6 +1,5 @@
 #include "ItemActionDialog.h"
 
-#include "core/auth/AuthService.h"
 #include "core/cart/CartDiscountInput.h"
 #include "core/cart/CartNotifier.h"
 #include "platform/i18n/TranslationsProvider.h"
@@ -58,7 +57,7 @@ ItemActionDialog::ItemActionDialog(AppDialog &dialog, CartNotifier &cart, int in
     , m_cart(cart)
     , m_index(index)
     , m_line(std::move(line))
-    , m_isManager(isManager ? std::move(isManager) : std::function<bool()>(isManagerProvider))
+    , m_isManager(std::move(isManager))
     , m_discount(m_line.discountPercent)
 {
     setObjectName(QStringLiteral("itemActionDialog"));
@@ -232,11 +231,12 @@ void ItemActionDialog::remove()
 }
 
 void showItemActionDialog(QWidget *context, SellingScreenData &data, int index,
-                          const CartItem &line, std::function<void()> done)
+                          const CartItem &line, std::function<bool()> isManager,
+                          std::function<void()> done)
 {
     AppDialog *sheet = openAppDialog(
-            [&data, index, line](AppDialog &dialog) -> QWidget * {
-                return new ItemActionDialog(dialog, data.cart(), index, line);
+            [&data, index, line, isManager = std::move(isManager)](AppDialog &dialog) -> QWidget * {
+                return new ItemActionDialog(dialog, data.cart(), index, line, isManager);
             },
             context,
             [done = std::move(done)](const std::optional<QVariant> &) {

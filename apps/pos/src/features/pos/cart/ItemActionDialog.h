@@ -23,10 +23,9 @@ class ItemActionDialog : public QWidget
 {
     Q_OBJECT
 public:
-    // `isManager` tells whether the signed-in staff member is a manager (the
-    // session's answer unless a test gives another).
+    // `isManager` tells whether the signed-in staff member is a manager.
     ItemActionDialog(AppDialog &dialog, CartNotifier &cart, int index, CartItem line,
-                     std::function<bool()> isManager = {}, QWidget *parent = nullptr);
+                     std::function<bool()> isManager, QWidget *parent = nullptr);
 
     // The discount Save would store, before it is limited to 0..100.
     double discount() const { return m_discount; }
@@ -58,7 +57,9 @@ private:
 };
 
 // Opens the sheet of the line at `index` of the cart of `data` over the window
-// of `context`, keeping the data while open; `done` runs when it has closed,
+// of `context`, keeping the data while open; `isManager` tells whether the
+// signed-in staff member is a manager; `done` runs when it has closed,
 // whatever happened.
 void showItemActionDialog(QWidget *context, SellingScreenData &data, int index,
-                          const CartItem &line, std::function<void()> done = {});
+                          const CartItem &line, std::function<bool()> isManager,
+                          std::function<void()> done = {});

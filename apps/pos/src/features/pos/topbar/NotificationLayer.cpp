@@ -14,13 +14,14 @@ constexpr int kFallbackHeight = 120;
 } // namespace
 
 NotificationLayer::NotificationLayer(QWidget *window, QWidget *anchor,
-                                     NotificationPanelActions actions, NotificationHolders holders)
+                                     NotificationPanelActions actions, NotificationHolders holders,
+                                     NotificationPanelSources sources)
     : QWidget(window)
     , m_anchor(anchor)
 {
     setObjectName(QStringLiteral("notificationLayer"));
     setAttribute(Qt::WA_NoSystemBackground);
-    m_panel = new NotificationPanel(std::move(actions), holders, {}, this);
+    m_panel = new NotificationPanel(std::move(actions), holders, std::move(sources), this);
     window->installEventFilter(this);
     m_panel->installEventFilter(this);
     place();

@@ -13,9 +13,10 @@
 #include <QPointer>
 
 OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, FeatureFlagsService &flags,
-                                     QWidget *parent)
+                                     TablePickerServices tables, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
+    , m_tables(std::move(tables))
     , m_flags(flags)
 {
     setObjectName(QStringLiteral("orderTypeSelector"));
@@ -73,7 +74,7 @@ void OrderTypeSelector::chooseDineIn()
         return;
     // Nothing changes until a table is chosen: closing the picker keeps the
     // order as it was.
-    showTableSelectorDialog(this, m_data,
+    showTableSelectorDialog(this, m_data, m_tables,
                             [held = QPointer<CartNotifier>(&m_data.cart())](
                                     std::optional<RestaurantTableEntity> table) {
                                 if (!table || !held)

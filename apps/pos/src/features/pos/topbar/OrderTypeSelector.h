@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/tables/TablePickerServices.h"
+
 #include <QWidget>
 
 class FeatureFlagsService;
@@ -14,10 +16,10 @@ class OrderTypeSelector : public QWidget
 {
     Q_OBJECT
 public:
-    // The table picker lists the tables of `data`; the chips offered follow
+    // The table picker lists the tables of `data` and works with `tables`; the chips offered follow
     // the switches of `flags`, which outlives the selector.
     OrderTypeSelector(SellingScreenData &data, FeatureFlagsService &flags,
-                      QWidget *parent = nullptr);
+                      TablePickerServices tables, QWidget *parent = nullptr);
 
     OrderTypeChip *dineInChip() const { return m_dineIn; }
     OrderTypeChip *takeawayChip() const { return m_takeaway; }
@@ -29,6 +31,7 @@ private:
     void chooseWithoutTable(const QString &orderType);
 
     SellingScreenData &m_data;
+    TablePickerServices m_tables;
     FeatureFlagsService &m_flags;
     OrderTypeChip *m_dineIn = nullptr;
     OrderTypeChip *m_takeaway = nullptr;

@@ -39,13 +39,15 @@
 
 TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
                      NotificationHolders holders, SalesChannelsNotifier &channels,
-                     FeatureFlagsService &flags, TopNavBarDeps deps, QWidget *parent)
+                     FeatureFlagsService &flags, TopBarServices services, TopNavBarDeps deps,
+                     QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_data(data)
     , m_activeChannels(channels)
     , m_flags(flags)
     , m_display(display)
+    , m_services(services)
     , m_deps(std::move(deps))
     , m_holders(holders)
     , m_notifications(holders.notifications)
@@ -128,7 +130,7 @@ void TopNavBar::buildLeft(QHBoxLayout *row)
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(10);
-    m_orderTypes = new OrderTypeSelector(m_data, m_flags, chips);
+    m_orderTypes = new OrderTypeSelector(m_data, m_flags, m_services.tables, chips);
     m_channels = new SalesChannelChips(m_data.cart(), m_activeChannels, chips);
     chipRow->addWidget(m_orderTypes);
     chipRow->addWidget(m_channels);
@@ -149,8 +151,8 @@ void TopNavBar::buildRight(QHBoxLayout *row)
         if (m_deps.push)
             m_deps.push(QStringLiteral("/orders/open"));
     });
-    m_update = new UpdateButton(this);
-    m_connection = new ConnectionStatusIcon(m_auth, this);
+    m_update = new UpdateButton(m_services.updates, m_services.installer, this);
+    m_connection = new ConnectionStatusIcon(m_services.connection, &m_services.sync, &m_auth, this);
     m_history = new NavIconButton(AppIcons::history(), scale, this);
     m_history->setObjectName(QStringLiteral("topBarHistory"));
     connect(m_history, &QAbstractButton::clicked, this, [this] {
@@ -201,7 +203,12 @@ void TopNavBar::showPanel()
         if (m_deps.push)
             m_deps.push(location);
     };
-    m_layer = new NotificationLayer(window(), this, std::move(actions), m_holders);
+    m_layer = new NotificationLayer(
+            window(), this, std::move(actions), m_holders,
+            NotificationPanelSources{
+                    .api = m_services.api, .clock = {}, .mayAnswer = [&auth = m_auth] {
+                        return auth.state().isCatalogEditor();
+                    }});
     connect(m_layer, &NotificationLayer::tappedOutside, this, &TopNavBar::dismissPanel);
     // What the panel shows now has been seen: the bell counts only what
     // arrives after this.

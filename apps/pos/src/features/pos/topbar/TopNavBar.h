@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/pos/topbar/NotificationLayer.h"
+#include "features/pos/topbar/TopBarServices.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -57,10 +58,12 @@ public:
     // The cart's table is one of `data`'s; the icons follow `display`'s icon
     // scale; the bell counts, and its panel shows, what `holders` hold; the
     // channel chips show the channels `channels` holds; the order types offered
-    // follow the switches of `flags`.
+    // follow the switches of `flags`; the update button, the connection icon and
+    // the panel's answers work with `services`.
     TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
               NotificationHolders holders, SalesChannelsNotifier &channels,
-              FeatureFlagsService &flags, TopNavBarDeps deps, QWidget *parent = nullptr);
+              FeatureFlagsService &flags, TopBarServices services, TopNavBarDeps deps,
+              QWidget *parent = nullptr);
     ~TopNavBar() override;
 
     // "HH:mm" on the 24-hour clock.
@@ -108,6 +111,7 @@ private:
     SalesChannelsNotifier &m_activeChannels;
     FeatureFlagsService &m_flags;
     const DisplayInterface &m_display;
+    TopBarServices m_services;
     TopNavBarDeps m_deps;
     NotificationHolders m_holders;
     NotificationNotifier &m_notifications;
