@@ -27,6 +27,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -155,15 +156,21 @@ const MemoryAccess kBackground{
             BackgroundPictures pictures(storage);
             return waitOrThrow(pictures.loadPicture(front.url() + "/bg.png")).has_value();
         }};
-// The manifest's limit is the service's own: 256 KiB.
+// The manifest's limit is the service's own: 256 KiB. A drip ends at the
+// check's deadline, shortened here: what it holds until then is a few bytes.
 const MemoryAccess kUpdateCheck{
         "update check", 256 * 1024, [](const QString &origin) {
             UpdateService updates{terminalVersion()};
+            updates.setManifestDeadline(std::chrono::seconds(3));
             return QCoro::waitFor(updates.check(QUrl(origin + "/manifest"))).has_value();
         }};
+// A drip ends when the bridge's three time-outs, shortened here, have passed.
 const MemoryAccess kPrintBridge{"print bridge", PrintBridgeClient::kMaxAnswerBytes,
                                 [](const QString &origin) {
                                     PrintBridgeClient bridge{QUrl(origin)};
+                                    bridge.setTimeouts({.connect = std::chrono::seconds(1),
+                                                        .send = std::chrono::seconds(1),
+                                                        .receive = std::chrono::seconds(1)});
                                     return waitOrThrow(bridge.health());
                                 }};
 

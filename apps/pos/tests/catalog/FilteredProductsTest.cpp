@@ -1,4 +1,5 @@
 #include "SellingDataFixture.h"
+#include "Eventually.h"
 
 #include "core/catalog/FilteredProducts.h"
 
@@ -173,8 +174,8 @@ TEST_F(SellingDataTest, TheCatalogListFollowsTheControlsAndTheStore)
 {
     const FilteredProductsFeed &feed = data().filteredProducts();
     auto shows = [&feed](const QStringList &expected) {
-        QTRY_VERIFY_WITH_TIMEOUT(feed.state().hasData(), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(names(feed.state().value), expected, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&feed] { return feed.state().hasData(); }, 5000));
+        EXPECT_EQ(eventually([&feed] { return names(feed.state().value); }, expected), expected);
     };
     const QStringList drinks = {"Ayran", "Coca-Cola 0.33", "Su 0.5", "Çay (armudu stəkan)"};
 

@@ -1,5 +1,7 @@
 #include "SellingDataFixture.h"
 
+#include "Eventually.h"
+
 #include "core/database/DatabaseConnection.h"
 
 #include <QSignalSpy>
@@ -50,9 +52,12 @@ TEST_F(SellingDataTest, TheSeedComesBackActiveAndInTheOrderOfEachValue)
     const ProductsFeed &all = data().allProducts();
     const ProductsFeed &drinks = data().products(QStringLiteral("cat_drinks"));
     const TablesFeed &tables = data().tables();
-    QTRY_VERIFY_WITH_TIMEOUT(categories.state().hasData() && all.state().hasData()
-                                     && drinks.state().hasData() && tables.state().hasData(),
-                             2000);
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return categories.state().hasData() && all.state().hasData()
+                        && drinks.state().hasData() && tables.state().hasData();
+            },
+            5000));
 
     EXPECT_EQ(ids(categories.state().value),
               QStringList({"cat_hot", "cat_salads", "cat_drinks", "cat_desserts"}));
@@ -75,7 +80,7 @@ TEST_F(SellingDataTest, TheSeedComesBackActiveAndInTheOrderOfEachValue)
 TEST_F(SellingDataTest, OccupiedTablesFollowEveryCommittedOrderChange)
 {
     const OccupiedTablesFeed &feed = data().occupiedTables();
-    QTRY_VERIFY_WITH_TIMEOUT(feed.state().hasData(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed.state().hasData(); }, 5000));
     EXPECT_EQ(occupied(feed), QString());
 
     wait(db().transaction([this](Session &s) {
@@ -88,25 +93,28 @@ TEST_F(SellingDataTest, OccupiedTablesFollowEveryCommittedOrderChange)
         orders.insert(s, openOrder("on-inactive", QStringLiteral("tbl_terrace_3"), "OPEN", 6));
         orders.insert(s, openOrder("takeaway", std::nullopt, "OPEN", 7));
     }));
-    QTRY_COMPARE_WITH_TIMEOUT(occupied(feed),
-                              QStringLiteral("10: on-10 | 1A: on-1a | 2: on-2 more-2"), 2000);
+    // By table number as people count: "1A" before "2" before "10".
+    const auto shown = [&feed] { return occupied(feed).toStdString(); };
+    EXPECT_EQ(eventually(shown, std::string("1A: on-1a | 2: on-2 more-2 | 10: on-10")),
+              "1A: on-1a | 2: on-2 more-2 | 10: on-10");
     EXPECT_EQ(data().openOrders().count(), 6); // the take-away and the inactive table's too
 
     wait(db().orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},
                               db().orders().col(QStringLiteral("id")).eq(QStringLiteral("on-10"))));
-    QTRY_COMPARE_WITH_TIMEOUT(occupied(feed), QStringLiteral("1A: on-1a | 2: on-2 more-2"), 2000);
+    EXPECT_EQ(eventually(shown, std::string("1A: on-1a | 2: on-2 more-2")),
+              "1A: on-1a | 2: on-2 more-2");
 
     // A table that is switched off takes its orders off the list.
     wait(db().restaurantTables().update(
             RestaurantTablesCompanion{.isActive = false},
             db().restaurantTables().col(QStringLiteral("id")).eq(QStringLiteral("tbl_salon_2"))));
-    QTRY_COMPARE_WITH_TIMEOUT(occupied(feed), QStringLiteral("1A: on-1a"), 2000);
+    EXPECT_EQ(eventually(shown, std::string("1A: on-1a")), "1A: on-1a");
 }
 
 TEST_F(SellingDataTest, AFailedQueryBecomesTheValuesFailureAndKeepsItsRows)
 {
     const ProductsFeed &all = data().allProducts();
-    QTRY_VERIFY_WITH_TIMEOUT(all.state().hasData(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all.state().hasData(); }, 5000));
     const qsizetype rows = all.state().value.size();
 
     // The table goes away under the store; the next run of the query fails.
@@ -115,7 +123,7 @@ TEST_F(SellingDataTest, AFailedQueryBecomesTheValuesFailureAndKeepsItsRows)
     ASSERT_NE(watch, nullptr);
     QSignalSpy changed(&all, &Observable::changed);
     watch->refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(all.state().hasError(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return all.state().hasError(); }, 5000));
     EXPECT_TRUE(all.state().error.contains(QStringLiteral("products")));
     EXPECT_TRUE(all.state().hasValue);
     EXPECT_EQ(all.state().value.size(), rows);

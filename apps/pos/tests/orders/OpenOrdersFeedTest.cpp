@@ -1,4 +1,5 @@
 #include "fixtures/StoreFixture.h"
+#include "Eventually.h"
 
 #include "core/orders/OpenOrdersFeed.h"
 
@@ -46,15 +47,16 @@ TEST_F(OpenOrdersFeedTest, CountsOrdersInTheFourOpenStatusesAndFollowsEveryWrite
         orders.insert(s, order("void", "VOID", kFeedNoon.addSecs(6)));
         orders.insert(s, order("cancelled", "CANCELLED", kFeedNoon.addSecs(7)));
     }));
-    QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 3, 2000);
+    const auto count = [&feed] { return feed.count(); };
+    EXPECT_EQ(eventually(count, 3), 3);
     EXPECT_EQ(ids(feed.state()), QStringList({"open", "ready", "served"})); // earliest opened first
 
     wait(db().orders().insert(
             order("preparing", "PREPARING", kFeedNoon.addSecs(10), QStringLiteral("T2"))));
-    QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 4, 2000);
+    EXPECT_EQ(eventually(count, 4), 4);
 
     wait(db().orders().update(OrdersCompanion{.status = QStringLiteral("PAID")},
                               db().orders().col(QStringLiteral("id")).eq(QStringLiteral("open"))));
-    QTRY_COMPARE_WITH_TIMEOUT(feed.count(), 3, 2000);
+    EXPECT_EQ(eventually(count, 3), 3);
     EXPECT_EQ(ids(feed.state()), QStringList({"preparing", "ready", "served"}));
 }

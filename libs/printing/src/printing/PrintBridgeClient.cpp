@@ -60,7 +60,7 @@ QCoro::Task<PrintBridgeClient::Answer> PrintBridgeClient::request(QByteArray met
     const RedirectGuard redirects(raw, QStringLiteral("A print bridge request"),
                                   RedirectGuard::Follow::never);
     const ReplyLimits limits(raw, kMaxAnswerBytes,
-                             kConnectTimeout + kSendTimeout + kReceiveTimeout);
+                             m_timeouts.connect + m_timeouts.send + m_timeouts.receive);
 
     // Connecting, sending and answering each have their own time limit.
     enum class Phase { connecting, sending, receiving };
@@ -75,20 +75,20 @@ QCoro::Task<PrintBridgeClient::Answer> PrintBridgeClient::request(QByteArray met
     QObject::connect(raw, &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64) {
         if (phase == Phase::connecting && sent > 0) {
             phase = Phase::sending;
-            timer.start(kSendTimeout);
+            timer.start(m_timeouts.send);
         }
     });
     QObject::connect(raw, &QNetworkReply::requestSent, &timer, [&] {
         phase = Phase::receiving;
-        timer.start(kReceiveTimeout);
+        timer.start(m_timeouts.receive);
     });
     auto received = [&] {
         if (phase == Phase::receiving)
-            timer.start(kReceiveTimeout);
+            timer.start(m_timeouts.receive);
     };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &timer, received);
     QObject::connect(raw, &QNetworkReply::downloadProgress, &timer, received);
-    timer.start(kConnectTimeout);
+    timer.start(m_timeouts.connect);
 
     if (!raw->isFinished())
         co_await raw;

@@ -39,6 +39,15 @@ public:
     QUrl baseUrl() const { return m_baseUrl; }
     void setBaseUrl(const QUrl &baseUrl) { m_baseUrl = baseUrl; }
 
+    // The three time-outs of each request (the constants above unless set).
+    struct Timeouts
+    {
+        std::chrono::milliseconds connect = kConnectTimeout;
+        std::chrono::milliseconds send = kSendTimeout;
+        std::chrono::milliseconds receive = kReceiveTimeout;
+    };
+    void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
+
     // The content's texts go transliterated to ASCII; the bridge cuts the
     // paper after it and never opens the drawer for a print.
     QCoro::Task<bool> print(QJsonArray content, QString target);
@@ -60,5 +69,6 @@ private:
     QCoro::Task<bool> postForOk(QString path, QByteArray body);
 
     QUrl m_baseUrl;
+    Timeouts m_timeouts;
     QNetworkAccessManager m_network;
 };

@@ -23,9 +23,8 @@ Q_LOGGING_CATEGORY(lcUpdate, "velmora.update")
 
 namespace {
 constexpr int kTimeoutMs = 8000;
-// A manifest is a few lines of JSON; the whole check ends within this.
+// A manifest is a few lines of JSON.
 constexpr qint64 kMaxManifestBytes = 256 * 1024;
-constexpr std::chrono::milliseconds kManifestDeadline{20000};
 } // namespace
 
 UpdateService::UpdateService(QString programVersion)
@@ -63,7 +62,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check(QUrl url)
     std::unique_ptr<QNetworkReply> reply(m_network.get(request));
     const RedirectGuard redirects(reply.get(), QStringLiteral("The update check"),
                                   RedirectGuard::Follow::withinOrigin);
-    const ReplyLimits limits(reply.get(), kMaxManifestBytes, kManifestDeadline);
+    const ReplyLimits limits(reply.get(), kMaxManifestBytes, m_manifestDeadline);
     co_await qCoro(reply.get()).waitForFinished();
 
     if (redirects.refused() || limits.tooLarge() || limits.overDeadline()) {

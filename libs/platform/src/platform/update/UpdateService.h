@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 // Reads the update manifest from the operator's update server. It has an HTTP
@@ -27,7 +28,13 @@ public:
     // The same from another manifest (a program with a manifest of its own).
     QCoro::Task<std::optional<UpdateInfo>> check(QUrl manifest);
 
+    // A manifest is a few lines of JSON: the whole check ends within this,
+    // however slowly the bytes come.
+    static constexpr std::chrono::milliseconds kManifestDeadline{20000};
+    void setManifestDeadline(std::chrono::milliseconds deadline) { m_manifestDeadline = deadline; }
+
 private:
     QString m_programVersion;
+    std::chrono::milliseconds m_manifestDeadline = kManifestDeadline;
     QNetworkAccessManager m_network;
 };
