@@ -240,10 +240,22 @@ endfunction()
 # (cmake/TestTempFolder.cmake). A test that makes a temporary folder removes
 # it; a child process the test kills cannot, so its parent removes what the
 # child made (ChildTempFolder in libs/testsupport).
+# Without a TMPDIR of the caller's, the suite runs in memory (/dev/shm) when
+# that has room: the stores commit with a full sync, and on a disk that other
+# work keeps busy those syncs were most of the store tests' time.
+set(_velmora_system_temp "/tmp")
 if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
   set(_velmora_system_temp "$ENV{TMPDIR}")
-else()
-  set(_velmora_system_temp "/tmp")
+elseif(IS_DIRECTORY "/dev/shm")
+  execute_process(COMMAND df -Pk /dev/shm OUTPUT_VARIABLE _velmora_shm_df
+                  RESULT_VARIABLE _velmora_shm_status ERROR_QUIET)
+  if(_velmora_shm_status EQUAL 0
+     AND _velmora_shm_df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+) ")
+    # At least 2 GiB free: a container's small /dev/shm is left alone.
+    if(CMAKE_MATCH_1 GREATER_EQUAL 2097152)
+      set(_velmora_system_temp "/dev/shm")
+    endif()
+  endif()
 endif()
 string(SHA1 _velmora_build_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${_velmora_build_hash}" 0 10 _velmora_build_hash)
