@@ -128,6 +128,11 @@ class Menu {
     return undefined;
   }
 
+  // A table one of the restaurant's terminals created.
+  liveTable(tenantId, tableId) {
+    return this.tenant(tenantId).tables.find((t) => t.id === tableId);
+  }
+
   // A modifier as the managers have edited it, whichever restaurant has it;
   // undefined before the restaurant's modifiers were first used.
   liveModifier(modifierId) {

@@ -255,6 +255,7 @@ class Catalog {
     this.tables = new Map((seed.tables || []).map((t) => [t.id, t]));
     this.live = () => undefined;
     this.liveModifier = () => undefined;
+    this.liveTable = () => undefined;
   }
 
   product(id) {
@@ -284,8 +285,9 @@ class Catalog {
     return Number.isFinite(price) ? price : 0;
   }
 
-  table(id) {
-    const table = id === null ? undefined : this.tables.get(id);
+  // A table the restaurant's terminals created counts as much as a seeded one.
+  table(id, tenantId) {
+    const table = id === null ? undefined : this.liveTable(tenantId, id) ?? this.tables.get(id);
     return table ? { number: table.number, floor: table.floor } : null;
   }
 }
@@ -512,7 +514,7 @@ class OrderBook {
       orderType: text(source, 'orderType') ?? 'DINE_IN',
       status: text(source, 'status') ?? 'OPEN',
       tableId,
-      table: this.catalog.table(tableId),
+      table: this.catalog.table(tableId, book.tenantId),
       guestCount: Number.isInteger(source.guestCount) ? source.guestCount : null,
       notes: text(source, 'notes'),
       tipAmount: 0,
@@ -720,7 +722,7 @@ const HANDLERS = {
     }
     Object.assign(order, changes);
     // A moved order answers with its new table's number and floor.
-    if ('tableId' in changes) order.table = this.catalog.table(changes.tableId);
+    if ('tableId' in changes) order.table = this.catalog.table(changes.tableId, order.tenantId);
   },
 
   'order_items add'(book, clientId, payload) {

@@ -90,6 +90,7 @@ function createDemoServer(options = {}) {
   const bookCatalog = new Catalog(catalog);
   bookCatalog.live = (productId) => menu.liveProduct(productId);
   bookCatalog.liveModifier = (modifierId) => menu.liveModifier(modifierId);
+  bookCatalog.liveTable = (tenantId, tableId) => menu.liveTable(tenantId, tableId);
   const orderBook = new OrderBook({ states, now, catalog: bookCatalog });
   let realtime = null;
   const emitToTenant = (tenantId, event, payload) =>

@@ -55,6 +55,34 @@ test('orders get numbers in turn, and the order answers with its table, waiter a
   assert.equal((await get('o-3')).status, 404);
 });
 
+test('an order on a table a terminal created answers with that table', async (t) => {
+  const { api, push, get } = await session();
+  t.after(() => api.close());
+  const login = await api.call('POST', '/auth/login', { body: { pin: '1111', tenantSlug: 'velmora-demo' } });
+  const token = login.body.data.tokens.accessToken;
+  const made = await api.call('POST', '/tables', { token, body: { id: 'tbl-new-12', number: '12', floor: 'Salon', seats: 4 } });
+  assert.equal(made.status, 201);
+
+  const [order] = await push(create('o-1', { orderType: 'DINE_IN', tableId: 'tbl-new-12', items: [line('l-1', 'prd_kebab')] }));
+  assert.deepEqual((await get(order.serverId)).body.data.table, { number: '12', floor: 'Salon' });
+  const [moved] = await push(create('o-2', { orderType: 'DINE_IN', tableId: 'tbl_salon_1', items: [line('l-2', 'prd_kebab')] }),
+    { clientId: 'o-2', entityType: 'order', operation: 'update', payload: { tableId: 'tbl-new-12' } });
+  assert.deepEqual((await get(moved.serverId)).body.data.table, { number: '12', floor: 'Salon' });
+});
+
+test('a table id of another restaurant names no table', async (t) => {
+  const api = await startServer({ seed: twoTenantSeed() });
+  t.after(() => api.close());
+  const tokenOf = async (slug, pin) => (await api.call('POST', '/auth/login', { body: { pin, tenantSlug: slug } })).body.data.tokens.accessToken;
+  const demo = await tokenOf('velmora-demo', '1111');
+  assert.equal((await api.call('POST', '/tables', { token: demo, body: { id: 'tbl-new-12', number: '12', floor: 'Salon', seats: 4 } })).status, 201);
+  const other = await tokenOf('other-place', '9090');
+  const res = await api.call('POST', '/sync/push', { token: other, body: { deviceId: 'pos-9', items: [create('x-1', { orderType: 'DINE_IN', tableId: 'tbl-new-12', items: [] })] } });
+  assert.equal(res.status, 200);
+  const order = await api.call('GET', `/orders/${res.body.data[0].serverId}`, { token: other });
+  assert.equal(order.body.data.table, null);
+});
+
 test('added lines find the order by either id and a line is added once', async (t) => {
   const { api, push, get } = await session();
   t.after(() => api.close());
