@@ -190,7 +190,7 @@ TEST_F(BoardRulesTest, SummaryCountsOccupiedTablesAndAnOverpaidOrderLowersTheUnp
     EXPECT_DOUBLE_EQ(below->unpaid, -4.0);
 }
 
-TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersWithoutATable)
+TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersAtNoTableCard)
 {
     const QList<OrderEntity> open = {
             boardOrder({"dine", "OPEN", 5, 10, 0, nullptr, "DINE_IN", "7"}),
@@ -199,9 +199,14 @@ TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersWithoutATa
             boardOrder({"x", "OPEN", 5, 4, 0, nullptr, "EXPRESS", "42", "  "}),
             boardOrder({"notable", "OPEN", 5, 6, 0, nullptr, "DINE_IN", "43", nullptr, nullptr}),
             boardOrder({"blank", "OPEN", 5, 7, 0, nullptr, "DINE_IN", "44", nullptr, " "}),
+            // At a table the restaurant no longer lists: no card shows it.
+            boardOrder({"gone", "SERVED", 5, 8, 0, nullptr, "DINE_IN", "45", nullptr, "t-deleted"}),
+            boardOrder(
+                    {"gonepaid", "PAID", 5, 9, 9, nullptr, "DINE_IN", "46", nullptr, "t-deleted"}),
     };
-    const QList<StripChip> chips = stripChips(open);
-    ASSERT_EQ(chips.size(), 5);
+    // "dine" sits at its table's card.
+    const QList<StripChip> chips = stripChips(open, {QStringLiteral("dine")});
+    ASSERT_EQ(chips.size(), 6);
     struct Expected
     {
         bool takeaway;
@@ -209,12 +214,11 @@ TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersWithoutATa
         const char *reference;
         const char *total;
     };
-    const Expected expected[] = {{true, "Al Apar", "#ABCDEF", "12.50 ₼"},
-                                 {false, "Wolt · Çatdırılma", "#ABC", "3.00 ₼"},
-                                 {false, "Çatdırılma", "#42", "4.00 ₼"},
-                                 {true, "Restoranda", "#43", "6.00 ₼"},
-                                 {true, "Restoranda", "#44", "7.00 ₼"}};
-    for (int i = 0; i < 5; ++i) {
+    const Expected expected[] = {
+            {true, "Al Apar", "#ABCDEF", "12.50 ₼"}, {false, "Wolt · Çatdırılma", "#ABC", "3.00 ₼"},
+            {false, "Çatdırılma", "#42", "4.00 ₼"},  {true, "Restoranda", "#43", "6.00 ₼"},
+            {true, "Restoranda", "#44", "7.00 ₼"},   {true, "Restoranda", "#45", "8.00 ₼"}};
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(chips[i].takeaway, expected[i].takeaway);
         EXPECT_EQ(chips[i].typeLabel, QString::fromUtf8(expected[i].label));

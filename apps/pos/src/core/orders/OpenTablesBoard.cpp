@@ -135,16 +135,21 @@ std::optional<BoardSummary> boardSummary(const QList<OccupiedTable> &tables)
     return summary;
 }
 
-QList<StripChip> stripChips(const QList<OrderEntity> &openOrders)
+QList<StripChip> stripChips(const QList<OrderEntity> &openOrders, const QSet<QString> &atTableCards)
 {
     const QString dineIn = orderTypeWord(OrderType::dineIn);
     const QString takeaway = orderTypeWord(OrderType::takeaway);
+    const QString paid = orderStatusWord(OrderStatus::paid);
+    const QString voided = orderStatusWord(OrderStatus::voided);
     QList<StripChip> chips;
     for (const OrderEntity &order : openOrders) {
-        // A dine-in order sent before a table was chosen sits at no table card:
-        // the strip shows it, so it is never reachable from history alone.
+        // A dine-in order sent before a table was chosen, or whose table is
+        // gone from the restaurant's list, sits at no table card: the strip
+        // shows it, so it is never reachable from history alone.
+        const bool atNoCard = !atTableCards.contains(order.id()) && order.status() != paid
+                && order.status() != voided;
         const bool tableless = order.orderType() == dineIn
-                && order.tableId().value_or(QString()).trimmed().isEmpty();
+                && (order.tableId().value_or(QString()).trimmed().isEmpty() || atNoCard);
         if (order.orderType() == dineIn && !tableless)
             continue;
         StripChip chip;

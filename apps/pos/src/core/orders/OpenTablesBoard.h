@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -74,8 +75,12 @@ struct StripChip
     QString total;         // "12.50 ₼"
 };
 // The chips of the open orders that are not "DINE_IN", and of the dine-in
-// orders without a table, in their order.
-QList<StripChip> stripChips(const QList<OrderEntity> &openOrders);
+// orders that sit at no table card (`atTableCards`: the ids of the orders the
+// cards show), in their order: one without a table, or at a table the
+// restaurant no longer lists (deleted on the server meanwhile). So every
+// unpaid order stays on the board.
+QList<StripChip> stripChips(const QList<OrderEntity> &openOrders,
+                            const QSet<QString> &atTableCards);
 // The strip's heading: "TAKEAWAY / DELIVERY (3)".
 QString stripHeading(int count);
 

@@ -482,7 +482,15 @@ void OpenOrdersScreen::rebuildStrip()
         delete item;
     }
     const auto &open = m_sources.openOrders->state();
-    const QList<StripChip> chips = open.hasData() ? stripChips(open.value) : QList<StripChip>();
+    QSet<QString> atTableCards;
+    const auto &occupied = m_sources.occupiedTables->state();
+    if (occupied.hasData()) {
+        for (const OccupiedTable &table : occupied.value)
+            for (const OrderEntity &order : table.orders)
+                atTableCards.insert(order.id());
+    }
+    const QList<StripChip> chips =
+            open.hasData() ? stripChips(open.value, atTableCards) : QList<StripChip>();
     m_strip->setVisible(!chips.isEmpty());
     if (chips.isEmpty())
         return;
