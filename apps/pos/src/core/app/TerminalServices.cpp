@@ -890,11 +890,6 @@ SocketStatusNotifier &TerminalServices::socketStatus()
 // One-line accessors of the services the screens still reach directly, all in
 // this one place: each reaches the live owner.
 
-AppDatabase &AppDatabase::instance()
-{
-    return TerminalServices::current().database();
-}
-
 AuthService &authProvider()
 {
     return TerminalServices::current().authService();
