@@ -5,8 +5,6 @@
 
 #include "platform/api/ApiClient.h"
 #include "platform/connectivity/ConnectionStatusNotifier.h"
-#include "printing/PrintBridgeClient.h"
-#include "printing/PrintJournal.h"
 #include "platform/update/UpdateInstallerService.h"
 #include "platform/update/UpdateNotifier.h"
 
@@ -28,14 +26,4 @@ UpdateInstallerService &UpdateInstallerService::instance()
 UpdateNotifier &UpdateNotifier::instance()
 {
     return TerminalServices::current().updateNotifier();
-}
-
-PrintBridgeClient &PrintBridgeClient::instance()
-{
-    return TerminalServices::current().printBridge();
-}
-
-PrintJournal &PrintJournal::instance()
-{
-    return TerminalServices::current().printJournal();
 }
