@@ -153,7 +153,8 @@ struct FeatureServices
     std::function<SyncService &()> sync;
     std::function<PrintBridgeClient &()> printBridge;
     // The road of every print of the terminal, with its journal and audit, and
-    // the check whether a printer answers; made with the print bridge.
+    // the check whether a printer answers; made at their first use, over the
+    // print bridge.
     std::function<PrintDispatch &()> printDispatch;
     std::function<PrinterReachability &()> printerReachability;
     // What was printed, with the outcome, for the print centre and its reprints.
