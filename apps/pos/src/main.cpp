@@ -59,7 +59,7 @@ int main(int argc, char **argv)
             services.lanSync(), assembly.frame(), services.themeService(), services.designScale(),
             services.secureStorage(), services.deviceConfigBackup(), services.router(),
             [&services]() -> SettingsService & { return services.settings(); },
-            services.diagnosticsLog());
+            services.diagnosticsLog(), services.database());
     QCoro::Task<bool> startup = runStartup(steps);
     const int exitCode = app.exec();
     // Work the services still have under way (secure-store writes, the backup

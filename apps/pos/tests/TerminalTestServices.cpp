@@ -80,5 +80,7 @@ OrderReceipts::PrintPeers programPrintPeers()
 KitchenSend::Peers programKitchenPeers()
 {
     const OrderReceipts::PrintPeers program = programPrintPeers();
-    return {.events = program.events, .directPrinter = program.directPrinter};
+    return {.events = program.events,
+            .directPrinter = program.directPrinter,
+            .dispatch = program.dispatch};
 }

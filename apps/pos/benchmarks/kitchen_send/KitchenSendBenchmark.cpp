@@ -129,7 +129,8 @@ struct Terminal
         , orders(db, sync, api, receipts)
         , kitchen(db, orders,
                   KitchenSend::Peers{.events = TerminalServices::current().eventReporter(),
-                                     .directPrinter = TerminalServices::current().thermalPrinter()})
+                                     .directPrinter = TerminalServices::current().thermalPrinter(),
+                                     .dispatch = TerminalServices::current().printDispatch()})
     {
         QCoro::waitFor(db.customSelect(QStringLiteral("SELECT 1")));
     }

@@ -98,6 +98,11 @@ int runTerminal(int argc, char **argv)
             .lan = services.lanSync(),
             .version = QStringLiteral("bench"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
+            .checkPrinter =
+                    [&services](QString target) {
+                        return SystemStatus::checkPrinter(services.printerReachability(),
+                                                          std::move(target));
+                    },
             .back = [] {}});
     screen.resize(1366, 768);
     screen.show();
@@ -121,7 +126,8 @@ int runTerminal(int argc, char **argv)
             [&] {
                 QElapsedTimer timer;
                 timer.start();
-                bareAnswer = QCoro::waitFor(PrinterReachability::check(silentTarget(0)));
+                bareAnswer = QCoro::waitFor(
+                        TerminalServices::current().printerReachability().check(silentTarget(0)));
                 return BenchPair::millisecondsOf(timer);
             });
     if (bareAnswer != std::optional<bool>(false))

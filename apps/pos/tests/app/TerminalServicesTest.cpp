@@ -60,7 +60,6 @@ TEST_F(TerminalServicesTest, EndingFinishesTheWorkUnderWayBeforeTheServicesGo)
     options.secureStore = std::make_unique<SlowSecureStore>(written);
     auto services = std::make_unique<TerminalServices>(std::move(options));
     ASSERT_EQ(&TerminalServices::current(), services.get());
-    ASSERT_EQ(&AppDatabase::instance(), &services->database());
 
     // A database job running and one queued behind it.
     DatabaseConnection &connection = *services->database().connection();

@@ -353,9 +353,9 @@ TEST_F(StoreFileTest, InitializeCreatesTheStoreInTheDocumentsFolder)
     const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                  .filePath(QStringLiteral("velmora.sqlite"));
     EXPECT_FALSE(QFile::exists(file)) << "creating the instance opens nothing";
-    TerminalServices::current().database();
+    AppDatabase &database = TerminalServices::current().database();
     EXPECT_FALSE(QFile::exists(file));
-    QCoro::waitFor(AppDatabase::initialize());
+    QCoro::waitFor(database.initialize());
     EXPECT_TRUE(QFile::exists(file));
     const auto rows = QCoro::waitFor(TerminalServices::current().database().customSelect(
             QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "

@@ -672,13 +672,14 @@ TEST(ExpensesRoute, TheReportsModuleBindsTheExpensesScreen)
     std::vector<std::unique_ptr<FeatureModule>> modules;
     TerminalServices &services = TerminalServices::current();
     const FeatureServices program = services.featureServices();
-    modules.push_back(
-            std::make_unique<ReportsModule>(ReportsModule::Services{.reports = program.reports,
-                                                                    .expenses = program.expenses,
-                                                                    .hardware = program.hardware,
-                                                                    .settings = program.settings,
-                                                                    .auth = program.auth,
-                                                                    .router = program.router}));
+    modules.push_back(std::make_unique<ReportsModule>(
+            ReportsModule::Services{.reports = program.reports,
+                                    .expenses = program.expenses,
+                                    .hardware = program.hardware,
+                                    .dispatch = program.printDispatch,
+                                    .settings = program.settings,
+                                    .auth = program.auth,
+                                    .router = program.router}));
     registry.install(std::move(modules));
     const std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/expenses")));
     ASSERT_NE(qobject_cast<PosExpensesScreen *>(page.get()), nullptr);

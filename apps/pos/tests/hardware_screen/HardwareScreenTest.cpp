@@ -188,12 +188,12 @@ protected:
     std::unique_ptr<HardwareSettingsScreen> open(bool nfcAvailable = true)
     {
         nfcReader->setAvailable(nfcAvailable);
-        auto screen = std::make_unique<HardwareSettingsScreen>(
-                HardwareSettingsDeps{.services = {config, thermal, drawer, bridgeClient},
-                                     .nfc = *nfc,
-                                     .usbPrinters = [this] { return countedScan(); },
-                                     .serialPorts = [this] { return listedPorts(serialPorts); },
-                                     .go = [](const QString &) {}});
+        auto screen = std::make_unique<HardwareSettingsScreen>(HardwareSettingsDeps{
+                .services = {config, thermal, drawer, bridgeClient, programPrintDispatch()},
+                .nfc = *nfc,
+                .usbPrinters = [this] { return countedScan(); },
+                .serialPorts = [this] { return listedPorts(serialPorts); },
+                .go = [](const QString &) {}});
         screen->resize(1366, 768);
         screen->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));

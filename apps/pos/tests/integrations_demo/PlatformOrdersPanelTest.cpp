@@ -268,7 +268,7 @@ TEST_F(PlatformOrdersPanel, TheAcceptedLinesPrintOnceAtTheKitchen)
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
-                               printLayout);
+                               printLayout, programPrintDispatch());
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(programSecureStorage());
@@ -330,7 +330,7 @@ TEST_F(PlatformOrdersPanel, APlatformOrderOverTheSocketReachesTheKitchenOnce)
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
-                               printLayout);
+                               printLayout, programPrintDispatch());
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(programSecureStorage());

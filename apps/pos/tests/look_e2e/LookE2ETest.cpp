@@ -280,7 +280,7 @@ TEST(LookSession, TheNextStartOpensInTheStoredLook)
             services.lanSync(), terminal->assembly.frame(), services.themeService(),
             services.designScale(), services.secureStorage(), services.deviceConfigBackup(),
             services.router(), [&services]() -> SettingsService & { return services.settings(); },
-            services.diagnosticsLog());
+            services.diagnosticsLog(), services.database());
     QCoro::waitFor(steps.initTheme());
     QCoro::waitFor(steps.initUiScale());
     TerminalServices::current().router().go(QStringLiteral("/login"));

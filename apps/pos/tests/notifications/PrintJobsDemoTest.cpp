@@ -63,7 +63,7 @@ TEST(PrintJobsDemoTest, AQueuedJobIsClaimedPrintedAndAcknowledged)
     PrintLedger ledger(terminal.db);
     PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
-                               printLayout);
+                               printLayout, programPrintDispatch());
     ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     PrintRoutingService routing(programSecureStorage());

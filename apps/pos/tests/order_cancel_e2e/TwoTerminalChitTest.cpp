@@ -115,7 +115,8 @@ struct ChitTerminal
                   TerminalServices::current().printLedger(),
                   TerminalServices::current().orderService(),
                   TerminalServices::current().diagnosticsLog(),
-                  TerminalServices::current().printLayout())
+                  TerminalServices::current().printLayout(),
+                  TerminalServices::current().printDispatch())
     {
         waitOrThrow(lan.start(deviceId));
         waitOrThrow(device.start());

@@ -75,6 +75,7 @@ protected:
                                .routing = routingService,
                                .journal = programPrintJournal(),
                                .reprint = *reprint,
+                               .dispatch = programPrintDispatch(),
                                .api = *api,
                                .now = [this] { return clock; },
                                .network = quickNetwork(),

@@ -60,7 +60,7 @@ TEST_F(CupsDispatchTest, EveryFormOfAQueueNamePrintsTheDocumentThereAndJournalsI
                             QStringLiteral(" Kitchen ")};
     for (const QString &target : forms) {
         SCOPED_TRACE(target.toStdString());
-        EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(target, document)));
+        EXPECT_TRUE(QCoro::waitFor(programPrintDispatch().sendBytes(target, document)));
     }
     ASSERT_TRUE(spinUntil([&] { return printer.finishedCount() == 3; }, 20000))
             << s_cupsd->errorLog().right(2000).toStdString();
@@ -78,7 +78,7 @@ TEST_F(CupsDispatchTest, EveryFormOfAQueueNamePrintsTheDocumentThereAndJournalsI
 TEST_F(CupsDispatchTest, AnUnknownQueueIsAFailedPrintInTheJournal)
 {
     EXPECT_FALSE(QCoro::waitFor(
-            PrintDispatch::sendBytes(QStringLiteral("system:Nowhere"), QByteArray("x"))));
+            programPrintDispatch().sendBytes(QStringLiteral("system:Nowhere"), QByteArray("x"))));
     const QList<PrintJob> jobs = programPrintJournal().jobs();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_FALSE(jobs.first().ok);
@@ -90,7 +90,7 @@ TEST_F(CupsDispatchTest, AQueueIsReachableWhileItExistsAndIsNotStopped)
     FakeRawPrinter printer;
     addQueue(QStringLiteral("Bar"), printer.port());
     const auto check = [](const QString &target) {
-        return QCoro::waitFor(PrinterReachability::check(target));
+        return QCoro::waitFor(programPrinterReachability().check(target));
     };
     EXPECT_EQ(check(QStringLiteral("system:Bar")), true);
     EXPECT_EQ(check(QStringLiteral("printer:Bar")), true);

@@ -151,9 +151,9 @@ TEST_F(DispatchTest, ADocumentReachesANetworkPrinterAfterTheResetAndIsJournalled
     FakeRawPrinter printer;
     const QByteArray document = QByteArrayLiteral("\x1B\x42\x03\x03Salam\n\x1D\x56\x30");
     const QByteArray original = document;
-    const bool ok = QCoro::waitFor(
-            PrintDispatch::sendBytes(networkTarget(printer.port()), document,
-                                     {.label = QStringLiteral("Ödəniş çeki"), .network = network}));
+    const bool ok = QCoro::waitFor(programPrintDispatch().sendBytes(
+            networkTarget(printer.port()), document,
+            {.label = QStringLiteral("Ödəniş çeki"), .network = network}));
     EXPECT_TRUE(ok);
     EXPECT_EQ(document, original);
     ASSERT_TRUE(spinUntil([&] { return printer.finishedCount() == 1; }));
@@ -188,7 +188,7 @@ TEST_F(DispatchTest, TwoTargetsPrintAtOnceEachJournalledWithOneAuditOfTheWholeTe
     options.auditOrderNumber = QStringLiteral("7");
     options.auditStation = QStringLiteral("Mətbəx");
     options.network = network;
-    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "KOT", options)));
+    EXPECT_TRUE(QCoro::waitFor(programPrintDispatch().sendBytes(targets, "KOT", options)));
     EXPECT_TRUE(waitOrThrow(hardware.update(before)).ok());
     EXPECT_EQ(first.connections(), QList<QByteArray>{kDispatchInit + "KOT"});
     EXPECT_EQ(second.connections(), QList<QByteArray>{kDispatchInit + "KOT"});
@@ -221,7 +221,8 @@ TEST_F(DispatchTest, OneFailingTargetFailsTheCallWithoutHoldingUpTheOther)
 
     const QString targets =
             networkTarget(silent.port()) + QLatin1Char('|') + networkTarget(working.port());
-    EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(targets, "X", {.network = network})));
+    EXPECT_FALSE(
+            QCoro::waitFor(programPrintDispatch().sendBytes(targets, "X", {.network = network})));
     EXPECT_EQ(working.connections(), QList<QByteArray>{kDispatchInit + "X"});
     ASSERT_EQ(journal().size(), 2);
     // Newest first: the working printer finished long before the silent one.
@@ -245,7 +246,7 @@ TEST_F(DispatchTest, APrinterThatRefusesTwiceAndThenAcceptsPrintsAfterBothPauses
         }
     };
     EXPECT_TRUE(QCoro::waitFor(
-            PrintDispatch::sendBytes(networkTarget(port), "DOC", {.network = network})));
+            programPrintDispatch().sendBytes(networkTarget(port), "DOC", {.network = network})));
     ASSERT_TRUE(listening);
     ASSERT_TRUE(spinUntil([&] { return late.connections().value(0).size() == 5; }));
     EXPECT_EQ(late.connections(), QList<QByteArray>{kDispatchInit + "DOC"});
@@ -265,8 +266,8 @@ TEST_F(DispatchTest, APrinterThatRefusesTwiceAndThenAcceptsPrintsAfterBothPauses
 TEST_F(DispatchTest, APrinterThatNeverAcceptsFailsAfterThreeAttemptsWithTheLastError)
 {
     FakeRawPrinter refusing(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::refuse});
-    EXPECT_FALSE(QCoro::waitFor(
-            PrintDispatch::sendBytes(networkTarget(refusing.port()), "DOC", {.network = network})));
+    EXPECT_FALSE(QCoro::waitFor(programPrintDispatch().sendBytes(networkTarget(refusing.port()),
+                                                                 "DOC", {.network = network})));
     EXPECT_EQ(pauses, (QList<std::chrono::milliseconds>{500ms, 1000ms}));
     const QList<DiagEntry> added = newDiagnostics();
     ASSERT_EQ(added.size(), 1);
@@ -286,8 +287,8 @@ TEST_F(DispatchTest, APrinterThatReadsEveryByteAndThenClosesGetsTheTicketOnce)
     const QByteArray ticket(3000, 'k');
     FakeRawPrinter printer(FakeRawPrinter::Options{.mode = FakeRawPrinter::Mode::closeAfter,
                                                    .closeAfterBytes = ticket.size() + 2});
-    EXPECT_TRUE(QCoro::waitFor(
-            PrintDispatch::sendBytes(networkTarget(printer.port()), ticket, {.network = network})));
+    EXPECT_TRUE(QCoro::waitFor(programPrintDispatch().sendBytes(networkTarget(printer.port()),
+                                                                ticket, {.network = network})));
     spinUntil([] { return false; }, 200); // a resend would arrive meanwhile
     EXPECT_EQ(printer.connections(), QList<QByteArray>{kDispatchInit + ticket});
     EXPECT_TRUE(pauses.isEmpty());
@@ -314,7 +315,7 @@ TEST_F(DispatchTest, APrinterThatClosesHalfwayGetsTheWholeDocumentAgain)
         }
     };
     EXPECT_TRUE(QCoro::waitFor(
-            PrintDispatch::sendBytes(networkTarget(port), document, {.network = network})));
+            programPrintDispatch().sendBytes(networkTarget(port), document, {.network = network})));
     ASSERT_TRUE(listening);
     ASSERT_EQ(firstAttempt.size(), 1);
     EXPECT_LT(firstAttempt.first().size(), document.size());
@@ -333,7 +334,8 @@ TEST_F(DispatchTest, TargetsWithoutAByteTransportFailAndAreJournalledAsFailed)
     for (const auto &[target, journalled] : cases) {
         SCOPED_TRACE(target.toStdString());
         programPrintJournal().clear();
-        EXPECT_FALSE(QCoro::waitFor(PrintDispatch::sendBytes(target, "DOC", {.network = network})));
+        EXPECT_FALSE(QCoro::waitFor(
+                programPrintDispatch().sendBytes(target, "DOC", {.network = network})));
         ASSERT_EQ(journal().size(), 1);
         EXPECT_EQ(journal().first().target, journalled);
         EXPECT_FALSE(journal().first().ok);
@@ -345,8 +347,8 @@ TEST_F(DispatchTest, TargetsWithoutAByteTransportFailAndAreJournalledAsFailed)
 TEST_F(DispatchTest, JournalOffLeavesNoEntry)
 {
     FakeRawPrinter printer;
-    EXPECT_TRUE(QCoro::waitFor(PrintDispatch::sendBytes(networkTarget(printer.port()), "K",
-                                                        {.journal = false, .network = network})));
+    EXPECT_TRUE(QCoro::waitFor(programPrintDispatch().sendBytes(
+            networkTarget(printer.port()), "K", {.journal = false, .network = network})));
     EXPECT_TRUE(journal().isEmpty());
 }
 
@@ -359,7 +361,7 @@ TEST_F(DispatchTest, ContentOnANativePrinterPrintsOnlyTheTextThenTheCut)
         {"type": "qr", "data": "https://menu.example/1", "size": 6}
     ])");
     EXPECT_TRUE(QCoro::waitFor(
-            PrintDispatch::send(networkTarget(printer.port()), content, 80, network)));
+            programPrintDispatch().send(networkTarget(printer.port()), content, 80, network)));
     AsciiGenerator g(PaperSize::Mm80);
     const QByteArray expected = kDispatchInit
             + g.text(QStringLiteral("Cay"), styled(false, false, PrintAlign::Left, 2, 1)) + g.cut();
@@ -376,7 +378,7 @@ TEST_F(DispatchTest, ContentWithAFeedOfAPartLineIsAFailedPrintNotAnError)
     const QJsonArray content =
             dispatchContentOf(R"([{"type": "text", "text": "A"}, {"type": "feed", "lines": 1.5}])");
     EXPECT_FALSE(QCoro::waitFor(
-            PrintDispatch::send(networkTarget(printer.port()), content, 80, network)));
+            programPrintDispatch().send(networkTarget(printer.port()), content, 80, network)));
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(printer.connectionCount(), 0);
 }
@@ -388,9 +390,9 @@ TEST_F(DispatchTest, ContentForABridgeTargetGoesToTheBridgeAndNativeOnesPrintBes
     programPrintBridge().setBaseUrl(bridge.baseUrl());
     FakeRawPrinter printer;
     const QJsonArray content = dispatchContentOf(R"([{"type": "text", "text": "Salam"}])");
-    EXPECT_TRUE(QCoro::waitFor(
-            PrintDispatch::send(QStringLiteral("usb:bridge-1|") + networkTarget(printer.port()),
-                                content, 58, network)));
+    EXPECT_TRUE(QCoro::waitFor(programPrintDispatch().send(QStringLiteral("usb:bridge-1|")
+                                                                   + networkTarget(printer.port()),
+                                                           content, 58, network)));
     ASSERT_EQ(bridge.requestsTo(QStringLiteral("/print")).size(), 1);
     EXPECT_EQ(bridge.requestsTo(QStringLiteral("/print")).first().json().value("target"),
               QJsonValue(QStringLiteral("usb:bridge-1")));

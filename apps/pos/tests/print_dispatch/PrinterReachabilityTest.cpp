@@ -26,7 +26,7 @@ protected:
 
 std::optional<bool> check(const std::optional<QString> &target)
 {
-    return QCoro::waitFor(PrinterReachability::check(target));
+    return QCoro::waitFor(programPrinterReachability().check(target));
 }
 
 TEST_F(ReachabilityTest, TargetsAreJudgedByTheirForm)

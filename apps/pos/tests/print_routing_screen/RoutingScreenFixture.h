@@ -111,6 +111,7 @@ public:
                                  .lan = lan,
                                  .categories = selling->categories(),
                                  .bridge = bridge,
+                                 .dispatch = programPrintDispatch(),
                                  .printers = printers,
                                  .scanNetwork = scanNetwork,
                                  .installPrinter = installPrinter,

@@ -5,10 +5,14 @@
 #include "QtPrinters.h"
 
 #include "platform/api/ApiClient.h"
+#include "core/hardware/config/HardwareConfigService.h"
+#include "core/hardware/drawer/CashDrawerService.h"
 #include "core/hardware/printer/PrintAudit.h"
 #include "core/sync/SyncServiceInterface.h"
 #include "platform/storage/AppSecureStorage.h"
 #include "platform/support/DiagnosticsLog.h"
+#include "printing/PrintLayout.h"
+#include "printing/ThermalPrinterService.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QCoroTask>
@@ -113,6 +117,38 @@ TEST_F(PrintAuditTest, PostsTheRecordWithItsKeysInOrder)
         EXPECT_EQ(entry.category, QStringLiteral("printer"));
         EXPECT_EQ(entry.level, QStringLiteral("info"));
         EXPECT_EQ(entry.message, PrintAudit::diagnosticsText(c.event, terminal));
+    }
+}
+
+// The audit object posts through its own client and names the terminal as
+// the hardware configuration calls it when each record is made.
+TEST_F(PrintAuditTest, TheAuditNamesTheTerminalAsTheConfigurationHasItAtEachRecord)
+{
+    backend.onJson("POST", "/api/v1/print-events", 201, QJsonObject{});
+    PrintLayoutHolder printLayout;
+    ThermalPrinterService printer{printLayout};
+    CashDrawerService drawer;
+    HardwareConfigService hardware(programSecureStorage(), printer, printLayout, drawer);
+    waitOrThrow(hardware.ready());
+    PrintAudit audit(*api, hardware);
+
+    const QList<QPair<QString, QString>> names{
+            {QString(), QStringLiteral("POS")},
+            {QStringLiteral(" Kassa 2 "), QStringLiteral("Kassa 2")}};
+    for (const auto &[configured, written] : names) {
+        SCOPED_TRACE(configured.toStdString());
+        HardwareConfig config = hardware.state();
+        config.terminalName = configured;
+        ASSERT_TRUE(waitOrThrow(hardware.update(config)));
+        backend.clearRequests();
+        waitOrThrow(audit.record(kot(QStringLiteral("9")), &device));
+        const auto requests = backend.requestsTo("/api/v1/print-events");
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests.first().body,
+                  PrintAudit::recordText(kot(QStringLiteral("9")), QStringLiteral("pos-1717"),
+                                         written));
+        EXPECT_EQ(DiagnosticsLog::instance().entries().first().message,
+                  PrintAudit::diagnosticsText(kot(QStringLiteral("9")), written));
     }
 }
 

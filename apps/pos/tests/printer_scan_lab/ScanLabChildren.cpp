@@ -5,6 +5,8 @@
 
 #include "DisposableCupsd.h"
 
+#include "fixtures/ProgramServices.h"
+
 #include "core/hardware/HardwareActions.h"
 #include "printing/PrintBridgeClient.h"
 #include "printing/PrinterDiscovery.h"
@@ -99,8 +101,8 @@ QJsonObject installAndPrint(const QString &address)
     cupsd.runTool(QStringLiteral("lpstat"), {QStringLiteral("-v")});
     report.insert("queues", cupsd.lastToolOutput());
     PrintBridgeClient noBridge(QUrl(QStringLiteral("http://127.0.0.1:1")));
-    const TargetTestOutcome outcome = QCoro::waitFor(
-            testPrintTarget(QStringLiteral("system:") + name, HardwareConfig{}, noBridge));
+    const TargetTestOutcome outcome = QCoro::waitFor(testPrintTarget(
+            QStringLiteral("system:") + name, HardwareConfig{}, noBridge, programPrintDispatch()));
     report.insert("printed", outcome.kind == TargetTestOutcome::Kind::sent);
     // The print service ends with this program: first the job leaves its queue.
     const bool sent = QTest::qWaitFor(

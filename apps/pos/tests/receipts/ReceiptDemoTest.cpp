@@ -36,7 +36,8 @@ TEST_F(ReceiptDemo, APaidOrderPrintsTheFiscalIdTheServerIssued)
                                  .events = terminal.events,
                                  .directPrinter = program.directPrinter,
                                  .bridge = program.bridge,
-                                 .drawer = program.drawer});
+                                 .drawer = program.drawer,
+                                 .dispatch = program.dispatch});
 
     CartItem tea;
     tea.product = CartProduct{.id = QStringLiteral("prd_tea"),

@@ -4,6 +4,7 @@
 #include "fixtures/ReceiptsFixture.h"
 #include "fixtures/SteppedClock.h"
 
+#include "printing/PrintJournal.h"
 #include "printing/PrintText.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,33 @@ TEST_F(ReceiptPrint, TrailingBlankLinesFollowAReceiptTheTerminalPrintsItself)
     }
     EXPECT_EQ(contents.at(0).size(), contents.at(1).size());
     EXPECT_EQ(contents.at(0).last(), contents.at(1).last());
+}
+
+// A receipt the terminal prints itself keeps its journal entry and its audit
+// line, naming the printer it went to.
+TEST_F(ReceiptPrint, AReceiptTheTerminalPrintsItselfIsJournalledAndAudited)
+{
+    const OrderEntity sale = storedSale();
+    FakeRawPrinter printer;
+    const QString target = networkTarget(printer);
+    programPrintJournal().clear();
+    const qsizetype diagnosticsBefore = DiagnosticsLog::instance().entries().size();
+    EXPECT_TRUE(printReceipt(usbMode(target), sale, true));
+    ASSERT_TRUE(printed(printer));
+
+    const QList<PrintJob> jobs = programPrintJournal().jobs();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs.first().target, target);
+    EXPECT_EQ(jobs.first().label, QStringLiteral("Ödəniş çeki"));
+    EXPECT_TRUE(jobs.first().ok);
+    EXPECT_EQ(jobs.first().bytes, printer.connections().first());
+    // The log holds its newest entries first.
+    const QList<DiagEntry> &all = DiagnosticsLog::instance().entries();
+    const QList<DiagEntry> added = all.mid(0, all.size() - diagnosticsBefore);
+    EXPECT_TRUE(std::any_of(added.begin(), added.end(), [&](const DiagEntry &entry) {
+        return entry.message.contains(QStringLiteral("[RECEIPT] RECEIPT"))
+                && entry.message.contains(target);
+    }));
 }
 
 TEST_F(ReceiptPrint, AReprintNeverWaitsAndSaysItIsACopy)

@@ -14,6 +14,7 @@
 #include "core/reports/ReportPrintRun.h"
 #include "core/reports/ReportsService.h"
 #include "platform/storage/AppSecureStorage.h"
+#include "printing/PrintJournal.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QDir>
@@ -72,8 +73,8 @@ public:
                         },
                 .send =
                         [this](QString t, QJsonArray content, int width) {
-                            return PrintDispatch::send(std::move(t), std::move(content), width,
-                                                       network);
+                            return programPrintDispatch().send(std::move(t), std::move(content),
+                                                               width, network);
                         },
                 .open =
                         [this](const QString &path) {
@@ -110,13 +111,15 @@ public:
     PrintDispatch::NetworkSettings network;
 };
 
+// Each printer also gets its entry in the terminal's print journal.
 TEST_F(ReportPrintRunTest, ThermalReachesEveryPrinterAndKeepsItsTextCopy)
 {
     FakeRawPrinter first;
     FakeRawPrinter second;
-    const QString targets = QStringLiteral("network:127.0.0.1:%1|network:127.0.0.1:%2")
-                                    .arg(first.port())
-                                    .arg(second.port());
+    const QString firstTarget = QStringLiteral("network:127.0.0.1:%1").arg(first.port());
+    const QString secondTarget = QStringLiteral("network:127.0.0.1:%1").arg(second.port());
+    const QString targets = firstTarget + QLatin1Char('|') + secondTarget;
+    programPrintJournal().clear();
     const ReportPrintOutcome outcome = waitOrThrow(
             runReportPrint(*service, sources(targets), job(ReportPrintFormat::thermal)));
     EXPECT_TRUE(outcome.close);
@@ -125,6 +128,15 @@ TEST_F(ReportPrintRunTest, ThermalReachesEveryPrinterAndKeepsItsTextCopy)
             [&] { return first.finishedCount() == 1 && second.finishedCount() == 1; }, 10000));
     const QStringList lines = printedLines(first.connections().value(0));
     EXPECT_EQ(lines, printedLines(second.connections().value(0)));
+    QStringList journalled;
+    for (const PrintJob &entry : programPrintJournal().jobs()) {
+        EXPECT_TRUE(entry.ok) << entry.target.toStdString();
+        journalled << entry.target;
+    }
+    journalled.sort();
+    QStringList expectedTargets{firstTarget, secondTarget};
+    expectedTargets.sort();
+    EXPECT_EQ(journalled, expectedTargets);
     for (const QString &expected :
          {QStringLiteral("Deniz"), QStringLiteral("SATIS HESABATI"), QStringLiteral("6 mart 2024"),
           QStringLiteral("Dovriyye             1234.50 AZN"), QStringLiteral("Sifaris"),

@@ -169,9 +169,9 @@ public:
                                         },
                                 .send =
                                         [this](QString targets, QJsonArray content, int width) {
-                                            return PrintDispatch::send(std::move(targets),
-                                                                       std::move(content), width,
-                                                                       network);
+                                            return programPrintDispatch().send(std::move(targets),
+                                                                               std::move(content),
+                                                                               width, network);
                                         },
                                 .open =
                                         [this](const QString &path) {

@@ -153,6 +153,7 @@ std::unique_ptr<HardwareModule> hardwareModuleOf(TerminalServices &owner)
             .storage = owner.secureStorage(),
             .printer = owner.thermalPrinter(),
             .bridge = [&owner]() -> PrintBridgeClient & { return owner.printBridge(); },
+            .dispatch = [&owner]() -> PrintDispatch & { return owner.printDispatch(); },
             .api = owner.apiClient(),
             .sync = [&owner]() -> SyncService & { return owner.sync(); },
             .router = owner.router()});

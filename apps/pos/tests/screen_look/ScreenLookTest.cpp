@@ -574,6 +574,7 @@ protected:
                                 .routing = TerminalServices::current().printRouting(),
                                 .journal = programPrintJournal(),
                                 .reprint = *reprint,
+                                .dispatch = TerminalServices::current().printDispatch(),
                                 .api = *api},
                 tab);
     }
@@ -823,6 +824,7 @@ protected:
                              .lan = masterLan,
                              .hardware = TerminalServices::current().hardwareConfig(),
                              .routing = TerminalServices::current().printRouting(),
+                             .dispatch = TerminalServices::current().printDispatch(),
                              .version = QStringLiteral("2.8.0"),
                              .back = [] {}});
                  },
@@ -837,6 +839,7 @@ protected:
                              .lan = masterLan,
                              .hardware = TerminalServices::current().hardwareConfig(),
                              .routing = TerminalServices::current().printRouting(),
+                             .dispatch = TerminalServices::current().printDispatch(),
                              .version = QStringLiteral("2.8.0"),
                              .back = [] {}});
                  },

@@ -228,6 +228,7 @@ protected:
                                 .lan = lan,
                                 .hardware = TerminalServices::current().hardwareConfig(),
                                 .routing = TerminalServices::current().printRouting(),
+                                .dispatch = TerminalServices::current().printDispatch(),
                                 .version = QStringLiteral("2.8.0"),
                                 .back = [this] { ++backs; }});
         screen->resize(1366, 768);

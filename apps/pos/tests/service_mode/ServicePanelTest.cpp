@@ -13,8 +13,10 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/hardware/config/PrintRoutingService.h"
 #include "core/hardware/diagnostics/ServiceModePassword.h"
+#include "core/hardware/printer/PrintDispatch.h"
 #include "platform/storage/AppSecureStorage.h"
 #include "platform/support/DiagnosticsLog.h"
+#include "printing/PrintJournal.h"
 #include "theme/AppTheme.h"
 #include "features/servicemode/ServiceErrorLogTab.h"
 #include "features/servicemode/ServiceModeScreen.h"
@@ -119,8 +121,17 @@ protected:
                                 .lan = lan,
                                 .hardware = TerminalServices::current().hardwareConfig(),
                                 .routing = TerminalServices::current().printRouting(),
+                                .dispatch = TerminalServices::current().printDispatch(),
                                 .version = QStringLiteral("2.8.0"),
                                 .back = [] {}};
+    }
+
+    ServicePrinterTabDeps printerTabDeps()
+    {
+        return {.hardware = TerminalServices::current().hardwareConfig(),
+                .routing = TerminalServices::current().printRouting(),
+                .lan = lan,
+                .dispatch = TerminalServices::current().printDispatch()};
     }
 
     AppSecureStorage storage;
@@ -192,9 +203,7 @@ TEST_F(ServicePanelTest, PullingThePrinterTabDownProbesTheDestinationsAgain)
     config.printerPort = printer.port();
     ASSERT_TRUE(waitOrThrow(hardware.update(config)).ok());
     {
-        ServicePrinterTab tab({.hardware = hardware,
-                               .routing = TerminalServices::current().printRouting(),
-                               .lan = lan});
+        ServicePrinterTab tab(printerTabDeps());
         tab.resize(1000, 700);
         tab.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return printer.connectionCount() > 0 && !tab.isBusy(); },
@@ -212,6 +221,40 @@ TEST_F(ServicePanelTest, PullingThePrinterTabDownProbesTheDestinationsAgain)
                 10000));
         ASSERT_FALSE(tab.rows().isEmpty());
         EXPECT_TRUE(tab.rows().first().probe.has_value());
+    }
+    ASSERT_TRUE(waitOrThrow(hardware.update(before)).ok());
+}
+
+// A destination's test print goes the terminal's print road: the page reaches
+// the printer and the journal keeps its entry.
+TEST_F(ServicePanelTest, ATestPrintReachesThePrinterAndTheJournal)
+{
+    FakeRawPrinter printer;
+    HardwareConfigService &hardware = TerminalServices::current().hardwareConfig();
+    const HardwareConfig before = hardware.state();
+    HardwareConfig config = before;
+    config.printerMode = PrinterMode::network;
+    config.printerTarget = QStringLiteral("127.0.0.1");
+    config.printerPort = printer.port();
+    config.paperWidth = 80;
+    ASSERT_TRUE(waitOrThrow(hardware.update(config)).ok());
+    PrintJournal &journal = TerminalServices::current().printJournal();
+    journal.clear();
+    {
+        ServicePrinterTab tab(printerTabDeps());
+        tab.resize(1000, 700);
+        tab.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.rows().isEmpty() && !tab.isBusy(); }, 10000));
+        const QString target = QStringLiteral("network:127.0.0.1:%1").arg(printer.port());
+        ASSERT_EQ(tab.rows().first().resolvedTarget, target);
+        auto *test = tab.findChild<QPushButton *>(QStringLiteral("svcTestPrint"));
+        ASSERT_NE(test, nullptr);
+        test->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !journal.jobs().isEmpty(); }, 10000));
+        const PrintJob entry = journal.jobs().first();
+        EXPECT_EQ(entry.target, target);
+        EXPECT_TRUE(entry.ok);
+        EXPECT_EQ(entry.bytes, QByteArray("\x1B\x40", 2) + PrintDispatch::testBytes(80));
     }
     ASSERT_TRUE(waitOrThrow(hardware.update(before)).ok());
 }
@@ -277,6 +320,7 @@ TEST_F(ServicePanelTest, RendersOfTheGateAndEachTab)
                                 .lan = lan,
                                 .hardware = TerminalServices::current().hardwareConfig(),
                                 .routing = TerminalServices::current().printRouting(),
+                                .dispatch = TerminalServices::current().printDispatch(),
                                 .version = QStringLiteral("2.8.0"),
                                 .back = [] {}});
         gate.show();

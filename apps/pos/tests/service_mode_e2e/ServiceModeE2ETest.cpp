@@ -70,6 +70,7 @@ TEST(ServiceModeEndToEnd, EveryConfiguredDestinationShowsReady)
                                             .log = program.diagnostics,
                                             .hardware = program.hardware,
                                             .routing = program.printRouting,
+                                            .dispatch = program.printDispatch,
                                             .router = program.router}));
         registry.install(std::move(modules));
         std::unique_ptr<QWidget> page(AppPages::build(QStringLiteral("/settings/service-mode")));

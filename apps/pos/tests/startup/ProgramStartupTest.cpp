@@ -51,7 +51,8 @@ TEST_F(ProgramStartup, AnUnreadableDatabaseEndsOnTheFatalPageWithOneStartupLog)
             lan, frame.services(), TerminalServices::current().themeService(),
             TerminalServices::current().designScale(), TerminalServices::current().secureStorage(),
             TerminalServices::current().deviceConfigBackup(), TerminalServices::current().router(),
-            ownerSettings, TerminalServices::current().diagnosticsLog());
+            ownerSettings, TerminalServices::current().diagnosticsLog(),
+            TerminalServices::current().database());
     EXPECT_FALSE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<FatalErrorPage *>(steps.window()->centralWidget()), nullptr);
@@ -93,7 +94,8 @@ TEST_F(ProgramStartup, ADamagedBackupFileDoesNotStopStartUpAndTheRootIsShown)
             lan, services, TerminalServices::current().themeService(),
             TerminalServices::current().designScale(), TerminalServices::current().secureStorage(),
             TerminalServices::current().deviceConfigBackup(), TerminalServices::current().router(),
-            ownerSettings, TerminalServices::current().diagnosticsLog());
+            ownerSettings, TerminalServices::current().diagnosticsLog(),
+            TerminalServices::current().database());
     EXPECT_TRUE(QCoro::waitFor(runStartup(steps)));
     ASSERT_NE(steps.window(), nullptr);
     EXPECT_NE(qobject_cast<VelmoraApp *>(steps.window()->centralWidget()), nullptr);
@@ -116,7 +118,8 @@ TEST_F(ProgramStartup, TheWindowShowsTheSplashColourBeforeTheRootExists)
             lan, frame.services(), TerminalServices::current().themeService(),
             TerminalServices::current().designScale(), TerminalServices::current().secureStorage(),
             TerminalServices::current().deviceConfigBackup(), TerminalServices::current().router(),
-            ownerSettings, TerminalServices::current().diagnosticsLog());
+            ownerSettings, TerminalServices::current().diagnosticsLog(),
+            TerminalServices::current().database());
     steps.initWindow(QStringLiteral("Velmora Terminal"), 1280, 720);
     ASSERT_NE(steps.window(), nullptr);
     steps.window()->resize(1280, 720);

@@ -5,6 +5,7 @@
 #include "ChildTempFolder.h"
 #include "LanTestNetwork.h"
 
+#include "fixtures/ProgramServices.h"
 #include "core/hardware/printer/PrinterReachability.h"
 #include "core/status/SystemStatus.h"
 
@@ -158,8 +159,8 @@ TEST(StatusLabChildren, PlayTheirRole)
     }
     QElapsedTimer timer;
     timer.start();
-    const std::optional<bool> reachable =
-            QCoro::waitFor(SystemStatus::checkPrinter(qEnvironmentVariable(kStatusLabTarget)));
+    const std::optional<bool> reachable = QCoro::waitFor(SystemStatus::checkPrinter(
+            programPrinterReachability(), qEnvironmentVariable(kStatusLabTarget)));
     const QByteArray word = !reachable ? "none" : *reachable ? "online" : "unreachable";
     sayStatusLine("@answer " + word + ' ' + QByteArray::number(timer.elapsed()));
 }

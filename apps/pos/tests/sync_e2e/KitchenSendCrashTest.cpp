@@ -202,10 +202,13 @@ TEST(KitchenSendCrashChild, SendsOrdersUntilKilled)
                                  .directPrinter = program.directPrinter,
                                  .bridge = program.bridge,
                                  .drawer = program.drawer,
+                                 .dispatch = program.dispatch,
                                  .network = quick});
-    KitchenSend sends(
-            terminal.db, orders,
-            {.events = terminal.events, .directPrinter = program.directPrinter, .network = quick});
+    KitchenSend sends(terminal.db, orders,
+                      {.events = terminal.events,
+                       .directPrinter = program.directPrinter,
+                       .dispatch = program.dispatch,
+                       .network = quick});
     FakeRawPrinter kitchen, bar;
     FakeRawPrinter broken(FakeRawPrinter::Options{.mode = FakeRawPrinterMode::refuse});
     const auto target = [](const FakeRawPrinter &printer) {

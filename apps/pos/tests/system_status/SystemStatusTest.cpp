@@ -304,7 +304,8 @@ TEST_F(SystemStatusChecks, EachTargetGetsItsAnswer)
     plain.close();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(waitOrThrow(SystemStatus::checkPrinter(c.target)), c.reachable);
+        EXPECT_EQ(waitOrThrow(SystemStatus::checkPrinter(programPrinterReachability(), c.target)),
+                  c.reachable);
     }
 }
 
@@ -392,23 +393,24 @@ TEST_F(StatusScreenTest, EveryRowEndsWithAnAnswerAndASecondRefreshWaits)
     SocketStatusNotifier realtime(socket);
     int checks = 0;
     int counts = 0;
-    screen = std::make_unique<StatusScreen>(
-            StatusScreenSources{.connection = connection,
-                                .socket = realtime,
-                                .hardware = TerminalServices::current().hardwareConfig(),
-                                .routing = TerminalServices::current().printRouting(),
-                                .lan = TerminalServices::current().lanSync(),
-                                .version = QStringLiteral("1.0.0"),
-                                .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
-                                    ++counts;
-                                    co_return std::nullopt;
-                                },
-                                .checkPrinter =
-                                        [&checks](QString target) {
-                                            ++checks;
-                                            return SystemStatus::checkPrinter(std::move(target));
-                                        },
-                                .back = {}});
+    screen = std::make_unique<StatusScreen>(StatusScreenSources{
+            .connection = connection,
+            .socket = realtime,
+            .hardware = TerminalServices::current().hardwareConfig(),
+            .routing = TerminalServices::current().printRouting(),
+            .lan = TerminalServices::current().lanSync(),
+            .version = QStringLiteral("1.0.0"),
+            .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
+                ++counts;
+                co_return std::nullopt;
+            },
+            .checkPrinter =
+                    [&checks](QString target) {
+                        ++checks;
+                        return SystemStatus::checkPrinter(programPrinterReachability(),
+                                                          std::move(target));
+                    },
+            .back = {}});
     screen->resize(1366, 768);
     screen->show();
 
@@ -459,6 +461,11 @@ TEST_F(StatusScreenTest, NothingConfiguredShowsOnlyTheNotice)
             .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
+            .checkPrinter =
+                    [](QString target) {
+                        return SystemStatus::checkPrinter(programPrinterReachability(),
+                                                          std::move(target));
+                    },
             .back = {}});
     screen->show();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -482,18 +489,23 @@ TEST_F(StatusScreenTest, VersionAndLanRoleFollowTheirSources)
     FakeLanSync lan;
     lan.currentRole = LanRole::slave;
     int counts = 0;
-    screen = std::make_unique<StatusScreen>(
-            StatusScreenSources{.connection = connection,
-                                .socket = realtime,
-                                .hardware = TerminalServices::current().hardwareConfig(),
-                                .routing = TerminalServices::current().printRouting(),
-                                .lan = lan,
-                                .version = QStringLiteral("2.8.0"),
-                                .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
-                                    ++counts;
-                                    co_return 0;
-                                },
-                                .back = {}});
+    screen = std::make_unique<StatusScreen>(StatusScreenSources{
+            .connection = connection,
+            .socket = realtime,
+            .hardware = TerminalServices::current().hardwareConfig(),
+            .routing = TerminalServices::current().printRouting(),
+            .lan = lan,
+            .version = QStringLiteral("2.8.0"),
+            .unsentCount = [&counts]() -> QCoro::Task<std::optional<qint64>> {
+                ++counts;
+                co_return 0;
+            },
+            .checkPrinter =
+                    [](QString target) {
+                        return SystemStatus::checkPrinter(programPrinterReachability(),
+                                                          std::move(target));
+                    },
+            .back = {}});
     screen->show();
     EXPECT_EQ(detail(QStringLiteral("statusVersion")), QStringLiteral("2.8.0"));
     EXPECT_FALSE(
@@ -562,6 +574,11 @@ TEST_F(StatusScreenTest, ParkedEntriesAreListedAndOnlyAManagerMaySendThemAgain)
                 .lan = TerminalServices::current().lanSync(),
                 .version = QStringLiteral("1.0.0"),
                 .unsentCount = [&store] { return SystemStatus::unsentCount(store); },
+                .checkPrinter =
+                        [](QString target) {
+                            return SystemStatus::checkPrinter(programPrinterReachability(),
+                                                              std::move(target));
+                        },
                 .back = {},
                 .parked = {.load = [&store] { return ParkedEntries::list(store); },
                            .mayManage = [manager] { return manager; },
@@ -631,7 +648,8 @@ TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
             {QStringLiteral("system:Nowhere"), false},
     };
     for (const auto &[target, reachable] : targets)
-        EXPECT_EQ(waitOrThrow(SystemStatus::checkPrinter(target)), reachable)
+        EXPECT_EQ(waitOrThrow(SystemStatus::checkPrinter(programPrinterReachability(), target)),
+                  reachable)
                 << target.toStdString();
 
     HardwareConfig hardware;
@@ -652,6 +670,11 @@ TEST_F(StatusScreenTest, PrintServiceQueuesAnswerByTheirState)
             .lan = TerminalServices::current().lanSync(),
             .version = QStringLiteral("1.0.0"),
             .unsentCount = []() -> QCoro::Task<std::optional<qint64>> { co_return 0; },
+            .checkPrinter =
+                    [](QString target) {
+                        return SystemStatus::checkPrinter(programPrinterReachability(),
+                                                          std::move(target));
+                    },
             .back = {}});
     screen->show();
     const auto answered = [&] {

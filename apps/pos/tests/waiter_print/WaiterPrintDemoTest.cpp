@@ -89,7 +89,7 @@ TEST(WaiterPrintDemoTest, AHandheldsOrderPrintsItsTicketsAndCopyOnceOnThisTermin
     PrintLedger ledger(terminal.db);
     const PrintLayoutHolder printLayout;
     WaiterOrderPrinter printer(terminal.api, terminal.db, ledger, orders, terminal.diagnostics,
-                               printLayout);
+                               printLayout, programPrintDispatch());
 
     FakeRawPrinter mainPrinter;
     FakeRawPrinter kitchenPrinter;

@@ -30,8 +30,6 @@ public:
     // follows no redirect off the bridge.
     static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
 
-    // The terminal's (defined with the terminal's services).
-    static PrintBridgeClient &instance();
     static QUrl defaultBaseUrl(); // http://127.0.0.1:9555
 
     explicit PrintBridgeClient(QUrl baseUrl = defaultBaseUrl());

@@ -66,9 +66,6 @@ public:
     static constexpr int kMaxJobs = 40;
     static constexpr qsizetype kMaxBytes = 16384;
 
-    // The terminal's (defined with the terminal's services).
-    static PrintJournal &instance();
-
     // Another file (tests); empty: the documents folder.
     explicit PrintJournal(QString filePath = {}, QObject *parent = nullptr);
     // Waits for the rewrite under way and writes the state still waiting.

@@ -49,6 +49,8 @@ class OrderService;
 class PashaBankPaymentService;
 class PaymentMethodsService;
 class PrintBridgeClient;
+class PrintDispatch;
+class PrinterReachability;
 class PrintJournal;
 class PrintLedger;
 class PrintRoutingService;
@@ -157,6 +159,11 @@ struct FeatureServices
     std::function<ConnectionStatusNotifier &()> connectionStatus;
     std::function<SyncService &()> sync;
     std::function<PrintBridgeClient &()> printBridge;
+    // The road of every print of the terminal, with its journal and audit, and
+    // the check whether a printer answers; made at their first use, over the
+    // print bridge.
+    std::function<PrintDispatch &()> printDispatch;
+    std::function<PrinterReachability &()> printerReachability;
     // What was printed, with the outcome, for the print centre and its reprints.
     PrintJournal &printJournal;
     // Where the screens write the problems they meet.

@@ -4,20 +4,9 @@
 #include "core/app/TerminalServices.h"
 
 #include "platform/api/ApiClient.h"
-#include "printing/PrintBridgeClient.h"
-#include "printing/PrintJournal.h"
 
 ApiClient &ApiClient::instance()
 {
     return TerminalServices::current().apiClient();
 }
 
-PrintBridgeClient &PrintBridgeClient::instance()
-{
-    return TerminalServices::current().printBridge();
-}
-
-PrintJournal &PrintJournal::instance()
-{
-    return TerminalServices::current().printJournal();
-}

@@ -26,7 +26,9 @@
 #include "core/hardware/drawer/CashDrawerService.h"
 #include "printing/PrintBridgeClient.h"
 #include "printing/PrintJournal.h"
+#include "core/hardware/printer/PrintAudit.h"
 #include "core/hardware/printer/PrintLedger.h"
+#include "core/hardware/printer/PrinterReachability.h"
 #include "printing/ThermalPrinterService.h"
 #include "core/orderprinting/waiter/WaiterOrderPrinter.h"
 #include "core/orderprinting/waiter/WaiterPrinterDeviceService.h"
@@ -249,6 +251,10 @@ TerminalServices::~TerminalServices()
     m_orderService.reset();
     m_orderReceipts.reset(); // after the order service, which prints through them
     m_ekassa.reset();        // after the order's receipts, which use both
+    // After the order's receipts; nothing that holds them prints from here on.
+    m_printDispatch.reset();
+    m_printAudit.reset();
+    m_printerReachability.reset();
     m_printBridge.reset();
     m_comboCategoryRepository.reset();
     m_comboRepository.reset();
@@ -447,9 +453,10 @@ OrderReceipts &TerminalServices::orderReceipts()
 KitchenSend &TerminalServices::kitchenSend()
 {
     return onFirstUse(m_kitchenSend, "KitchenSend", [this] {
-        return std::make_unique<KitchenSend>(
-                database(), orderService(),
-                KitchenSend::Peers{.events = eventReporter(), .directPrinter = thermalPrinter()});
+        return std::make_unique<KitchenSend>(database(), orderService(),
+                                             KitchenSend::Peers{.events = eventReporter(),
+                                                                .directPrinter = thermalPrinter(),
+                                                                .dispatch = printDispatch()});
     });
 }
 
@@ -459,7 +466,8 @@ OrderReceipts::PrintPeers TerminalServices::printPeers()
             .events = eventReporter(),
             .directPrinter = thermalPrinter(),
             .bridge = printBridge(),
-            .drawer = cashDrawer()};
+            .drawer = cashDrawer(),
+            .dispatch = printDispatch()};
 }
 
 RecentLocalPrints &TerminalServices::recentLocalPrints()
@@ -518,6 +526,20 @@ PrintBridgeClient &TerminalServices::printBridge()
 {
     return onFirstUse(m_printBridge, "PrintBridgeClient",
                       [] { return std::make_unique<PrintBridgeClient>(); });
+}
+
+PrintDispatch &TerminalServices::printDispatch()
+{
+    return onFirstUse(m_printDispatch, "PrintDispatch", [this] {
+        m_printAudit = std::make_unique<PrintAudit>(apiClient(), hardwareConfig());
+        return std::make_unique<PrintDispatch>(printBridge(), printJournal(), *m_printAudit);
+    });
+}
+
+PrinterReachability &TerminalServices::printerReachability()
+{
+    return onFirstUse(m_printerReachability, "PrinterReachability",
+                      [this] { return std::make_unique<PrinterReachability>(printBridge()); });
 }
 
 HardwareConfigService &TerminalServices::hardwareConfig()
@@ -653,6 +675,10 @@ FeatureServices TerminalServices::featureServices()
             },
             .sync = [this]() -> SyncService & { return sync(); },
             .printBridge = [this]() -> PrintBridgeClient & { return printBridge(); },
+            .printDispatch = [this]() -> PrintDispatch & { return printDispatch(); },
+            .printerReachability = [this]() -> PrinterReachability & {
+                return printerReachability();
+            },
             .printJournal = printJournal(),
             .diagnostics = diagnosticsLog()};
 }
@@ -676,7 +702,7 @@ NotificationNotifier &TerminalServices::notifications()
     return onFirstUse(m_notifications, "NotificationNotifier", [this] {
         m_notificationPrinter = std::make_unique<WaiterOrderPrinter>(
                 apiClient(), database(), printLedger(), orderService(), diagnosticsLog(),
-                printLayout());
+                printLayout(), printDispatch());
         NotificationNotifier::Deps deps;
         deps.listeners = &posSocket();
         deps.printer = m_notificationPrinter.get();
@@ -892,19 +918,9 @@ SocketStatusNotifier &TerminalServices::socketStatus()
 // One-line accessors of the services the screens still reach directly, all in
 // this one place: each reaches the live owner.
 
-AppDatabase &AppDatabase::instance()
-{
-    return TerminalServices::current().database();
-}
-
 SyncService &SyncService::instance()
 {
     return TerminalServices::current().sync();
-}
-
-HardwareConfigService &hardwareConfigProvider()
-{
-    return TerminalServices::current().hardwareConfig();
 }
 
 LanSyncServiceInterface &TerminalServices::lanSync() const

@@ -63,7 +63,10 @@ class CatalogRepository;
 class ComboCategoryRepository;
 class ComboRepository;
 class CashDrawerService;
+class PrintAudit;
 class PrintBridgeClient;
+class PrintDispatch;
+class PrinterReachability;
 class PrintJobsClient;
 class PrintLayoutHolder;
 class PrintLedger;
@@ -223,6 +226,11 @@ public:
     WaiterDeleteLockNotifier &waiterDeleteLock();
     BackgroundPictures &backgroundPictures();
     PrintBridgeClient &printBridge();
+    // The road of every print (journal and audit included), made after the
+    // print bridge, the journal, the server client and the hardware
+    // configuration; the check whether a printer answers.
+    PrintDispatch &printDispatch();
+    PrinterReachability &printerReachability();
     // Starts reading the stored hardware configuration; applies it to the
     // thermal printer service, the print audit and the cash drawer.
     HardwareConfigService &hardwareConfig();
@@ -337,6 +345,11 @@ private:
     std::unique_ptr<ComboCategoryRepository> m_comboCategoryRepository;
     // Before the order's receipts, which print and read fiscal records through them.
     std::unique_ptr<PrintBridgeClient> m_printBridge;
+    std::unique_ptr<PrinterReachability> m_printerReachability; // over the print bridge
+    // Over the hardware configuration, the bridge and the journal, before
+    // everything that prints through them.
+    std::unique_ptr<PrintAudit> m_printAudit;
+    std::unique_ptr<PrintDispatch> m_printDispatch;
     std::unique_ptr<EkassaService> m_ekassa;
     std::unique_ptr<OrderReceipts>
             m_orderReceipts; // before the order service, which prints through it

@@ -36,7 +36,7 @@ QString documentsStorePath()
 
 QCoro::Task<> AppDatabase::initialize()
 {
-    co_await instance().customSelect(QStringLiteral("SELECT 1"));
+    co_await customSelect(QStringLiteral("SELECT 1"));
 }
 
 AppDatabase::AppDatabase(QString filePath)

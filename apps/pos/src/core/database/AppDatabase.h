@@ -41,19 +41,18 @@ using PrintedBatchesTable = TableAccessor<PrintedBatche>;
 using LoyaltySettlementsTable = TableAccessor<LoyaltySettlementRow, LoyaltySettlementsCompanion>;
 
 // The terminal's local store: one SQLite file, "velmora.sqlite" in the
-// documents folder, reached through `instance()`. The connection opens with
-// the first statement, on the store's own worker thread, which runs every
-// statement in the order it was issued; callers co_await the results. The
-// file runs in WAL mode with synchronous = FULL, so a committed sale survives
-// a power cut.
+// documents folder; the terminal's services own the program's one and hand it
+// to its users. The connection opens with the first statement, on the store's
+// own worker thread, which runs every statement in the order it was issued;
+// callers co_await the results. The file runs in WAL mode with synchronous =
+// FULL, so a committed sale survives a power cut.
 class AppDatabase
 {
 public:
     static constexpr int schemaVersion = DatabaseMigration::schemaVersion;
 
-    static AppDatabase &instance();
     // Opens the store now (creating or upgrading it); a failure comes out here.
-    static QCoro::Task<> initialize();
+    QCoro::Task<> initialize();
 
     // A store on another file (tests, benchmarks). Empty: the documents folder.
     explicit AppDatabase(QString filePath = {});

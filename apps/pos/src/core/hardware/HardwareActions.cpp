@@ -50,7 +50,7 @@ QCoro::Task<HardwareStatus> saveAndTestPrint(HardwareActionServices services, Ha
             if (!target || target->trimmed().isEmpty())
                 co_return failed(t(tr::setHwTargetNotSelected));
             if (PrintDispatch::isNative(*target)) {
-                printed = co_await PrintDispatch::sendBytes(
+                printed = co_await services.dispatch.sendBytes(
                         *target, PrintDispatch::testBytes(config.paperWidth));
             } else {
                 if (!bridgeHealthy)
@@ -84,8 +84,8 @@ QCoro::Task<HardwareStatus> saveAndOpenDrawer(HardwareActionServices services,
             if (!target || target->trimmed().isEmpty())
                 co_return failed(t(tr::setHwTargetNotSelected));
             if (PrintDispatch::isNative(*target)) {
-                opened = co_await PrintDispatch::sendBytes(*target, kScreenDrawerKick,
-                                                           PrintSendOptions{.journal = false});
+                opened = co_await services.dispatch.sendBytes(*target, kScreenDrawerKick,
+                                                              PrintSendOptions{.journal = false});
             } else {
                 if (!bridgeHealthy)
                     co_return failed(t(tr::setHwBridgeNotRunning));
@@ -130,7 +130,7 @@ QCoro::Task<> routingAndHardwareLoaded(PrintRoutingService &routing,
 }
 
 QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hardware,
-                                               PrintBridgeClient &bridge)
+                                               PrintBridgeClient &bridge, PrintDispatch &dispatch)
 {
     using Kind = TargetTestOutcome::Kind;
     const QString target =
@@ -140,8 +140,8 @@ QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hard
     try {
         bool printed = false;
         if (PrintDispatch::isNative(target))
-            printed = co_await PrintDispatch::sendBytes(
-                    target, PrintDispatch::testBytes(hardware.paperWidth));
+            printed = co_await dispatch.sendBytes(target,
+                                                  PrintDispatch::testBytes(hardware.paperWidth));
         else
             printed = co_await bridge.print(ReceiptTemplate::buildTestPrint(), target);
         co_return TargetTestOutcome{printed ? Kind::sent : Kind::notSent, {}};

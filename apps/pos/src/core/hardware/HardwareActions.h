@@ -13,6 +13,7 @@
 class CashDrawerService;
 class HardwareConfigService;
 class PrintBridgeClient;
+class PrintDispatch;
 class PrintRoutingService;
 class ThermalPrinterService;
 
@@ -31,6 +32,8 @@ struct HardwareActionServices
     ThermalPrinterService &thermal;
     CashDrawerService &drawer;
     PrintBridgeClient &bridge;
+    // The road of the test page and the kick to a printer of the terminal.
+    PrintDispatch &dispatch;
 };
 
 // Saves `config` (so the services run with what the screen shows), then
@@ -70,6 +73,6 @@ struct TargetTestOutcome
 
 // The test page to what a routing field holds (`text`, already checked), else
 // to the main printer of `hardware`: directly for a target the terminal prints
-// to itself, else through the print bridge.
+// to itself (through `dispatch`), else through the print bridge.
 QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hardware,
-                                               PrintBridgeClient &bridge);
+                                               PrintBridgeClient &bridge, PrintDispatch &dispatch);

@@ -373,7 +373,7 @@ QCoro::Task<bool> KitchenSend::sendTicket(std::optional<HardwareConfig> config,
     if (!ledgerKeys.isEmpty())
         options.ticket = PrintTicketLines{order.id(), title, ledgerKeys};
     options.network = m_peers.network;
-    co_return co_await PrintDispatch::print(*resolved, document, options);
+    co_return co_await m_peers.dispatch.print(*resolved, document, options);
 }
 
 void KitchenSend::reportTicketError(const QString &title, const OrderEntity &order,

@@ -54,6 +54,8 @@ public:
         // is the older single-printer setup's, which takes the tickets that
         // have no target in network mode.
         ThermalPrinterService &directPrinter;
+        // The road of the tickets, with their journal entries and audit.
+        PrintDispatch &dispatch;
         // None: the thermal printer service's kitchen ticket layout.
         KotLayoutMaker kotLayout = {};
         // The network printers' transport; the real one unless given.

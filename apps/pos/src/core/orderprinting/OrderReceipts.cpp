@@ -278,7 +278,7 @@ QCoro::Task<bool> OrderReceipts::printReceiptRouted(
                 bytes.append(QByteArray(std::min(hardware->printerTrailingLines,
                                                  PrintTargetRules::kMaxTrailingLines),
                                         '\n'));
-            co_return co_await PrintDispatch::sendBytes(
+            co_return co_await m_printPeers.dispatch.sendBytes(
                     *target, bytes,
                     PrintSendOptions{.label = QStringLiteral("Ödəniş çeki"),
                                      .auditTrigger = QStringLiteral("RECEIPT"),
@@ -438,7 +438,7 @@ QCoro::Task<bool> OrderReceipts::printCancelChitFor(QString cancelledBy, Hardwar
                             .waiterName = waiterName};
             const QByteArray bytes = co_await ThermalPrinterService::buildCancelChitBytes(
                     directPrinter().layout(), std::move(chit), hardware.paperWidth);
-            const bool ok = co_await PrintDispatch::sendBytes(
+            const bool ok = co_await m_printPeers.dispatch.sendBytes(
                     target.printer, bytes,
                     PrintSendOptions{.label = QStringLiteral("Ləğv çeki — ") + productName,
                                      .auditTrigger = QStringLiteral("CANCEL_CHIT"),
@@ -494,7 +494,7 @@ QCoro::Task<bool> OrderReceipts::openDrawerRouted(HardwareConfig hardware)
         co_return false;
     }
     if (PrintDispatch::isNative(*target))
-        co_return co_await PrintDispatch::sendBytes(
+        co_return co_await m_printPeers.dispatch.sendBytes(
                 *target, kDrawerKick,
                 PrintSendOptions{.journal = false, .network = m_printPeers.network});
     co_return co_await bridge().openCashDrawer(*target);

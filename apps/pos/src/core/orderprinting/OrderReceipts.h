@@ -44,6 +44,8 @@ public:
         ThermalPrinterService &directPrinter;
         PrintBridgeClient &bridge;
         CashDrawerService &drawer;
+        // The road of the receipts, chits and kicks to the terminal's printers.
+        PrintDispatch &dispatch;
         // The network printers' transport; the real one unless given.
         PrintNetworkSettings network = {};
     };

@@ -22,7 +22,8 @@ namespace {
 
 const QString kStatusUsbRaw = QStringLiteral("usbraw:");
 
-QCoro::Task<std::optional<bool>> checkSinglePrinter(QString target);
+QCoro::Task<std::optional<bool>> checkSinglePrinter(PrinterReachability &reachability,
+                                                    QString target);
 
 void putPrinter(QList<StatusPrinter> &list, const QString &label,
                 const std::optional<QString> &target)
@@ -149,16 +150,16 @@ QCoro::Task<std::optional<qint64>> failedCount(AppDatabase &db)
     }
 }
 
-QCoro::Task<std::optional<bool>> checkPrinter(QString target)
+QCoro::Task<std::optional<bool>> checkPrinter(PrinterReachability &reachability, QString target)
 {
     // A field may name several printers ("network:A|usbraw:B"), each printing
     // its copy: the row is online only when every one of them answers.
     const QStringList each = PrintDispatch::splitTargets(target);
     if (each.size() <= 1)
-        co_return co_await checkSinglePrinter(each.value(0));
+        co_return co_await checkSinglePrinter(reachability, each.value(0));
     std::vector<QCoro::Task<std::optional<bool>>> asked;
     for (const QString &one : each)
-        asked.push_back(checkSinglePrinter(one));
+        asked.push_back(checkSinglePrinter(reachability, one));
     bool unjudged = false;
     bool down = false;
     for (QCoro::Task<std::optional<bool>> &answer : asked) {
@@ -177,7 +178,8 @@ QCoro::Task<std::optional<bool>> checkPrinter(QString target)
 
 namespace {
 
-QCoro::Task<std::optional<bool>> checkSinglePrinter(QString target)
+QCoro::Task<std::optional<bool>> checkSinglePrinter(PrinterReachability &reachability,
+                                                    QString target)
 {
     const QString trimmed = target.trimmed();
     if (trimmed.startsWith(kStatusUsbRaw)) {
@@ -188,7 +190,7 @@ QCoro::Task<std::optional<bool>> checkSinglePrinter(QString target)
                                [&node](const DriverlessUsbPrinter &p) { return p.path == node; });
         });
     }
-    co_return co_await PrinterReachability::check(trimmed);
+    co_return co_await reachability.check(trimmed);
 }
 
 } // namespace

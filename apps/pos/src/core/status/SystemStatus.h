@@ -11,6 +11,7 @@
 #include <optional>
 
 class AppDatabase;
+class PrinterReachability;
 struct HardwareConfig;
 struct PrintRoutingConfig;
 
@@ -70,9 +71,9 @@ QCoro::Task<std::optional<qint64>> failedCount(AppDatabase &db);
 
 // Whether a printer answers. A driverless USB target ("usbraw:NODE") is
 // reachable when its device node is among the printer devices present; other
-// targets go to PrinterReachability. None: the target cannot be judged. A
+// targets go to `reachability`. None: the target cannot be judged. A
 // field of several targets joined by "|" answers for all of them: false when
 // one is down, none when one cannot be judged, else true.
-QCoro::Task<std::optional<bool>> checkPrinter(QString target);
+QCoro::Task<std::optional<bool>> checkPrinter(PrinterReachability &reachability, QString target);
 
 } // namespace SystemStatus

@@ -150,13 +150,14 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                       .pictures = pictures,
                                       .database = program.database,
                                       .router = program.router}));
-    modules.push_back(
-            std::make_unique<ReportsModule>(ReportsModule::Services{.reports = program.reports,
-                                                                    .expenses = program.expenses,
-                                                                    .hardware = program.hardware,
-                                                                    .settings = program.settings,
-                                                                    .auth = program.auth,
-                                                                    .router = program.router}));
+    modules.push_back(std::make_unique<ReportsModule>(
+            ReportsModule::Services{.reports = program.reports,
+                                    .expenses = program.expenses,
+                                    .hardware = program.hardware,
+                                    .dispatch = program.printDispatch,
+                                    .settings = program.settings,
+                                    .auth = program.auth,
+                                    .router = program.router}));
     // Before the integrations: both are second in the system section, and
     // the status row comes first there.
     modules.push_back(std::make_unique<StatusModule>(
@@ -165,6 +166,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                    .connection = program.connectionStatus,
                                    .hardware = program.hardware,
                                    .routing = program.printRouting,
+                                   .reachability = program.printerReachability,
                                    .sync = program.sync,
                                    .database = program.database,
                                    .auth = program.auth,
@@ -197,6 +199,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                      .storage = program.secureStorage,
                                      .printer = program.thermalPrinter,
                                      .bridge = program.printBridge,
+                                     .dispatch = program.printDispatch,
                                      .api = program.api,
                                      .sync = program.sync,
                                      .router = program.router});
@@ -240,6 +243,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                         .log = program.diagnostics,
                                         .hardware = program.hardware,
                                         .routing = program.printRouting,
+                                        .dispatch = program.printDispatch,
                                         .router = program.router}));
     modules.push_back(std::make_unique<PrintCenterModule>(
             installedFirst, receiptFirst,
@@ -250,6 +254,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                         .settings = program.settings,
                                         .hardware = program.hardware,
                                         .routing = program.printRouting,
+                                        .dispatch = program.printDispatch,
                                         .api = program.api,
                                         .router = program.router}));
     return modules;

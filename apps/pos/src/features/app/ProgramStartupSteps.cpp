@@ -80,7 +80,7 @@ ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServ
                                          AppSecureStorage &storage, DeviceConfigBackup &backup,
                                          AppRouter &router,
                                          std::function<SettingsService &()> settings,
-                                         DiagnosticsLog &diagnostics)
+                                         DiagnosticsLog &diagnostics, AppDatabase &database)
     : m_lan(lan)
     , m_services(std::move(services))
     , m_theme(theme)
@@ -90,6 +90,7 @@ ProgramStartupSteps::ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServ
     , m_router(router)
     , m_settings(std::move(settings))
     , m_diagnostics(diagnostics)
+    , m_database(database)
 {
 }
 
@@ -180,7 +181,7 @@ QCoro::Task<> ProgramStartupSteps::loadDiagnostics()
 
 QCoro::Task<> ProgramStartupSteps::initializeDatabase()
 {
-    co_await AppDatabase::initialize();
+    co_await m_database.initialize();
 }
 
 QCoro::Task<> ProgramStartupSteps::initHardware()

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+class AppDatabase;
 class AppRouter;
 class AppSecureStorage;
 class DesignScale;
@@ -31,11 +32,12 @@ public:
     // refill each other and hold the hardware keys; the root shows `router`'s
     // pages in the language of `settings` (made when the root is built, after
     // the secure store is refilled); `diagnostics` is the problem log loaded
-    // from its file. All outlive the steps.
+    // from its file; `database` is the local store the steps open. All outlive
+    // the steps.
     ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services, ThemeService &theme,
                         DesignScale &scale, AppSecureStorage &storage, DeviceConfigBackup &backup,
                         AppRouter &router, std::function<SettingsService &()> settings,
-                        DiagnosticsLog &diagnostics);
+                        DiagnosticsLog &diagnostics, AppDatabase &database);
     ~ProgramStartupSteps() override;
 
     QMainWindow *window() const { return m_window; }
@@ -72,6 +74,7 @@ private:
     AppRouter &m_router;
     std::function<SettingsService &()> m_settings;
     DiagnosticsLog &m_diagnostics;
+    AppDatabase &m_database;
     QPointer<QMainWindow> m_window;
     // The least size of a normal window, as the start-up sequence asked.
     QSize m_minimumSize;

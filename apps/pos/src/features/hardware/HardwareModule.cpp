@@ -27,7 +27,8 @@ QWidget *HardwareModule::hardwareScreen(bool embedded) const
 {
     PrintBridgeClient &bridge = m_services.bridge();
     return new HardwareSettingsScreen(HardwareSettingsDeps{
-            .services = {m_services.hardware(), m_services.printer, m_services.drawer, bridge},
+            .services = {m_services.hardware(), m_services.printer, m_services.drawer, bridge,
+                         m_services.dispatch()},
             .nfc = m_services.nfc,
             .usbPrinters = [bridge = &bridge] { return listLocalAndBridgePrinters(*bridge); },
             .serialPorts = [] { return CashDrawerService::serialPorts(); },
@@ -48,6 +49,7 @@ QWidget *HardwareModule::routingScreen(bool embedded) const
                 .lan = m_services.lan,
                 .categories = data.categories(),
                 .bridge = bridge,
+                .dispatch = m_services.dispatch(),
                 .printers = [bridge = &bridge] { return listLocalAndBridgePrinters(*bridge); },
                 .scanNetwork = [] { return PrinterDiscovery().scanNetwork(); },
                 .installPrinter =

@@ -14,6 +14,7 @@ class LanSyncServiceInterface;
 class NfcService;
 class PrintBridgeClient;
 class PrintConfigSync;
+class PrintDispatch;
 class PrintRoutingService;
 class PrintSetupSaver;
 class QWidget;
@@ -47,6 +48,8 @@ public:
         // The local print service: its printers and its state; made at its
         // first use.
         std::function<PrintBridgeClient &()> bridge;
+        // The test page's and the kick's road; made at its first use.
+        std::function<PrintDispatch &()> dispatch;
         // The print setup is mirrored to the server over these (the sync
         // service is made at its first use).
         ApiClient &api;

@@ -772,7 +772,8 @@ void PrintRoutingSettingsScreen::testField(RoutingTargetField *field)
         return;
     }
     field->setError(std::nullopt);
-    QCoro::connect(testPrintTarget(text, m_deps.hardware.state(), m_deps.bridge), this,
+    QCoro::connect(testPrintTarget(text, m_deps.hardware.state(), m_deps.bridge, m_deps.dispatch),
+                   this,
                    [this](const TargetTestOutcome &outcome) { snack(testOutcomeText(outcome)); });
 }
 

@@ -24,6 +24,7 @@ class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintBridgeClient;
 class PrintConfigSync;
+class PrintDispatch;
 class PrintRoutingService;
 class PrintSetupSaver;
 class QPushButton;
@@ -43,6 +44,8 @@ struct PrintRoutingDeps
     LanSyncServiceInterface &lan;
     CategoriesFeed &categories;
     PrintBridgeClient &bridge;
+    // The test page's road to a printer of the terminal.
+    PrintDispatch &dispatch;
     // The printers to choose from (local and the print bridge's).
     std::function<QCoro::Task<QList<DiscoveredPrinter>>()> printers;
     // Raw-printing printers on the local network.

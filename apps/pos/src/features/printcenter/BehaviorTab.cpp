@@ -197,7 +197,8 @@ void RasterSection::sendTestPrint()
         return;
     }
     setSending(true);
-    QCoro::connect(PrintCenterWork::sendRasterTest(*target, config.paperWidth, m_deps.network),
+    QCoro::connect(PrintCenterWork::sendRasterTest(m_deps.dispatch, *target, config.paperWidth,
+                                                   m_deps.network),
                    this, [this](const Result<bool> &result) {
                        setSending(false);
                        if (!result)

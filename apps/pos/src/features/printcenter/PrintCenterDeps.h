@@ -30,6 +30,8 @@ struct PrintCenterDeps
     PrintRoutingService &routing;
     PrintJournal &journal;
     JournalReprint &reprint;
+    // The test page's and the day report's road (journalled).
+    PrintDispatch &dispatch;
     ApiClient &api;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     // The network printers' transport (the real one unless given).

@@ -46,6 +46,7 @@ void PrintCenterModule::install(FeatureRegistry &registry)
                                 .routing = m_services.routing(),
                                 .journal = m_services.journal,
                                 .reprint = reprint,
+                                .dispatch = m_services.dispatch(),
                                 .api = m_services.api,
                                 .go = [&router = m_services.router](
                                               const QString &location) { router.go(location); }},

@@ -9,6 +9,7 @@ class AppRouter;
 class HardwareConfigService;
 class HardwareModule;
 class OrderService;
+class PrintDispatch;
 class PrintJournal;
 class PrintLedger;
 class PrintRoutingService;
@@ -35,6 +36,8 @@ public:
         std::function<SettingsService &()> settings;
         std::function<HardwareConfigService &()> hardware;
         std::function<PrintRoutingService &()> routing;
+        // The test page's and the day report's road.
+        std::function<PrintDispatch &()> dispatch;
         ApiClient &api;
         AppRouter &router;
     };

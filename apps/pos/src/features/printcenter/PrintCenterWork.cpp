@@ -90,12 +90,12 @@ QCoro::Task<QByteArray> rasterTestBytes(int paperWidthMm)
     co_return generator.reset() + generator.image(picture) + generator.feed(3) + generator.cut();
 }
 
-QCoro::Task<Result<bool>> sendRasterTest(QString target, int paperWidthMm,
+QCoro::Task<Result<bool>> sendRasterTest(PrintDispatch &dispatch, QString target, int paperWidthMm,
                                          PrintNetworkSettings network)
 {
     try {
         const QByteArray bytes = co_await rasterTestBytes(paperWidthMm);
-        co_return co_await PrintDispatch::sendBytes(
+        co_return co_await dispatch.sendBytes(
                 target, bytes, {.label = PrintCenterTexts::kRasterLabel, .network = network});
     } catch (const std::exception &error) {
         co_return Failure{failureKindOf(error), QString::fromUtf8(error.what())};
@@ -221,9 +221,9 @@ QList<DayReportRow> dayReportRows(const QJsonValue &answer)
     };
 }
 
-QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintLayout layout, QString target,
-                                         int paperWidthMm, QDateTime now,
-                                         PrintNetworkSettings network)
+QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintDispatch &dispatch,
+                                         PrintLayout layout, QString target, int paperWidthMm,
+                                         QDateTime now, PrintNetworkSettings network)
 {
     try {
         QUrlQuery query;
@@ -233,7 +233,7 @@ QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintLayout layout, QSt
         const QList<DayReportRow> rows = dayReportRows(answer);
         const QByteArray bytes = co_await ThermalPrinterService::buildDayReportBytes(
                 layout, now, paperWidthMm, rows);
-        co_return co_await PrintDispatch::sendBytes(
+        co_return co_await dispatch.sendBytes(
                 target, bytes, {.label = PrintCenterTexts::kReportLabel, .network = network});
     } catch (const std::exception &error) {
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};

@@ -51,7 +51,7 @@ QList<RasterLine> rasterTestLines();
 QCoro::Task<QByteArray> rasterTestBytes(int paperWidthMm);
 // Builds and prints the raster test page on `target` (journalled); a failure
 // while building or sending is the Failure.
-QCoro::Task<Result<bool>> sendRasterTest(QString target, int paperWidthMm,
+QCoro::Task<Result<bool>> sendRasterTest(PrintDispatch &dispatch, QString target, int paperWidthMm,
                                          PrintNetworkSettings network);
 
 // Local midnight of `now`'s day in UTC, as "yyyy-MM-ddTHH:mm:ss.zzzZ".
@@ -73,8 +73,8 @@ std::optional<QString> dupKeyOf(const QJsonObject &event);
 QList<DayReportRow> dayReportRows(const QJsonValue &answer);
 // Fetches today's overview, lays it out in `layout` for the paper width and
 // prints it on `target`: true when every printer of it printed.
-QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintLayout layout, QString target,
-                                         int paperWidthMm, QDateTime now,
-                                         PrintNetworkSettings network);
+QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintDispatch &dispatch,
+                                         PrintLayout layout, QString target, int paperWidthMm,
+                                         QDateTime now, PrintNetworkSettings network);
 
 } // namespace PrintCenterWork

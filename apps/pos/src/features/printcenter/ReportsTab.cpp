@@ -177,8 +177,9 @@ void ReportsTab::printNow()
         return;
     }
     setPrinting(true);
-    QCoro::connect(PrintCenterWork::printDayReport(m_deps.api, m_deps.printLayout(), target,
-                                                   config.paperWidth, m_deps.now(), m_deps.network),
+    QCoro::connect(PrintCenterWork::printDayReport(m_deps.api, m_deps.dispatch,
+                                                   m_deps.printLayout(), target, config.paperWidth,
+                                                   m_deps.now(), m_deps.network),
                    this, [this, target](const Result<bool> &result) {
                        setPrinting(false);
                        if (!result)

@@ -29,7 +29,8 @@ void ReportsModule::install(FeatureRegistry &registry)
     registry.addPage(
             QStringLiteral("reports"),
             [&reports = services.reports, hardware = services.hardware,
-             settings = services.settings, &auth, &router](const RouteMatch &) {
+             settings = services.settings, dispatch = services.dispatch, &auth,
+             &router](const RouteMatch &) {
                 return static_cast<QWidget *>(new ReportsScreen(ReportsSources{
                         .service = reports,
                         .settings = settings(),
@@ -60,11 +61,12 @@ void ReportsModule::install(FeatureRegistry &registry)
                                                             target, config.paperWidth};
                                                 },
                                         .send =
-                                                [](QString targets, QJsonArray content,
-                                                   int paperWidth) {
-                                                    return PrintDispatch::send(std::move(targets),
-                                                                               std::move(content),
-                                                                               paperWidth);
+                                                [&dispatch = dispatch()](QString targets,
+                                                                         QJsonArray content,
+                                                                         int paperWidth) {
+                                                    return dispatch.send(std::move(targets),
+                                                                         std::move(content),
+                                                                         paperWidth);
                                                 },
                                         .open =
                                                 [](const QString &path) {

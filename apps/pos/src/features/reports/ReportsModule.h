@@ -8,6 +8,7 @@ class AppRouter;
 class AuthService;
 class ExpensesService;
 class HardwareConfigService;
+class PrintDispatch;
 class ReportsService;
 class SettingsService;
 
@@ -25,6 +26,8 @@ public:
         ExpensesService &expenses;
         // Names the reports printer; made at its first use.
         std::function<HardwareConfigService &()> hardware;
+        // The reports' road to the printer; made at its first use.
+        std::function<PrintDispatch &()> dispatch;
         // The restaurant's settings the reports are shown in; made at their first use.
         std::function<SettingsService &()> settings;
         // Who is signed in: whether the profit and the expense writes are shown.

@@ -23,6 +23,7 @@ void ServiceModeModule::install(FeatureRegistry &registry)
                                  .lan = m_services.lan,
                                  .hardware = m_services.hardware(),
                                  .routing = m_services.routing(),
+                                 .dispatch = m_services.dispatch(),
                                  .version = terminalVersion(),
                                  // Back to the hub it was opened from; opened directly, to the hub.
                                  .back = [&router = m_services.router] {

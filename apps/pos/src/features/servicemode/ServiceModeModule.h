@@ -9,6 +9,7 @@ class AppSecureStorage;
 class DiagnosticsLog;
 class HardwareConfigService;
 class LanSyncServiceInterface;
+class PrintDispatch;
 class PrintRoutingService;
 
 // The password-guarded service mode at "/settings/service-mode" and its row in
@@ -28,6 +29,8 @@ public:
         // The printers the screen tests; made at their first use.
         std::function<HardwareConfigService &()> hardware;
         std::function<PrintRoutingService &()> routing;
+        // The test page's road; made at its first use.
+        std::function<PrintDispatch &()> dispatch;
         AppRouter &router;
     };
 

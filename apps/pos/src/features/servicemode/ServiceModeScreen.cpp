@@ -143,6 +143,7 @@ void ServiceModeScreen::showStage(Stage stage)
                                                 .lan = m_deps.lan,
                                                 .hardware = m_deps.hardware,
                                                 .routing = m_deps.routing,
+                                                .dispatch = m_deps.dispatch,
                                                 .version = m_deps.version,
                                                 .back = m_deps.back},
                                this);

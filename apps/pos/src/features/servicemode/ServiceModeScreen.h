@@ -11,6 +11,7 @@
 class DiagnosticsLog;
 class HardwareConfigService;
 class LanSyncServiceInterface;
+class PrintDispatch;
 class PrintRoutingService;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,8 @@ struct ServiceModeDeps
     LanSyncServiceInterface &lan;
     HardwareConfigService &hardware;
     PrintRoutingService &routing;
+    // The test page's road.
+    PrintDispatch &dispatch;
     QString version;
     std::function<void()> back;
 };

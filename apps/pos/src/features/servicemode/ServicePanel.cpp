@@ -50,7 +50,8 @@ ServicePanel::ServicePanel(ServicePanelDeps deps, QWidget *parent)
     m_tabs->setDocumentMode(true);
     m_printer = new ServicePrinterTab(ServicePrinterTabDeps{.hardware = deps.hardware,
                                                             .routing = deps.routing,
-                                                            .lan = deps.lan},
+                                                            .lan = deps.lan,
+                                                            .dispatch = deps.dispatch},
                                       m_tabs);
     m_errors = new ServiceErrorLogTab(deps.log, m_tabs);
     m_system = new ServiceSystemTab(ServiceSystemTabDeps{.hardware = deps.hardware,

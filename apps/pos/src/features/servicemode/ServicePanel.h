@@ -8,6 +8,7 @@
 class DiagnosticsLog;
 class HardwareConfigService;
 class LanSyncServiceInterface;
+class PrintDispatch;
 class PrintRoutingService;
 class QTabWidget;
 class ServiceErrorLogTab;
@@ -20,6 +21,8 @@ struct ServicePanelDeps
     LanSyncServiceInterface &lan;
     HardwareConfigService &hardware;
     PrintRoutingService &routing;
+    // The test page's road.
+    PrintDispatch &dispatch;
     QString version;
     std::function<void()> back;
 };

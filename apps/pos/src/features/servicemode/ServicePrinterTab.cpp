@@ -340,12 +340,13 @@ void ServicePrinterTab::testPrint(const PrintDestination &row)
 {
     const QByteArray page = PrintDispatch::testBytes(m_deps.hardware.state().paperWidth);
     const QString role = row.role;
-    QCoro::connect(PrintDispatch::sendBytes(row.resolvedTarget, page), this, [this, role](bool ok) {
-        TopToast::showSnack(
-                this,
-                SnackBar{ok ? t(tr::svcmTestSent).arg(role) : t(tr::svcmTestFailed).arg(role),
-                         ok ? AppTheme::color(Semantic::synced)
-                            : AppTheme::color(Semantic::danger), // #E94D6A
-                         std::nullopt});
-    });
+    QCoro::connect(
+            m_deps.dispatch.sendBytes(row.resolvedTarget, page), this, [this, role](bool ok) {
+                TopToast::showSnack(this,
+                                    SnackBar{ok ? t(tr::svcmTestSent).arg(role)
+                                                : t(tr::svcmTestFailed).arg(role),
+                                             ok ? AppTheme::color(Semantic::synced)
+                                                : AppTheme::color(Semantic::danger), // #E94D6A
+                                             std::nullopt});
+            });
 }

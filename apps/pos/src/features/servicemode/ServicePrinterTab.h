@@ -8,6 +8,7 @@
 
 class HardwareConfigService;
 class LanSyncServiceInterface;
+class PrintDispatch;
 class PrintRoutingService;
 class PullToReload;
 class QProgressBar;
@@ -19,6 +20,8 @@ struct ServicePrinterTabDeps
     HardwareConfigService &hardware;
     PrintRoutingService &routing;
     LanSyncServiceInterface &lan;
+    // The test page's road.
+    PrintDispatch &dispatch;
 };
 
 // Where this terminal's prints go and whether they can get there now: the

@@ -27,6 +27,10 @@ void StatusModule::install(FeatureRegistry &registry)
                 .lan = m_services.lan,
                 .version = terminalVersion(),
                 .unsentCount = [database] { return SystemStatus::unsentCount(*database); },
+                .checkPrinter =
+                        [&reachability = m_services.reachability()](QString target) {
+                            return SystemStatus::checkPrinter(reachability, std::move(target));
+                        },
                 .back = [&router =
                                  m_services.router] { router.popOr(QStringLiteral("/settings")); },
                 .parked = {.load = [database] { return ParkedEntries::list(*database); },

@@ -12,6 +12,7 @@ class ConnectionStatusNotifier;
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintRoutingService;
+class PrinterReachability;
 class SocketStatusNotifier;
 class SyncService;
 
@@ -30,6 +31,8 @@ public:
         std::function<ConnectionStatusNotifier &()> connection;
         std::function<HardwareConfigService &()> hardware;
         std::function<PrintRoutingService &()> routing;
+        // Whether each printer answers; made at its first use.
+        std::function<PrinterReachability &()> reachability;
         // Sends the refused entries again.
         std::function<SyncService &()> sync;
         // The queue's counts and the refused entries.

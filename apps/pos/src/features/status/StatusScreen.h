@@ -28,8 +28,9 @@ struct StatusScreenSources
     // The program's version, as the self-update compares it.
     QString version;
     std::function<QCoro::Task<std::optional<qint64>>()> unsentCount;
-    std::function<QCoro::Task<std::optional<bool>>(QString)> checkPrinter =
-            SystemStatus::checkPrinter;
+    // Whether a printer answers (SystemStatus::checkPrinter over the terminal's
+    // reachability check).
+    std::function<QCoro::Task<std::optional<bool>>(QString)> checkPrinter;
     // Back to the screen it was opened from (the settings hub).
     std::function<void()> back;
     // The entries the server refused for good, listed under the queue row

@@ -63,7 +63,3 @@ private:
 // Writes the one "system" problem-log entry of a batch whose keys were not all
 // stored (the next start finishes it).
 void reportUnfinishedBatch(const QString &what);
-
-// The program's one hardware configuration (held by TerminalServices, made at
-// first use).
-HardwareConfigService &hardwareConfigProvider();

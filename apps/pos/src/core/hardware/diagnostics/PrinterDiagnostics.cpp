@@ -152,7 +152,7 @@ QCoro::Task<PrinterProbe> PrinterDiagnostics::probeOne(QString target)
     }
     if (target.startsWith(kNetworkScheme)) {
         const QString rest = target.mid(kNetworkScheme.size());
-        const std::optional<bool> reached = co_await PrinterReachability::check(target);
+        const std::optional<bool> reached = co_await PrinterReachability::checkNetwork(rest);
         if (reached == true)
             co_return PrinterProbe{.ok = true, .summary = t(tr::svcmOnline).arg(rest)};
         co_return failed(t(tr::svcmUnreachable), t(tr::svcmUnreachableDetail).arg(rest));

@@ -27,6 +27,12 @@ bool hasText(const std::optional<QString> &text)
 
 } // namespace
 
+PrintAudit::PrintAudit(ApiClient &api, HardwareConfigService &hardware)
+    : m_api(api)
+    , m_hardware(hardware)
+{
+}
+
 QString PrintAudit::terminalNameOf(const QString &configured)
 {
     const QString trimmed = configured.trimmed();
@@ -63,8 +69,8 @@ QByteArray PrintAudit::recordText(const PrintAuditEvent &e, const QString &devic
 
 QCoro::Task<> PrintAudit::record(PrintAuditEvent event, SyncServiceInterface *device)
 {
-    co_await record(std::move(event), ApiClient::instance(),
-                    terminalNameOf(hardwareConfigProvider().state().terminalName), device);
+    co_await record(std::move(event), m_api, terminalNameOf(m_hardware.state().terminalName),
+                    device);
 }
 
 QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api, QString terminalName,

@@ -7,6 +7,7 @@
 #include <optional>
 
 class ApiClient;
+class HardwareConfigService;
 class SyncServiceInterface;
 
 // One printed document of an order, as the audit records it.
@@ -25,6 +26,10 @@ struct PrintAuditEvent
 class PrintAudit
 {
 public:
+    // Records go to `api`, naming the terminal as `hardware` has it at each
+    // record. Both outlive the audit.
+    PrintAudit(ApiClient &api, HardwareConfigService &hardware);
+
     // The name the audit writes for the hardware configuration's terminal
     // name: trimmed, "POS" when blank.
     static QString terminalNameOf(const QString &configured);
@@ -37,9 +42,13 @@ public:
 
     // Never fails; ends when the server call is over. The record names the
     // device id `device` gives (none: no id). Without a client and a name:
-    // the terminal's client and the name of its hardware configuration as it
+    // this audit's client and the name of its hardware configuration as it
     // is when called.
-    static QCoro::Task<> record(PrintAuditEvent event, SyncServiceInterface *device);
+    QCoro::Task<> record(PrintAuditEvent event, SyncServiceInterface *device);
     static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api, QString terminalName,
                                 SyncServiceInterface *device);
+
+private:
+    ApiClient &m_api;
+    HardwareConfigService &m_hardware;
 };

@@ -96,6 +96,13 @@ std::optional<int> wholeNumber(const QJsonValue &value)
 
 } // namespace
 
+PrintDispatch::PrintDispatch(PrintBridgeClient &bridge, PrintJournal &journal, PrintAudit &audit)
+    : m_bridge(bridge)
+    , m_journal(journal)
+    , m_audit(audit)
+{
+}
+
 QString PrintDispatch::normalizeTarget(const std::optional<QString> &target)
 {
     const QString t = target.value_or(QString()).trimmed();
@@ -157,7 +164,7 @@ void PrintDispatch::audit(const QString &target, const PrintSendOptions &options
         event.trigger = *options.auditTrigger;
         // Its diagnostics line is written at once; the server post runs on
         // by itself and never changes the print's result.
-        startDetached(PrintAudit::record(std::move(event), options.auditDevice), "print audit");
+        startDetached(m_audit.record(std::move(event), options.auditDevice), "print audit");
     }
 }
 
@@ -166,7 +173,7 @@ QCoro::Task<bool> PrintDispatch::sendBytes(QString target, QByteArray bytes,
 {
     audit(target, options);
     // A blank text is sent as it is: it fails and leaves a failed entry.
-    co_return co_await fanOut(target, [bytes, options](QString one) {
+    co_return co_await fanOut(target, [this, bytes, options](QString one) {
         return sendOne(std::move(one), bytes, options.journal, options.label, options.ticket,
                        options.network);
     });
@@ -176,7 +183,7 @@ QCoro::Task<bool> PrintDispatch::print(QString target, PrintDocument document,
                                        PrintSendOptions options)
 {
     audit(target, options);
-    co_return co_await fanOut(target, [document, options](QString one) {
+    co_return co_await fanOut(target, [this, document, options](QString one) {
         return printOne(std::move(one), document, options);
     });
 }
@@ -188,10 +195,10 @@ QCoro::Task<bool> PrintDispatch::printOne(QString target, PrintDocument document
         co_return co_await sendOne(std::move(target), document.bytes, options.journal,
                                    options.label, options.ticket, std::move(options.network));
     const QString device = target.trimmed();
-    const bool ok = co_await PrintBridgeClient::instance().print(document.bridgeContent, device);
+    const bool ok = co_await m_bridge.print(document.bridgeContent, device);
     if (options.journal)
-        PrintJournal::instance().record(kInit + document.bytes, options.label, ok,
-                                        normalizeTarget(device), options.ticket);
+        m_journal.record(kInit + document.bytes, options.label, ok, normalizeTarget(device),
+                         options.ticket);
     co_return ok;
 }
 
@@ -203,7 +210,7 @@ QCoro::Task<bool> PrintDispatch::sendOne(QString target, QByteArray bytes, bool 
     const QByteArray document = kInit + bytes;
     const bool ok = co_await transport(normalized, document, std::move(network));
     if (journal)
-        PrintJournal::instance().record(document, label, ok, normalized, ticket);
+        m_journal.record(document, label, ok, normalized, ticket);
     co_return ok;
 }
 
@@ -294,28 +301,24 @@ QCoro::Task<bool> PrintDispatch::fanOut(QString targets,
     co_return all;
 }
 
-namespace {
-
-QCoro::Task<bool> sendContentTo(QString target, QJsonArray content, int paperWidthMm,
-                                PrintNetworkSettings network)
+QCoro::Task<bool> PrintDispatch::sendContentTo(QString target, QJsonArray content, int paperWidthMm,
+                                               NetworkSettings network)
 {
-    if (!PrintDispatch::isNative(target))
-        co_return co_await PrintBridgeClient::instance().print(content, target);
-    const std::optional<QByteArray> bytes = PrintDispatch::contentBytes(content, paperWidthMm);
+    if (!isNative(target))
+        co_return co_await m_bridge.print(content, target);
+    const std::optional<QByteArray> bytes = contentBytes(content, paperWidthMm);
     if (!bytes) {
         qCWarning(lcDispatch) << "content not printed on" << target
                               << ": a feed item's \"lines\" is not a whole number";
         co_return false;
     }
-    co_return co_await PrintDispatch::sendBytes(target, *bytes, {.network = std::move(network)});
+    co_return co_await sendBytes(target, *bytes, {.network = std::move(network)});
 }
-
-} // namespace
 
 QCoro::Task<bool> PrintDispatch::send(QString targets, QJsonArray content, int paperWidthMm,
                                       NetworkSettings network)
 {
-    co_return co_await fanOut(targets, [content, paperWidthMm, network](QString target) {
+    co_return co_await fanOut(targets, [this, content, paperWidthMm, network](QString target) {
         return sendContentTo(std::move(target), content, paperWidthMm, network);
     });
 }

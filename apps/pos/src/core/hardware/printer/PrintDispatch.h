@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class PrintAudit;
+class PrintBridgeClient;
 class SyncServiceInterface;
 
 // The "network:" transport: the connect time-out of each attempt and how the
@@ -63,11 +65,17 @@ struct PrintDocument
 //
 // Every operation that prints finishes with a truth value and never throws.
 // Each takes the network transport's settings with the call (the real ones
-// unless given).
+// unless given). What is journalled or audited goes through the dispatch
+// object; the tools that neither journal nor audit need none.
 class PrintDispatch
 {
 public:
     using NetworkSettings = PrintNetworkSettings;
+
+    // Print-bridge devices are printed through `bridge`, every journalled
+    // print is recorded in `journal` and every audited one in `audit`; all
+    // three outlive the dispatch.
+    PrintDispatch(PrintBridgeClient &bridge, PrintJournal &journal, PrintAudit &audit);
 
     static constexpr quint16 kDefaultPort = 9100;
     // A "network:" print is tried up to this often (pauses of 500 and 1000 ms),
@@ -97,21 +105,19 @@ public:
     // ESC @ followed by the bytes, to one target or to every target of a "|"
     // text. One journal entry per target (unless `journal` is off); one audit
     // record for the whole call when `auditTrigger` is given (not awaited).
-    static QCoro::Task<bool> sendBytes(QString target, QByteArray bytes,
-                                       PrintSendOptions options = {});
+    QCoro::Task<bool> sendBytes(QString target, QByteArray bytes, PrintSendOptions options = {});
     // The document to one target or to every target of a "|" text, each on
     // its road: the terminal's own printers get the bytes (as sendBytes sends
     // them), a print-bridge device the content. Every target gets its journal
     // entry (unless `journal` is off; a bridge print's entry keeps the bytes,
     // which only a printer of the terminal can be sent again); one audit
     // record for the whole call when `auditTrigger` is given (not awaited).
-    static QCoro::Task<bool> print(QString target, PrintDocument document,
-                                   PrintSendOptions options = {});
+    QCoro::Task<bool> print(QString target, PrintDocument document, PrintSendOptions options = {});
     // Print-bridge content: native targets get it as ESC/POS bytes through
     // sendBytes (journalled, not audited), the others through the print
     // bridge. Content that cannot be converted is false for native targets.
-    static QCoro::Task<bool> send(QString targets, QJsonArray content, int paperWidthMm,
-                                  NetworkSettings network = {});
+    QCoro::Task<bool> send(QString targets, QJsonArray content, int paperWidthMm,
+                           NetworkSettings network = {});
     // Stored bytes again, exactly as they are: no reset, no journal, no audit.
     static QCoro::Task<bool> sendRaw(QString targets, QByteArray bytes,
                                      NetworkSettings network = {});
@@ -134,15 +140,19 @@ public:
     static std::optional<QByteArray> contentBytes(const QJsonArray &content, int paperWidthMm);
 
 private:
-    static void audit(const QString &target, const PrintSendOptions &options);
-    static QCoro::Task<bool> printOne(QString target, PrintDocument document,
-                                      PrintSendOptions options);
-    static QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label,
-                                     std::optional<PrintTicketLines> ticket,
-                                     NetworkSettings network);
+    void audit(const QString &target, const PrintSendOptions &options);
+    QCoro::Task<bool> printOne(QString target, PrintDocument document, PrintSendOptions options);
+    QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label,
+                              std::optional<PrintTicketLines> ticket, NetworkSettings network);
+    QCoro::Task<bool> sendContentTo(QString target, QJsonArray content, int paperWidthMm,
+                                    NetworkSettings network);
     static QCoro::Task<bool> transport(QString normalizedTarget, QByteArray bytes,
                                        NetworkSettings network);
     static QCoro::Task<bool> sendNetwork(QString rest, QByteArray bytes, NetworkSettings network);
     static QCoro::Task<bool> fanOut(QString targets,
                                     std::function<QCoro::Task<bool>(QString)> action);
+
+    PrintBridgeClient &m_bridge;
+    PrintJournal &m_journal;
+    PrintAudit &m_audit;
 };

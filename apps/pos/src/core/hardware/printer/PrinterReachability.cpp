@@ -16,9 +16,7 @@
 
 Q_LOGGING_CATEGORY(lcReachability, "velmora.printer.reachability")
 
-namespace {
-
-QCoro::Task<std::optional<bool>> checkNetwork(QString rest)
+QCoro::Task<std::optional<bool>> PrinterReachability::checkNetwork(QString rest)
 {
     const PrintDispatch::NetworkAddress address = PrintDispatch::networkAddress(rest);
     if (address.host.isEmpty())
@@ -43,6 +41,8 @@ QCoro::Task<std::optional<bool>> checkNetwork(QString rest)
     co_return connected;
 }
 
+namespace {
+
 QCoro::Task<std::optional<bool>> checkQueue(QString name)
 {
     // A blocking call of the print service: off the event loop.
@@ -55,9 +55,9 @@ QCoro::Task<std::optional<bool>> checkQueue(QString name)
     co_return !(status.status & (WinPrinterStatus::kPaused | WinPrinterStatus::kOffline));
 }
 
-QCoro::Task<std::optional<bool>> checkBridgePrinter(QString target)
+QCoro::Task<std::optional<bool>> checkBridgePrinter(PrintBridgeClient &bridge, QString target)
 {
-    const QList<DiscoveredPrinter> printers = co_await PrintBridgeClient::instance().listPrinters();
+    const QList<DiscoveredPrinter> printers = co_await bridge.listPrinters();
     for (const DiscoveredPrinter &printer : printers)
         if (printer.target == target)
             co_return true;
@@ -65,6 +65,11 @@ QCoro::Task<std::optional<bool>> checkBridgePrinter(QString target)
 }
 
 } // namespace
+
+PrinterReachability::PrinterReachability(PrintBridgeClient &bridge)
+    : m_bridge(bridge)
+{
+}
 
 QCoro::Task<std::optional<bool>> PrinterReachability::check(std::optional<QString> target)
 {
@@ -78,6 +83,6 @@ QCoro::Task<std::optional<bool>> PrinterReachability::check(std::optional<QStrin
     if (t.startsWith(QLatin1String("printer:")))
         co_return co_await checkQueue(t.mid(8));
     if (t.startsWith(QLatin1String("usb:")))
-        co_return co_await checkBridgePrinter(t);
+        co_return co_await checkBridgePrinter(m_bridge, t);
     co_return std::nullopt;
 }

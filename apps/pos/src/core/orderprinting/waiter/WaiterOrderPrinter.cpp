@@ -117,13 +117,14 @@ QStringList WaiterOrderPrinter::modifierNames(const QJsonValue &value)
 WaiterOrderPrinter::WaiterOrderPrinter(ApiClient &api, AppDatabase &db, PrintLedger &ledger,
                                        OrderService &orders, DiagnosticsLog &diagnostics,
                                        const PrintLayoutHolder &printLayout,
-                                       PrintNetworkSettings network)
+                                       PrintDispatch &dispatch, PrintNetworkSettings network)
     : m_api(api)
     , m_db(db)
     , m_ledger(ledger)
     , m_orders(orders)
     , m_diagnostics(diagnostics)
     , m_printLayout(printLayout)
+    , m_dispatch(dispatch)
     , m_network(std::move(network))
 {
 }
@@ -281,7 +282,7 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                 ticket.stationName = heading;
                 const QByteArray bytes = co_await ThermalPrinterService::buildKotBytesRaw(
                         m_printLayout.current(), ticket, paperWidth, showOrderRef);
-                printed = co_await PrintDispatch::sendBytes(
+                printed = co_await m_dispatch.sendBytes(
                         *target, bytes,
                         PrintSendOptions{.label = QStringLiteral("Ofisiant bileti — ") + stationName
                                                  + QStringLiteral(" #") + reference,
@@ -351,7 +352,7 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
         ticket.total = options.total;
         const QByteArray bytes = co_await ThermalPrinterService::buildKotBytesRaw(
                 m_printLayout.current(), ticket, paperWidth, showOrderRef);
-        printed = co_await PrintDispatch::sendBytes(
+        printed = co_await m_dispatch.sendBytes(
                 *target, bytes,
                 PrintSendOptions{.label = QStringLiteral("Ofisiant bileti — Kassa #") + reference,
                                  .auditTrigger = options.auditTrigger,

@@ -64,10 +64,11 @@ public:
     static inline const QString kCashierScope = QStringLiteral("KASSA");
 
     // The tickets are built in `printLayout`'s layout current at each print
-    // and sent over `network` (the real transport unless given).
+    // and sent through `dispatch` over `network` (the real transport unless
+    // given).
     WaiterOrderPrinter(ApiClient &api, AppDatabase &db, PrintLedger &ledger, OrderService &orders,
                        DiagnosticsLog &diagnostics, const PrintLayoutHolder &printLayout,
-                       PrintNetworkSettings network = {});
+                       PrintDispatch &dispatch, PrintNetworkSettings network = {});
 
     // True when everything that had to print printed (lines already printed
     // count as printed). `waiterOrderPrint` is the older mode text ("off",
@@ -90,5 +91,6 @@ private:
     OrderService &m_orders;
     DiagnosticsLog &m_diagnostics;
     const PrintLayoutHolder &m_printLayout;
+    PrintDispatch &m_dispatch;
     PrintNetworkSettings m_network;
 };
