@@ -915,20 +915,7 @@ SocketStatusNotifier &TerminalServices::socketStatus()
                       [this] { return std::make_unique<SocketStatusNotifier>(posSocket()); });
 }
 
-// One-line accessors of the services the screens still reach directly, all in
-// this one place: each reaches the live owner.
-
-SyncService &SyncService::instance()
-{
-    return TerminalServices::current().sync();
-}
-
 LanSyncServiceInterface &TerminalServices::lanSync() const
 {
     return made(m_lanSync, "LanSyncService");
-}
-
-UsbCardReaderService &UsbCardReaderService::instance()
-{
-    return TerminalServices::current().usbCardReader();
 }

@@ -113,8 +113,6 @@ public:
     static constexpr int kMaxRefusals = kMaxSyncRefusals;
     static constexpr qint64 kMasterPullSeconds = 60;
 
-    static SyncService &instance();
-
     SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,
                 EventReporter &events, StaffCredentialsCache &staff, DiagnosticsLog &diagnostics);
     SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,

@@ -76,9 +76,6 @@ class ApiClient : public QObject
 {
     Q_OBJECT
 public:
-    // The terminal's client (defined with the terminal's services).
-    static ApiClient &instance();
-
     // Over the credentials kept in `storage`.
     ApiClient(QString baseUrl, AppSecureStorage &storage, QObject *parent = nullptr);
 

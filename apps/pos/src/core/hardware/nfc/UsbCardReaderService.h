@@ -23,7 +23,6 @@ public:
     using ListenerId = quint64;
     using Clock = std::function<qint64()>; // microseconds, monotonic
 
-    static UsbCardReaderService &instance();
     UsbCardReaderService();
     ~UsbCardReaderService() override;
 
