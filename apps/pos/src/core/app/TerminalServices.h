@@ -232,7 +232,8 @@ public:
     PrintDispatch &printDispatch();
     PrinterReachability &printerReachability();
     // Starts reading the stored hardware configuration; applies it to the
-    // thermal printer service, the print audit and the cash drawer.
+    // thermal printer service, the print layout and the cash drawer (the
+    // print audit reads it at each record).
     HardwareConfigService &hardwareConfig();
     // Starts reading the stored print routing.
     PrintRoutingService &printRouting();
