@@ -205,7 +205,8 @@ TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersAtNoTableC
                     {"gonepaid", "PAID", 5, 9, 9, nullptr, "DINE_IN", "46", nullptr, "t-deleted"}),
     };
     // "dine" sits at its table's card.
-    const QList<StripChip> chips = stripChips(open, {QStringLiteral("dine")});
+    const QList<StripChip> chips =
+            stripChips(open, QList<OccupiedTable>{boardTable("7", "S", {{"dine"}})});
     ASSERT_EQ(chips.size(), 6);
     struct Expected
     {
@@ -226,6 +227,9 @@ TEST_F(BoardRulesTest, StripShowsOrdersThatAreNotDineInAndDineInOrdersAtNoTableC
         EXPECT_EQ(chips[i].total, QString::fromUtf8(expected[i].total));
         EXPECT_EQ(chips[i].openedAt, kBoardNow.addSecs(-300).toString(QStringLiteral("HH:mm")));
     }
+    // Before the cards are known, an order with a table is not guessed to sit
+    // at none: only those without a table join the strip.
+    EXPECT_EQ(stripChips(open, std::nullopt).size(), 5);
     // The heading is raised by the rules of the language it is shown in.
     const std::pair<const char *, const char *> headings[] = {
             {"tr", "PAKET / TESLİMAT (3)"},

@@ -135,8 +135,13 @@ std::optional<BoardSummary> boardSummary(const QList<OccupiedTable> &tables)
     return summary;
 }
 
-QList<StripChip> stripChips(const QList<OrderEntity> &openOrders, const QSet<QString> &atTableCards)
+QList<StripChip> stripChips(const QList<OrderEntity> &openOrders,
+                            const std::optional<QList<OccupiedTable>> &cards)
 {
+    QSet<QString> atTableCards;
+    for (const OccupiedTable &card : cards.value_or(QList<OccupiedTable>()))
+        for (const OrderEntity &order : card.orders)
+            atTableCards.insert(order.id());
     const QString dineIn = orderTypeWord(OrderType::dineIn);
     const QString takeaway = orderTypeWord(OrderType::takeaway);
     const QString paid = orderStatusWord(OrderStatus::paid);
@@ -146,7 +151,7 @@ QList<StripChip> stripChips(const QList<OrderEntity> &openOrders, const QSet<QSt
         // A dine-in order sent before a table was chosen, or whose table is
         // gone from the restaurant's list, sits at no table card: the strip
         // shows it, so it is never reachable from history alone.
-        const bool atNoCard = !atTableCards.contains(order.id()) && order.status() != paid
+        const bool atNoCard = cards && !atTableCards.contains(order.id()) && order.status() != paid
                 && order.status() != voided;
         const bool tableless = order.orderType() == dineIn
                 && (order.tableId().value_or(QString()).trimmed().isEmpty() || atNoCard);

@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -75,12 +74,12 @@ struct StripChip
     QString total;         // "12.50 ₼"
 };
 // The chips of the open orders that are not "DINE_IN", and of the dine-in
-// orders that sit at no table card (`atTableCards`: the ids of the orders the
-// cards show), in their order: one without a table, or at a table the
-// restaurant no longer lists (deleted on the server meanwhile). So every
-// unpaid order stays on the board.
+// orders that sit at none of the board's table `cards`, in their order: one
+// without a table, or at a table the restaurant no longer lists (deleted on
+// the server meanwhile). So every unpaid order stays on the board. Without
+// `cards` (not loaded yet), only the dine-in orders without a table.
 QList<StripChip> stripChips(const QList<OrderEntity> &openOrders,
-                            const QSet<QString> &atTableCards);
+                            const std::optional<QList<OccupiedTable>> &cards);
 // The strip's heading: "TAKEAWAY / DELIVERY (3)".
 QString stripHeading(int count);
 

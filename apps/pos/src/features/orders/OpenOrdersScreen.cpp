@@ -482,15 +482,11 @@ void OpenOrdersScreen::rebuildStrip()
         delete item;
     }
     const auto &open = m_sources.openOrders->state();
-    QSet<QString> atTableCards;
     const auto &occupied = m_sources.occupiedTables->state();
-    if (occupied.hasData()) {
-        for (const OccupiedTable &table : occupied.value)
-            for (const OrderEntity &order : table.orders)
-                atTableCards.insert(order.id());
-    }
-    const QList<StripChip> chips =
-            open.hasData() ? stripChips(open.value, atTableCards) : QList<StripChip>();
+    const QList<StripChip> chips = open.hasData()
+            ? stripChips(open.value,
+                         occupied.hasData() ? std::optional(occupied.value) : std::nullopt)
+            : QList<StripChip>();
     m_strip->setVisible(!chips.isEmpty());
     if (chips.isEmpty())
         return;
