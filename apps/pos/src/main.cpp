@@ -51,7 +51,8 @@ int main(int argc, char **argv)
     // The catalog editors take their pictures from the system's file dialog.
     FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures,
+                                    assembly.pictures()));
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.
