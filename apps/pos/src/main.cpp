@@ -43,15 +43,17 @@ int main(int argc, char **argv)
     const FrameAssemblyServices frameServices = services.frameServices();
     SignedInSessions signedIn(frameServices.session, signedInChannelsOf(frameServices));
     // What the frame uses besides: the sign-in session, the display, the
-    // peripherals, handed to the root, the start-up and the modules below,
-    // whose pages are built over the signed-in session's data.
+    // peripherals, the picture loader, handed to the root, the start-up and
+    // the modules below, whose pages are built over the signed-in session's
+    // data; made before and so ended after them and the window.
     FrameAssembly assembly(frameServices, signedIn);
     // The features: their pages on their routes, their settings entries and
     // the services their screens need, until the program ends.
     // The catalog editors take their pictures from the system's file dialog.
     FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures,
+                                    assembly.pictures()));
 
     // Start-up runs on the event loop; a failure ends on the fatal-error page
     // with a crash log, and the program stays open until it is closed.

@@ -25,6 +25,7 @@
 #include "features/catalog/PicturePicker.h"
 #include "features/catalog/ProductEditDialog.h"
 #include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
     Terminal terminal(demo);
     QCoro::waitFor(terminal.sync.pullMasterData());
     NoPicture picker;
+    NetworkImageLoader pictures({});
     QWidget window;
     window.resize(1366, 768);
     window.show();
@@ -137,7 +139,8 @@ int main(int argc, char **argv)
     auto throughTheEditor = [&] {
         ++round;
         std::optional<bool> answer;
-        ProductEditDialog::show(&window, {terminal.repository, picker, terminal.categories},
+        ProductEditDialog::show(&window,
+                                {terminal.repository, picker, pictures, terminal.categories},
                                 product, [&](std::optional<bool> a) { answer = a; });
         ProductEditDialog *editor = nullptr;
         spinUntil([&] { return (editor = window.findChild<ProductEditDialog *>()) != nullptr; });

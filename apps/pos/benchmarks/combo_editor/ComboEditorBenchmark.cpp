@@ -24,6 +24,7 @@
 #include "features/catalog/ComboEditScreen.h"
 #include "features/catalog/PicturePicker.h"
 #include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
     CatalogRepository catalog(
             api, CatalogRepository::Neighbours{.pullMasterData = {}, .mayEditCatalog = {}});
     NoComboPicture picker;
+    NetworkImageLoader pictures({});
     CategoriesFeed productCategories(db);
     ProductsFeed products(db);
     ComboCategoriesFeed activeCategories(db, ComboCategoriesFeed::Which::active);
@@ -111,7 +113,7 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(1366, 768);
     window.show();
-    const ComboEditorSources sources{{catalog, picker, productCategories},
+    const ComboEditorSources sources{{catalog, picker, pictures, productCategories},
                                      combos,
                                      activeCategories,
                                      products,

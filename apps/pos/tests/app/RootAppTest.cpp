@@ -199,12 +199,13 @@ TEST_F(SignedInSessionTest, EachSignInStartsFreshSellingDataAndAnOlderPageKeepsI
     // A page of the first session, kept as the router keeps a page it shows.
     DeviceDisplay display;
     NoCatalogEditors editors;
+    NetworkImageLoader pictures({});
     TerminalServices &owner = TerminalServices::current();
     auto page = std::make_unique<CatalogColumn>(
             *first, session, display, editors,
             CatalogServices{.auth = owner.authService(),
                             .database = owner.database(),
-                            .pictures = NetworkImageLoader::shared(),
+                            .pictures = pictures,
                             .categoryOrder = owner.sync().categoryOrder()});
     keepSellingData(*page, *first);
     page->show();

@@ -14,6 +14,7 @@
 #include "features/catalog/CatalogEditorFrame.h"
 #include "features/catalog/PicturePicker.h"
 #include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QDeadlineTimer>
@@ -103,7 +104,7 @@ protected:
         co_return;
     }
 
-    CatalogEditorSources sources() { return {*repository, picker, *categories}; }
+    CatalogEditorSources sources() { return {*repository, picker, pictures, *categories}; }
 
     static void pump(int ms)
     {
@@ -154,6 +155,8 @@ protected:
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<CategoriesFeed> categories;
     ScriptedPicker picker;
+    // Memory only; declared before the window whose editors draw from it.
+    NetworkImageLoader pictures{{}};
     QWidget window;
     int pulls = 0;
     bool pullFails = false;

@@ -16,6 +16,7 @@
 #include "features/catalog/ProductEditDialog.h"
 #include "platform/i18n/keys/cat.h"
 #include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 #include "uikit/TopToast.h"
 
 #include <QLabel>
@@ -73,7 +74,7 @@ protected:
         terminal.reset();
     }
 
-    CatalogEditorSources sources() { return {*repository, picker, *categories}; }
+    CatalogEditorSources sources() { return {*repository, picker, pictures, *categories}; }
 
     template<class T>
     T *open(std::function<void(std::optional<bool>)> done, auto... record)
@@ -129,6 +130,7 @@ protected:
     std::unique_ptr<CatalogRepository> repository;
     std::unique_ptr<CategoriesFeed> categories;
     NoPicture picker;
+    NetworkImageLoader pictures{{}};
     QWidget window;
     bool pullFails = false;
     // The editor's answer; a member, since a dialog still open answers when

@@ -70,9 +70,9 @@ protected:
 
     // The selling-screen data of this test's store.
     SellingScreenData &selling() { return *m_selling; }
-    // What the grids are handed: this test's sign-in, the kit's picture loader.
+    // What the grids are handed: this test's sign-in and picture loader.
     AuthService &auth() { return m_services->authService(); }
-    static NetworkImageLoader &pictures() { return NetworkImageLoader::shared(); }
+    NetworkImageLoader &pictures() { return m_pictures; }
 
     static void settle(int ms = 30)
     {
@@ -111,4 +111,6 @@ protected:
 private:
     std::unique_ptr<TerminalServices> m_services;
     std::shared_ptr<SellingScreenData> m_selling;
+    // Memory only, and ended after the grids of the test that hold it.
+    NetworkImageLoader m_pictures{{}};
 };

@@ -451,7 +451,7 @@ TEST_F(ProductGridTest, ACardShowsItsPictureOnceLoaded)
     insertProduct(QStringLiteral("pic"), QStringLiteral("Pictured"), QStringLiteral("cat_pic"), 2,
                   {.imageUrl = backend.baseUrl().toString() + QStringLiteral("/pictures/tea.png")});
     insertProduct(QStringLiteral("nopic"), QStringLiteral("Plain"), QStringLiteral("cat_pic"), 2);
-    QSignalSpy ready(&NetworkImageLoader::shared(), &NetworkImageLoader::ready);
+    QSignalSpy ready(&pictures(), &NetworkImageLoader::ready);
     openCategory(QStringLiteral("cat_pic"), 2);
 
     const auto pictureColour = [&](const QString &name) {

@@ -189,13 +189,13 @@ protected:
     }
 
     // The grid's services: this test's store and order saver, the program's
-    // sign-in and the kit's picture loader, with `isEditor` as the role check.
+    // sign-in and this test's picture loader, with `isEditor` as the role check.
     CategoryCardGrid::Services services(std::function<bool()> isEditor)
     {
         return CategoryCardGrid::Services{.orderSaver = sync->categoryOrder(),
                                           .auth = TerminalServices::current().authService(),
                                           .database = *db,
-                                          .pictures = NetworkImageLoader::shared(),
+                                          .pictures = pictures,
                                           .isCatalogEditor = std::move(isEditor)};
     }
 
@@ -300,6 +300,8 @@ protected:
     std::unique_ptr<DiagnosticsLog> diagnostics;
     std::unique_ptr<SyncService> sync;
     CategoryGridEditors editors;
+    // Memory only; declared before the grid, which it outlives.
+    NetworkImageLoader pictures{{}};
     std::unique_ptr<CategoryCardGrid> grid;
     bool editor = true;
 };

@@ -23,6 +23,7 @@
 #include "features/catalog/CombosListScreen.h"
 #include "features/catalog/PicturePicker.h"
 #include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 #include "fixtures/ProgramServices.h"
 
 #include <QDeadlineTimer>
@@ -113,7 +114,10 @@ protected:
 
     static QCoro::Task<> noPull() { co_return; }
 
-    CatalogEditorSources catalogSources() { return {*catalog, picker, *productCategories}; }
+    CatalogEditorSources catalogSources()
+    {
+        return {*catalog, picker, pictures, *productCategories};
+    }
     ComboCategoryEditorSources categorySources()
     {
         return {catalogSources(), *comboCategories, [this] { return tenant; }};
@@ -179,6 +183,8 @@ protected:
 
     QTemporaryDir dir;
     FakeBackend backend;
+    // Memory only; declared before the window whose screens draw from it.
+    NetworkImageLoader pictures{{}};
     QWidget window;
     ComboScriptedPicker picker;
     std::optional<QString> tenant = QStringLiteral("t1");

@@ -37,6 +37,7 @@ protected:
                         *allCategories,
                         *allCombos,
                         *products,
+                        pictures,
                         [this](QWidget *, std::optional<ComboEntity> combo,
                                std::optional<QString> category) {
                             openedCombos << Opened{

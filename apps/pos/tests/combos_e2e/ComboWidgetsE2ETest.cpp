@@ -586,7 +586,8 @@ TEST(ComboTerminal, ManagerMakesTheMenuThenACashierSellsTheCombo)
     FrameAssembly assembly(services.frameServices());
     FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures,
+                                    assembly.pictures()));
     FakeRawPrinter kitchen, receipts;
     ASSERT_NO_FATAL_FAILURE(demorun::printTo(kitchen, receipts));
     AppRouter &router = TerminalServices::current().router();

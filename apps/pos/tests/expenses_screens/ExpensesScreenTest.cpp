@@ -26,6 +26,7 @@
 #include "ui/router/PlaceholderPage.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/NetworkImage.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "fixtures/ProgramServices.h"
@@ -141,6 +142,7 @@ public:
     {
         return ExpensesSources{
                 .service = *service,
+                .pictures = pictures,
                 .now = [] { return kExpensesNow; },
                 .isManager = [this] { return manager; },
                 .newIdempotencyKey = [this] { return QStringLiteral("key-%1").arg(++keys); },
@@ -170,6 +172,8 @@ public:
     FakeBackend backend;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<ExpensesService> service;
+    // Memory only; declared before the window whose photos draw from it.
+    NetworkImageLoader pictures{{}};
     std::unique_ptr<ExpensesWindow> view;
     bool manager = true;
     int keys = 0;
@@ -670,11 +674,13 @@ TEST(ExpensesRoute, TheReportsModuleBindsTheExpensesScreen)
 {
     FeatureRegistry registry;
     std::vector<std::unique_ptr<FeatureModule>> modules;
+    NetworkImageLoader pictures({});
     TerminalServices &services = TerminalServices::current();
     const FeatureServices program = services.featureServices();
     modules.push_back(std::make_unique<ReportsModule>(
             ReportsModule::Services{.reports = program.reports,
                                     .expenses = program.expenses,
+                                    .pictures = pictures,
                                     .hardware = program.hardware,
                                     .dispatch = program.printDispatch,
                                     .settings = program.settings,
@@ -707,8 +713,10 @@ TEST_F(ExpensesDemoTest, AnExpenseWhoseAnswerIsLostIsRecordedOnceWhenSavedAgain)
     api.setTimeouts(5000, 5000);
     ExpensesService service(api);
     int keys = 0;
+    NetworkImageLoader pictures({});
     ExpensesWindow w(ExpensesSources{
             .service = service,
+            .pictures = pictures,
             .now = [] { return QDateTime::currentDateTime(); },
             .isManager = [] { return true; },
             .newIdempotencyKey = [&keys] { return QStringLiteral("demo-key-%1").arg(++keys); },

@@ -7,6 +7,7 @@
 #include "features/module/FeatureRegistry.h"
 #include "ui/router/AppPages.h"
 #include "ui/router/PlaceholderPage.h"
+#include "uikit/NetworkImage.h"
 
 #include <QAction>
 #include <QHash>
@@ -66,6 +67,17 @@ std::unique_ptr<QWidget> pageAt(const QString &location)
 {
     return std::unique_ptr<QWidget>(AppPages::build(location));
 }
+
+// A picture loader that tells how many receivers its arrivals have.
+class WatchedPictures final : public NetworkImageLoader
+{
+public:
+    WatchedPictures()
+        : NetworkImageLoader({})
+    {
+    }
+    int readyWatchers() const { return receivers(SIGNAL(ready(QString))); }
+};
 
 bool isPlaceholder(const QString &location)
 {
@@ -247,7 +259,7 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
     StandInFrame frame;
     FeatureRegistry registry;
     registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
-                                    frame.pictures));
+                                    frame.pictures, frame.pictureLoader));
     for (const char *route : {"splash", "setup_brand", "setup_email", "login", "dashboard", "pos",
                               "combos", "open_orders", "terminals", "recipes"})
         EXPECT_TRUE(registry.hasPage(QString::fromLatin1(route))) << route;
@@ -261,12 +273,29 @@ TEST(FeatureModules, TheProgramsModulesInstallWithoutConflictAndBindTheirPages)
         EXPECT_TRUE(offered.contains(QString::fromLatin1(route))) << route;
 }
 
+// Every page that draws pictures loads them with the one loader the program
+// hands the modules, so a picture loaded for one page is drawn from memory on
+// the others.
+TEST(FeatureModules, ThePagesThatDrawPicturesLoadThemWithTheProgramsLoader)
+{
+    StandInFrame frame;
+    WatchedPictures pictures;
+    FeatureRegistry registry;
+    registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
+                                    frame.pictures, pictures));
+    for (const char *location : {"/pos", "/catalog/combos", "/settings/inventory"}) {
+        const int before = pictures.readyWatchers();
+        const std::unique_ptr<QWidget> page = pageAt(QString::fromLatin1(location));
+        EXPECT_GT(pictures.readyWatchers(), before) << location;
+    }
+}
+
 TEST(FeatureModules, TheAuditIsOfferedToOwnersAndAdministratorsOnly)
 {
     StandInFrame frame;
     FeatureRegistry registry;
     registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
-                                    frame.pictures));
+                                    frame.pictures, frame.pictureLoader));
     EXPECT_TRUE(registry.hasPage(QStringLiteral("audit_log")));
     const auto offers = [&registry](const RouterSession &session) {
         QStringList routes;
@@ -291,7 +320,7 @@ TEST(FeatureModules, EveryRoleReachesBySightExactlyTheSettingsPagesItMayOpen)
     StandInFrame frame;
     FeatureRegistry registry;
     registry.install(featureModules(frame.services(), TerminalServices::current().featureServices(),
-                                    frame.pictures));
+                                    frame.pictures, frame.pictureLoader));
     // Pages opened from inside another page (tabs, cards, toolbar buttons).
     const QHash<QString, QString> insidePage = {
             {"low_stock", "inventory"},

@@ -66,6 +66,8 @@ protected:
     FakeBackend backend;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<InventoryService> service;
+    // Memory only; declared before the window whose rows draw from it.
+    NetworkImageLoader pictures{{}};
     QWidget window;
 };
 
@@ -87,7 +89,8 @@ TEST_F(AddToStockPicturesTest, ARowShowsItsPictureOrTheFastFoodSign)
                                 QJsonObject{{"id", "p3"},
                                             {"name", "Su"},
                                             {"imageUrl", QJsonValue()}}}}});
-    AddToStockDialog::show(&window, InventorySources{.service = *service}, {});
+    AddToStockDialog::show(&window, InventorySources{.service = *service, .pictures = pictures},
+                           {});
     AddToStockDialog *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -108,7 +111,7 @@ TEST_F(AddToStockPicturesTest, ARowShowsItsPictureOrTheFastFoodSign)
 
     EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return NetworkImageLoader::shared().status(missing, QSize(40, 40))
+                return pictures.status(missing, QSize(40, 40))
                         == NetworkImageLoader::Status::failed;
             },
             10000));

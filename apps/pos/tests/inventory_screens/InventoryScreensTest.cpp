@@ -26,6 +26,7 @@
 #include "platform/i18n/keys/ops.h"
 #include "platform/i18n/keys/stock.h"
 #include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "theme/AppTheme.h"
@@ -90,6 +91,7 @@ protected:
     {
         return InventorySources{
                 .service = *service,
+                .pictures = pictures,
                 .stockList =
                         [this] { return held(stock, [this] { return service->listStock(); }); },
                 .lowStock = [this] { return held(low, [this] { return service->lowStock(); }); },
@@ -156,6 +158,8 @@ protected:
     std::shared_ptr<StockListHolder> stock;
     std::shared_ptr<StockListHolder> low;
     std::shared_ptr<StockCategoriesHolder> categories;
+    // Memory only; declared before the window whose screens draw from it.
+    NetworkImageLoader pictures{{}};
     QWidget window;
     QWidget *screen = nullptr;
     int warningRefreshes = 0;

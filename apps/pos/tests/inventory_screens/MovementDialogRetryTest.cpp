@@ -14,6 +14,7 @@
 #include "features/inventory/StockMovementDialog.h"
 #include "platform/i18n/keys/ops.h"
 #include "uikit/AppDialog.h"
+#include "uikit/NetworkImage.h"
 #include "uikit/TopToast.h"
 #include "fixtures/ProgramServices.h"
 
@@ -62,6 +63,7 @@ protected:
     {
         return InventorySources{
                 .service = *service,
+                .pictures = pictures,
                 .newIdempotencyKey = [this] { return QStringLiteral("key-%1").arg(++keys); },
                 .now = [] { return QDateTime(QDate(2026, 3, 4), QTime(9, 15)); }};
     }
@@ -84,6 +86,7 @@ protected:
     FakeBackend backend;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<InventoryService> service;
+    NetworkImageLoader pictures{{}};
     QWidget window;
     QPointer<StockMovementDialog> dialog;
     int keys = 0;

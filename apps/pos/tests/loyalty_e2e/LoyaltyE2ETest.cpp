@@ -243,7 +243,7 @@ TEST(LoyaltySession, EarnReadLinkAndSpend)
                                          .categoryOrder = owner.sync().categoryOrder(),
                                          .loyaltySettlement = owner.loyaltySettlement(),
                                          .payment = paymentServicesOf(owner),
-                                         .program = sellingServicesOf(owner),
+                                         .program = sellingServicesOf(owner, frame.pictureLoader),
                                          .api = owner.apiClient()};
     LoyaltyRepository &repository = TerminalServices::current().loyaltyRepository();
     CartNotifier &cart = frame.sellingData->cart();

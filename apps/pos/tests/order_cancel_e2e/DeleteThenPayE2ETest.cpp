@@ -208,7 +208,8 @@ TEST(DeleteThenPaySession, SendAddDeletePayThroughTheScreens)
     FrameAssembly assembly(services.frameServices());
     FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures,
+                                    assembly.pictures()));
     AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, services.designScale(), services.settings(), assembly.frame());

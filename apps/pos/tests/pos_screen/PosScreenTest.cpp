@@ -269,7 +269,7 @@ TEST_F(PosScreenTest, TheChipStripListsActiveCategoriesInOrderAndMarksTheOpenOne
     addCategory(QStringLiteral("c-a"), QStringLiteral("Starters and small plates to share"), 1,
                 true, QStringLiteral("not a colour"));
     addCategory(QStringLiteral("c-off"), QStringLiteral("Retired"), 0, false);
-    CategorySelector strip(*frame.sellingData, frame.display, NetworkImageLoader::shared());
+    CategorySelector strip(*frame.sellingData, frame.display, frame.pictureLoader);
     std::vector<std::optional<QString>> chosen;
     QObject::connect(&strip, &CategorySelector::categorySelected,
                      [&](std::optional<QString> id) { chosen.push_back(id); });

@@ -135,7 +135,8 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     FrameAssembly assembly(services.frameServices());
     FileDialogPicker pictures;
     FeatureRegistry features;
-    features.install(featureModules(assembly.frame(), services.featureServices(), pictures));
+    features.install(featureModules(assembly.frame(), services.featureServices(), pictures,
+                                    assembly.pictures()));
     AppRouter &router = TerminalServices::current().router();
     router.go(QStringLiteral("/login"));
     VelmoraApp root(router, services.designScale(), services.settings(), assembly.frame());
@@ -162,7 +163,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
     const std::shared_ptr<SellingScreenData> selling = assembly.frame().sellingData();
     LiveCatalogEditors catalogEditors([&router](const QString &location) { router.push(location); },
                                       [selling] { return selling; },
-                                      ownerCatalogEditorServices(pictures));
+                                      ownerCatalogEditorServices(pictures, assembly.pictures()));
     std::unique_ptr<PosScreen> pos;
     ASSERT_NO_FATAL_FAILURE(
             demorun::showSellingScreen(auth,
@@ -177,7 +178,7 @@ TEST(ReportsFlowSession, CashierSellsTwoOrdersOwnerReadsAndPrintsTheReport)
                                         .categoryOrder = services.sync().categoryOrder(),
                                         .loyaltySettlement = services.loyaltySettlement(),
                                         .payment = paymentServicesOf(services),
-                                        .program = sellingServicesOf(services),
+                                        .program = sellingServicesOf(services, assembly.pictures()),
                                         .api = services.apiClient()},
                                        pos));
     OrderEntity cash;

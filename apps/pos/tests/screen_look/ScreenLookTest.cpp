@@ -397,6 +397,7 @@ struct ExpensesLook
     FakeBackend backend;
     ApiClient api{backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage()};
     ExpensesService service{api};
+    NetworkImageLoader pictures{{}};
 
     ExpensesLook()
     {
@@ -424,6 +425,7 @@ struct ExpensesLook
     ExpensesSources sources()
     {
         return ExpensesSources{.service = service,
+                               .pictures = pictures,
                                .now = [] { return QDateTime::currentDateTime(); },
                                .isManager = [] { return true; },
                                .newIdempotencyKey = [] { return QStringLiteral("look"); },
@@ -871,7 +873,7 @@ protected:
                              liveCatalogEditorSources(
                                      *standIns.sellingData,
                                      TerminalServices::current().catalogRepository(),
-                                     standIns.pictures),
+                                     standIns.pictures, standIns.pictureLoader),
                              CategoryEntity(CategoryEntity::Data{
                                      .id = QStringLiteral("cat_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -891,7 +893,7 @@ protected:
                              liveCatalogEditorSources(
                                      *standIns.sellingData,
                                      TerminalServices::current().catalogRepository(),
-                                     standIns.pictures),
+                                     standIns.pictures, standIns.pictureLoader),
                              ProductEntity(ProductEntity::Data{
                                      .id = QStringLiteral("prd_soup"),
                                      .tenantId = QStringLiteral("t1"),
@@ -1456,6 +1458,7 @@ protected:
     InventorySources inventorySources()
     {
         return InventorySources{.service = *inventory,
+                                .pictures = standIns.pictureLoader,
                                 .stockList =
                                         [this] {
                                             return std::make_shared<StockListHolder>(

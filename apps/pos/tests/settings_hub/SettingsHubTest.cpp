@@ -268,7 +268,8 @@ TEST_F(SettingsHubTest, TheProgramsRowsStandAsTheHubTableListsThem)
             waitOrThrow(TerminalServices::current().settings().changeLocale(QStringLiteral("az"))));
     StandInFrame frame;
     FeatureRegistry registry;
-    registry.install(featureModules(frame.services(), services->featureServices(), frame.pictures));
+    registry.install(featureModules(frame.services(), services->featureServices(), frame.pictures,
+                                    frame.pictureLoader));
     EndOfDayHour endOfDay(*api);
 
     const auto shown = [this](int section) {

@@ -294,8 +294,9 @@ public:
     QWidget *settingsHub()
     {
         registry = std::make_unique<FeatureRegistry>();
-        registry->install(featureModules(
-                frame.services(), TerminalServices::current().featureServices(), frame.pictures));
+        registry->install(featureModules(frame.services(),
+                                         TerminalServices::current().featureServices(),
+                                         frame.pictures, frame.pictureLoader));
         endOfDay = std::make_unique<EndOfDayHour>(*api);
         auto *hub = new GeneralSettingsScreen(
                 GeneralSettingsSources{

@@ -4,6 +4,7 @@
 #include "core/app/StandInServices.h"
 #include "features/pos/PosScreen.h"
 #include "features/catalog/CatalogEditors.h"
+#include "uikit/NetworkImage.h"
 
 #include <QDir>
 #include <QMenu>
@@ -43,6 +44,7 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
 
     SignedOutSession signedOut;
     NoCatalogEditors catalogEditors;
+    NetworkImageLoader pictures({});
     TerminalServices &owner = TerminalServices::current();
     PosScreen screen(*auth,
                      {.session = signedOut,
@@ -56,7 +58,7 @@ TEST_F(TopBarTest, RendersTheBarItsDeliveryDialogAndTheProfileMenu)
                       .categoryOrder = owner.sync().categoryOrder(),
                       .loyaltySettlement = owner.loyaltySettlement(),
                       .payment = paymentServicesOf(owner),
-                      .program = sellingServicesOf(owner),
+                      .program = sellingServicesOf(owner, pictures),
                       .api = owner.apiClient()},
                      PosScreenDeps{.go = [](const QString &) {},
                                    .push = [](const QString &) {},

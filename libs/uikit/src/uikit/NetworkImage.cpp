@@ -6,8 +6,6 @@
 #include "common/TlsPreparation.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -16,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <QtConcurrent>
@@ -26,8 +23,6 @@
 Q_LOGGING_CATEGORY(lcNetworkImage, "velmora.ui.networkimage")
 
 namespace {
-
-QPointer<NetworkImageLoader> g_shared;
 
 struct Decoded
 {
@@ -76,17 +71,6 @@ NetworkImageLoader::~NetworkImageLoader()
     for (const Pending &pending : std::as_const(m_pending))
         if (pending.reply)
             pending.reply->abort();
-}
-
-NetworkImageLoader &NetworkImageLoader::shared()
-{
-    if (!g_shared) {
-        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        g_shared = new NetworkImageLoader(
-                Options{cache.isEmpty() ? QString() : cache + QStringLiteral("/images")},
-                QCoreApplication::instance());
-    }
-    return *g_shared;
 }
 
 QString NetworkImageLoader::keyOf(const QString &url, QSize size)
@@ -287,11 +271,6 @@ void NetworkImageFades::tick()
 }
 
 // ---------------------------------------------------------------------------
-
-NetworkImage::NetworkImage(QWidget *parent)
-    : NetworkImage(NetworkImageLoader::shared(), parent)
-{
-}
 
 NetworkImage::NetworkImage(NetworkImageLoader &loader, QWidget *parent)
     : QWidget(parent)

@@ -29,6 +29,9 @@ class RedirectGuard;
 // picture holds the screen up. Only "https" addresses, and plain http to this
 // machine, are loaded, and redirects are followed only on the picture's own
 // server (the same rules as every other request of the program).
+// A program makes one and hands it to every screen that draws pictures, so a
+// picture loaded for one screen is drawn from memory on the others; it must
+// outlive them all.
 class NetworkImageLoader : public QObject
 {
     Q_OBJECT
@@ -45,10 +48,6 @@ public:
 
     explicit NetworkImageLoader(Options options, QObject *parent = nullptr);
     ~NetworkImageLoader() override;
-
-    // The program's loader, its disk cache under the cache folder
-    // ("<cache>/images"); made at first use and owned by the application object.
-    static NetworkImageLoader &shared();
 
     // The picture of `url` scaled to cover `size` (aspect ratio kept, the
     // overflow left for the caller to clip), when it is in memory; else a null
@@ -120,8 +119,8 @@ class NetworkImage : public QWidget
 public:
     using Placeholder = std::function<void(QPainter &, const QRect &)>;
 
-    explicit NetworkImage(QWidget *parent = nullptr);
-    NetworkImage(NetworkImageLoader &loader, QWidget *parent = nullptr);
+    // Draws what `loader` has or loads; the loader outlives the widget.
+    explicit NetworkImage(NetworkImageLoader &loader, QWidget *parent = nullptr);
 
     void setUrl(const QString &url);
     QString url() const { return m_url; }

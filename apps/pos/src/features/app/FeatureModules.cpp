@@ -30,12 +30,12 @@
 #include "features/support/SupportModule.h"
 #include "features/terminals/TerminalsModule.h"
 #include "features/themesettings/ThemeSettingsModule.h"
-#include "uikit/NetworkImage.h"
 
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
                                                            const FeatureServices &program,
-                                                           PicturePicker &pictures)
+                                                           PicturePicker &pictures,
+                                                           NetworkImageLoader &pictureLoader)
 {
     std::vector<std::unique_ptr<FeatureModule>> modules;
     // What a payment works with, asked for when a dialog's screen is built.
@@ -72,6 +72,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                   .combos = program.combos,
                                   .comboCategories = program.comboCategories,
                                   .pictures = pictures,
+                                  .pictureLoader = pictureLoader,
                                   .auth = program.auth},
             services.sellingData, program.router);
     // The launcher and the cart share the selling screen's customer picker.
@@ -83,6 +84,7 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                 .database = program.database,
                                 .nfc = program.nfc,
                                 .cards = program.cards,
+                                .pictures = pictureLoader,
                                 .salesChannels = program.activeSalesChannels,
                                 .categoryOrder = program.categoryOrder,
                                 .loyaltySettlement = program.loyaltySettlement,
@@ -90,10 +92,6 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                 .settings = program.settings,
                                 .featureFlags = program.featureFlags,
                                 .hardware = program.hardware,
-                                // The widget kit's one picture loader and its cache.
-                                .pictures = []() -> NetworkImageLoader & {
-                                    return NetworkImageLoader::shared();
-                                },
                                 .updates = program.updates,
                                 .installer = program.updateInstaller,
                                 .connection = program.connectionStatus,
@@ -148,11 +146,13 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                       .catalog = program.catalog,
                                       .sellingData = services.sellingData,
                                       .pictures = pictures,
+                                      .pictureLoader = pictureLoader,
                                       .database = program.database,
                                       .router = program.router}));
     modules.push_back(std::make_unique<ReportsModule>(
             ReportsModule::Services{.reports = program.reports,
                                     .expenses = program.expenses,
+                                    .pictures = pictureLoader,
                                     .hardware = program.hardware,
                                     .dispatch = program.printDispatch,
                                     .settings = program.settings,

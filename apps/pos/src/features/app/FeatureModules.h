@@ -2,6 +2,7 @@
 
 #include "features/module/FeatureModule.h"
 
+class NetworkImageLoader;
 class PicturePicker;
 struct FeatureServices;
 struct FrameServices;
@@ -12,7 +13,9 @@ struct FrameServices;
 // The terminal's feature modules, in the order they are installed; those that
 // need the frame's services get them from `services`, those that need the
 // program's from `program`; the catalog editors pick pictures with
-// `pictures`. All of them outlive the modules.
+// `pictures`; every screen that draws pictures loads them with
+// `pictureLoader`. All of them outlive the modules and their pages.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
                                                            const FeatureServices &program,
-                                                           PicturePicker &pictures);
+                                                           PicturePicker &pictures,
+                                                           NetworkImageLoader &pictureLoader);

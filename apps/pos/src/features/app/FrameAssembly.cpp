@@ -6,10 +6,25 @@
 #include "core/realtime/PrintJobsClient.h"
 #include "core/sync/SyncService.h"
 
+#include <QStandardPaths>
+
+namespace {
+
+// The pictures' disk cache: "images" in this program's cache folder; none
+// when the system names no cache folder.
+NetworkImageLoader::Options programPictureOptions()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return {.cacheDirectory = cache.isEmpty() ? QString() : cache + QStringLiteral("/images")};
+}
+
+} // namespace
+
 FrameAssembly::FrameAssembly(FrameAssemblyServices services)
     : m_services(std::move(services))
     , m_peripherals(m_services.drawer, m_services.waiterPrinterDevice, m_services.thermalPrinter,
                     m_services.printJournal)
+    , m_pictures(programPictureOptions())
 {
 }
 

@@ -5,6 +5,7 @@
 #include "core/app/TerminalPeripherals.h"
 #include "core/app/FrameServices.h"
 #include "core/settings/DisplayServices.h"
+#include "uikit/NetworkImage.h"
 
 #include <QObject>
 
@@ -15,7 +16,7 @@ SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services);
 
 // The frame's part of the program's assembly: it makes what only the frame
 // uses (the printer and cash drawer set-up, the window mode and interface
-// scales) and hands it, with the services it is given, to the root,
+// scales, the picture loader) and hands it, with the services it is given, to the root,
 // the start-up steps and the feature modules through their constructors.
 // The pages are built over the selling-screen data of `sessions`' signed-in
 // session; without sessions (a test's frame), over one set of the frame's own.
@@ -37,6 +38,11 @@ public:
     FrameServices frame();
     // What a signed-in session starts and stops.
     SignedInChannels signedInChannels() const;
+    // The program's one picture loader, its disk cache in "<cache>/images":
+    // every screen that draws pictures gets this one, so a picture loaded for
+    // one of them is drawn from memory on the others. Made before and ended
+    // after the pages and the window, which are made after this object.
+    NetworkImageLoader &pictures() { return m_pictures; }
 
 private:
     FrameAssemblyServices m_services;
@@ -44,4 +50,5 @@ private:
     DeviceDisplay m_display;
     SignedInSessions *m_sessions = nullptr;
     std::shared_ptr<SellingScreenData> m_ownSellingData;
+    NetworkImageLoader m_pictures;
 };

@@ -37,9 +37,10 @@ constexpr int kBadgeSide = 40;
 } // namespace
 
 CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data,
-                                              CatalogRepository &repository, PicturePicker &picker)
+                                              CatalogRepository &repository, PicturePicker &picker,
+                                              NetworkImageLoader &pictures)
 {
-    return {repository, picker, data.categories()};
+    return {repository, picker, pictures, data.categories()};
 }
 
 CatalogEditorFrame::CatalogEditorFrame(AppDialog &dialog, CatalogEditorSources sources, bool isNew,

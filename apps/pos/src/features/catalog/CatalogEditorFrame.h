@@ -14,6 +14,7 @@ class CatalogRepository;
 class CategoriesFeed;
 class DataLabel;
 class ImagePickerTile;
+class NetworkImageLoader;
 class PicturePicker;
 class QLabel;
 class QLineEdit;
@@ -28,14 +29,17 @@ struct CatalogEditorSources
 {
     CatalogRepository &repository;
     PicturePicker &picker;
+    // Where the picture tiles load the records' pictures.
+    NetworkImageLoader &pictures;
     // The active categories the product editor offers.
     CategoriesFeed &categories;
 };
 
 // The program's own, with the categories of `data`, writing through
-// `repository` and picking pictures with `picker`.
+// `repository`, picking pictures with `picker` and loading them with `pictures`.
 CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data,
-                                              CatalogRepository &repository, PicturePicker &picker);
+                                              CatalogRepository &repository, PicturePicker &picker,
+                                              NetworkImageLoader &pictures);
 
 // What the category and product editors share: the header with its badge
 // and close button, the scrolling fields, the error box, the delete, cancel

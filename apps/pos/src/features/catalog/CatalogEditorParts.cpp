@@ -75,14 +75,15 @@ void paintSpinner(QPainter &painter, QPointF centre, qreal radius, const QColor 
     painter.restore();
 }
 
-ImagePickerTile::ImagePickerTile(const QString &objectName, Look look, QWidget *parent)
+ImagePickerTile::ImagePickerTile(const QString &objectName, Look look, NetworkImageLoader &pictures,
+                                 QWidget *parent)
     : QAbstractButton(parent)
     , m_look(std::move(look))
 {
     setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(m_look.height);
-    m_image = new NetworkImage(this);
+    m_image = new NetworkImage(pictures, this);
     m_image->setObjectName(objectName + QStringLiteral("Image"));
     m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_image->setPlaceholder([this](QPainter &painter, const QRect &rect) {

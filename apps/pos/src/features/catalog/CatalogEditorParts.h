@@ -5,6 +5,7 @@
 #include <QString>
 
 class NetworkImage;
+class NetworkImageLoader;
 class QTimer;
 class QToolButton;
 
@@ -16,7 +17,8 @@ QColor colorOfText(const QString &text);
 // The picture of a catalog record as a tile across the editor: the picture
 // covering it, or an add-photo sign with a label; a tap asks for a new one
 // (not while uploading, when a shade and a spinner cover it). A small
-// cross in the corner removes the picture.
+// cross in the corner removes the picture, which `pictures` loads (it
+// outlives the tile).
 class ImagePickerTile : public QAbstractButton
 {
     Q_OBJECT
@@ -29,7 +31,8 @@ public:
         QColor broken; // the broken-picture sign
     };
 
-    ImagePickerTile(const QString &objectName, Look look, QWidget *parent = nullptr);
+    ImagePickerTile(const QString &objectName, Look look, NetworkImageLoader &pictures,
+                    QWidget *parent = nullptr);
 
     void setLook(Look look);
     void setLabel(const QString &label);

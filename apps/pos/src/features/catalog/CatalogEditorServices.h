@@ -6,10 +6,12 @@ class AuthService;
 class CatalogRepository;
 class ComboCategoryRepository;
 class ComboRepository;
+class NetworkImageLoader;
 class PicturePicker;
 
-// What the catalog editors write through and pick pictures with. The catalog
-// module makes it from the program's services; tests from their own.
+// What the catalog editors write through, pick pictures with and load them
+// with. The catalog module makes it from the program's services; tests from
+// their own.
 struct CatalogEditorServices
 {
     // Products and categories, written on the server first.
@@ -19,6 +21,8 @@ struct CatalogEditorServices
     std::function<ComboRepository &()> combos;
     std::function<ComboCategoryRepository &()> comboCategories;
     PicturePicker &pictures;
+    // The program's one picture loader, which the selling screen shares.
+    NetworkImageLoader &pictureLoader;
     // The signed-in restaurant, whose id the combo writes carry.
     AuthService &auth;
 };

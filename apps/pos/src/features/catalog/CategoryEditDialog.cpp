@@ -41,8 +41,9 @@ CategoryEditDialog::CategoryEditDialog(AppDialog &dialog, CatalogEditorSources s
     const CategoryFields initial = categoryFieldsOf(m_category);
     m_color = initial.color;
 
-    m_tile = new ImagePickerTile(QStringLiteral("categoryImage"),
-                                 categoryTileLook(colorOfText(m_color)), page());
+    m_tile =
+            new ImagePickerTile(QStringLiteral("categoryImage"),
+                                categoryTileLook(colorOfText(m_color)), m_sources.pictures, page());
     m_tile->setLabel(t(tr::catImageUpload));
     m_tile->setAddress(initial.imageUrl.value_or(QString()));
     m_tile->setRemovable(true);

@@ -49,7 +49,8 @@ qint64 typedSortOrder(const QString &text)
 ComboCategoryEditorSources liveComboCategoryEditorSources(SellingScreenData &data,
                                                           const CatalogEditorServices &services)
 {
-    return {liveCatalogEditorSources(data, services.catalog, services.pictures),
+    return {liveCatalogEditorSources(data, services.catalog, services.pictures,
+                                     services.pictureLoader),
             services.comboCategories(), [&auth = services.auth] { return auth.state().tenantId; }};
 }
 
@@ -70,7 +71,8 @@ ComboCategoryEditDialog::ComboCategoryEditDialog(AppDialog &dialog,
     , m_active(m_category ? m_category->isActive() : true)
 {
     m_tile = new ImagePickerTile(QStringLiteral("comboCategoryImage"),
-                                 comboCategoryTileLook(colorOfText(m_color)), page());
+                                 comboCategoryTileLook(colorOfText(m_color)), m_sources.pictures,
+                                 page());
     m_tile->setLabel(t(tr::catImageAdd));
     m_tile->setAddress(m_category ? m_category->imageUrl().value_or(QString()) : QString());
     m_tile->setRemovable(true);

@@ -99,7 +99,8 @@ private:
 ComboEditorSources liveComboEditorSources(SellingScreenData &data,
                                           const CatalogEditorServices &services)
 {
-    return {liveCatalogEditorSources(data, services.catalog, services.pictures),
+    return {liveCatalogEditorSources(data, services.catalog, services.pictures,
+                                     services.pictureLoader),
             services.combos(),
             data.activeComboCategories(),
             data.allProducts(),
@@ -257,7 +258,7 @@ QWidget *ComboEditScreen::buildLeft()
     const QColor sign = AppTheme::withContrast(accent, AppTheme::textPrimary2(), {tileFill}, 4.5);
     m_tile = new ImagePickerTile(QStringLiteral("comboEditImage"),
                                  {.height = 160, .fill = tileFill, .sign = sign, .broken = sign},
-                                 page);
+                                 m_sources.catalog.pictures, page);
     m_tile->setLabel(ComboText::addPicture());
     m_tile->setAddress(m_combo ? m_combo->imageUrl().value_or(QString()) : QString());
     m_tile->setRemovable(true);
@@ -394,14 +395,14 @@ QWidget *ComboEditScreen::buildRight()
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_checklist = new ComboChecklistModel(this);
     m_list->setModel(m_checklist);
-    m_list->setItemDelegate(new ComboChecklistDelegate(NetworkImageLoader::shared(), m_list));
+    m_list->setItemDelegate(new ComboChecklistDelegate(m_sources.catalog.pictures, m_list));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         toggle(index.data(ComboChecklistModel::ProductIdRole).toString(),
                index.data(Qt::CheckStateRole).toInt() != Qt::Checked);
     });
     connect(m_checklist, &ComboChecklistModel::toggled, this,
             [this](const QString &id, bool ticked) { toggle(id, ticked); });
-    connect(&NetworkImageLoader::shared(), &NetworkImageLoader::ready, m_list->viewport(),
+    connect(&m_sources.catalog.pictures, &NetworkImageLoader::ready, m_list->viewport(),
             qOverload<>(&QWidget::update));
     m_productArea->addWidget(m_productLoading);
     m_productArea->addWidget(m_productError);

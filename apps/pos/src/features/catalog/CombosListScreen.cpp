@@ -79,6 +79,7 @@ CombosListSources liveCombosListSources(SellingScreenData &data,
     return {data.allComboCategories(),
             data.allCombos(),
             data.allProducts(),
+            services.pictureLoader,
             [&data, services](QWidget *context, std::optional<ComboEntity> combo,
                               std::optional<QString> category) {
                 ComboEditScreen::show(context, data, services, std::move(combo),
@@ -447,10 +448,10 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     // The cards' width follows the grid's own width.
     m_grid->viewport()->installEventFilter(this);
     m_model = new ComboListModel(this);
-    m_delegate = new ComboListCardDelegate(NetworkImageLoader::shared(), this);
+    m_delegate = new ComboListCardDelegate(m_sources.pictures, this);
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(m_delegate);
-    connect(&NetworkImageLoader::shared(), &NetworkImageLoader::ready, m_grid->viewport(),
+    connect(&m_sources.pictures, &NetworkImageLoader::ready, m_grid->viewport(),
             qOverload<>(&QWidget::update));
     m_gridHold = new QTimer(this);
     m_gridHold->setSingleShot(true);

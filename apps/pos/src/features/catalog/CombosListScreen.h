@@ -34,6 +34,7 @@ struct CombosListSources
     ComboCategoriesFeed &categories; // every combo category, active or not
     CombosFeed &combos;              // every combo
     ProductsFeed &products;          // the active products, to name components
+    NetworkImageLoader &pictures;    // the combos' pictures on the cards
     // The combo editor: a combo (none: a new one) and the group to preselect.
     std::function<void(QWidget *context, std::optional<ComboEntity> combo,
                        std::optional<QString> category)>
@@ -43,8 +44,9 @@ struct CombosListSources
     std::function<void()> back;
 };
 
-// The program's own, over `data`; its editors write through and pick pictures
-// with `services`, and its way back goes through `router`.
+// The program's own, over `data`; its cards load pictures and its editors
+// write through and pick pictures with `services`, and its way back goes
+// through `router`.
 CombosListSources liveCombosListSources(SellingScreenData &data,
                                         const CatalogEditorServices &services, AppRouter &router);
 

@@ -37,18 +37,22 @@ void LiveCatalogEditors::addNew(QWidget *context)
 void LiveCatalogEditors::editProduct(QWidget *context, std::optional<ProductEntity> product)
 {
     buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
-        return ProductEditDialog::show(
-                context, liveCatalogEditorSources(data, m_services.catalog, m_services.pictures),
-                std::move(product));
+        return ProductEditDialog::show(context,
+                                       liveCatalogEditorSources(data, m_services.catalog,
+                                                                m_services.pictures,
+                                                                m_services.pictureLoader),
+                                       std::move(product));
     });
 }
 
 void LiveCatalogEditors::editCategory(QWidget *context, std::optional<CategoryEntity> category)
 {
     buildOverSellingData(m_sellingData, [&](SellingScreenData &data) {
-        return CategoryEditDialog::show(
-                context, liveCatalogEditorSources(data, m_services.catalog, m_services.pictures),
-                std::move(category));
+        return CategoryEditDialog::show(context,
+                                        liveCatalogEditorSources(data, m_services.catalog,
+                                                                 m_services.pictures,
+                                                                 m_services.pictureLoader),
+                                        std::move(category));
     });
 }
 

@@ -55,7 +55,8 @@ ProductEditDialog::ProductEditDialog(AppDialog &dialog, CatalogEditorSources sou
                                      {AppTheme::surface()}, 3.0),
               0.12, m_isNew ? t(tr::catProductNew) : t(tr::catProductEdit));
 
-    m_tile = new ImagePickerTile(QStringLiteral("productImage"), productTileLook(), page());
+    m_tile = new ImagePickerTile(QStringLiteral("productImage"), productTileLook(),
+                                 m_sources.pictures, page());
     m_tile->setLabel(t(tr::catImageUpload));
     m_tile->setAddress(initial.imageUrl.value_or(QString()));
     m_tile->setRemovable(true);

@@ -198,7 +198,7 @@ void AddToStockDialog::showRows()
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(8, 6, 8, 6);
             line->setSpacing(12);
-            auto *picture = new AddRowPicture(product.imageUrl, NetworkImageLoader::shared(), row);
+            auto *picture = new AddRowPicture(product.imageUrl, m_sources.pictures, row);
             picture->setObjectName(QStringLiteral("addToStockPicture_") + product.id);
             line->addWidget(picture);
             auto *texts = new QVBoxLayout;

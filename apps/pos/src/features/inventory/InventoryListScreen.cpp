@@ -266,9 +266,8 @@ QWidget *InventoryListScreen::buildListPage()
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    NetworkImageLoader &pictures = NetworkImageLoader::shared();
-    m_delegate = new StockRowDelegate(*m_model, &pictures, m_view);
-    connect(&pictures, &NetworkImageLoader::ready, m_view->viewport(),
+    m_delegate = new StockRowDelegate(*m_model, &m_sources.pictures, m_view);
+    connect(&m_sources.pictures, &NetworkImageLoader::ready, m_view->viewport(),
             qOverload<>(&QWidget::update));
     m_view->setItemDelegate(m_delegate);
     connect(m_view, &QListView::clicked, this,

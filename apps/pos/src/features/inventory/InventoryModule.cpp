@@ -47,11 +47,13 @@ InventorySources inventorySources(const InventoryModule::Services &services)
     LowStockInterface &lowStock = services.lowStock;
     CatalogRepository &catalog = services.catalog;
     PicturePicker &pictures = services.pictures;
+    NetworkImageLoader &pictureLoader = services.pictureLoader;
     InventoryProviders &lists = services.lists;
     AppDatabase &db = services.database;
     AppRouter &router = services.router;
     return InventorySources{
             .service = services.inventory,
+            .pictures = pictureLoader,
             .stockList = [&lists] { return lists.stockList(); },
             .lowStock = [&lists] { return lists.lowStock(); },
             .categories = [&lists] { return lists.categories(); },
@@ -66,13 +68,13 @@ InventorySources inventorySources(const InventoryModule::Services &services)
             .now = [] { return QDateTime::currentDateTime(); },
             // Back to the page it was opened from; opened directly, to the settings.
             .editProduct =
-                    [sellingData = services.sellingData, &catalog, &pictures,
+                    [sellingData = services.sellingData, &catalog, &pictures, &pictureLoader,
                      &db](QWidget *context, const QString &productId,
                           std::function<void(InventorySources::Edited)> done) {
                         QCoro::connect(
                                 localProduct(db, productId), context,
-                                [context, done, sellingData, &catalog,
-                                 &pictures](std::optional<ProductEntity> product) {
+                                [context, done, sellingData, &catalog, &pictures,
+                                 &pictureLoader](std::optional<ProductEntity> product) {
                                     if (!product) {
                                         done(InventorySources::Edited::notLocal);
                                         return;
@@ -80,7 +82,8 @@ InventorySources inventorySources(const InventoryModule::Services &services)
                                     buildOverSellingData(sellingData, [&](SellingScreenData &data) {
                                         return ProductEditDialog::show(
                                                 context,
-                                                liveCatalogEditorSources(data, catalog, pictures),
+                                                liveCatalogEditorSources(data, catalog, pictures,
+                                                                         pictureLoader),
                                                 product, [done](std::optional<bool> saved) {
                                                     done(saved.value_or(false)
                                                                  ? InventorySources::Edited::changed

@@ -9,6 +9,7 @@ class CatalogRepository;
 class InventoryProviders;
 class InventoryService;
 class LowStockInterface;
+class NetworkImageLoader;
 class PicturePicker;
 class RecipeService;
 
@@ -34,6 +35,9 @@ public:
         SellingDataSource sellingData;
         // Where the product editor gets a picture file from.
         PicturePicker &pictures;
+        // Where the rows' pictures are loaded: the program's one loader,
+        // shared with the selling screen and the catalog editors.
+        NetworkImageLoader &pictureLoader;
         // The local menu: whether a stock item's product can be edited here.
         AppDatabase &database;
         AppRouter &router;

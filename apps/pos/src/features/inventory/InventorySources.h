@@ -13,11 +13,14 @@
 #include <QCoroTask>
 
 class InventoryService;
+class NetworkImageLoader;
 
 // What the inventory screens and dialogs work with and their ways out.
 struct InventorySources
 {
     InventoryService &service;
+    // The items' and menu products' pictures: the program's one loader.
+    NetworkImageLoader &pictures;
     // The lists, as held by the screens watching them (made and loaded when
     // none is held).
     std::function<std::shared_ptr<StockListHolder>()> stockList;

@@ -57,7 +57,7 @@ void PosModule::install(FeatureRegistry &registry)
                                                        .hardware = m_services.hardware(),
                                                        .nfc = m_services.nfc,
                                                        .cards = m_services.cards,
-                                                       .pictures = m_services.pictures(),
+                                                       .pictures = m_services.pictures,
                                                        .orders = m_services.orders},
                             .api = m_services.customers.api},
                     std::move(deps));

@@ -44,6 +44,9 @@ public:
         // The card reader, and the cards linked on this terminal.
         NfcService &nfc;
         NfcEnrollmentStore &cards;
+        // The pictures of the catalog's cards and chips: the program's one
+        // loader, shared with every other screen that draws pictures.
+        NetworkImageLoader &pictures;
         // Asked for when a screen is built (their first use starts a fetch or
         // a read, or they come with the sync service).
         std::function<SalesChannelsNotifier &()> salesChannels;
@@ -53,7 +56,6 @@ public:
         std::function<SettingsService &()> settings;
         std::function<FeatureFlagsService &()> featureFlags;
         std::function<HardwareConfigService &()> hardware;
-        std::function<NetworkImageLoader &()> pictures;
         // The top bar's update button and connection icon.
         std::function<UpdateNotifier &()> updates;
         UpdateInstallerService &installer;

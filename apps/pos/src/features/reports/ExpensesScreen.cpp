@@ -417,13 +417,13 @@ QWidget *PosExpensesScreen::expenseCard(const QJsonObject &expense, QWidget *par
 void PosExpensesScreen::openPhoto(const QString &url)
 {
     openAppDialog(
-            [url](AppDialog &) -> QWidget * {
+            [url, &pictures = m_sources.pictures](AppDialog &) -> QWidget * {
                 auto *content = new QWidget;
                 content->setObjectName(QStringLiteral("expensePhotoDialog"));
                 auto *column = new QVBoxLayout(content);
                 column->setContentsMargins(8, 8, 8, 8);
                 auto *scene = new QGraphicsScene(content);
-                auto *picture = new NetworkImage;
+                auto *picture = new NetworkImage(pictures);
                 picture->setObjectName(QStringLiteral("expensePhotoImage"));
                 picture->setFixedSize(kExpensePhotoWidth, kExpensePhotoHeight);
                 picture->setPlaceholder([](QPainter &painter, const QRect &area) {

@@ -11,6 +11,7 @@
 
 class DataLabel;
 class ExpensesService;
+class NetworkImageLoader;
 class PullToReload;
 class QPushButton;
 class QStackedLayout;
@@ -20,6 +21,8 @@ class QVBoxLayout;
 struct ExpensesSources
 {
     ExpensesService &service;
+    // Where an expense's invoice photo is loaded.
+    NetworkImageLoader &pictures;
     std::function<QDateTime()> now;
     // Read at each use: the signed-in member may change while the screen is shown.
     std::function<bool()> isManager;

@@ -81,33 +81,37 @@ void ReportsModule::install(FeatureRegistry &registry)
             });
 
     ExpensesService &expenses = services.expenses;
-    registry.addPage(QStringLiteral("expenses"), [&expenses, &auth, &router](const RouteMatch &) {
-        auto *screen = new PosExpensesScreen(ExpensesSources{
-                .service = expenses,
-                .now = [] { return QDateTime::currentDateTime(); },
-                .isManager =
-                        [&auth] {
-                            const AuthState &state = auth.state();
-                            return state.isSignedIn() && state.isManager();
-                        },
-                .newIdempotencyKey =
-                        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
-                .pickImage =
-                        [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
-                            QPointer<QWidget> guard(context);
-                            const QString filter = t(tr::catImagePickerLabel)
-                                    + QStringLiteral(" (*.jpg *.jpeg *.png *.webp)");
-                            const QString path = QFileDialog::getOpenFileName(context, QString(),
-                                                                              QString(), filter);
-                            // The file dialog runs its own loop: the editor may have gone.
-                            if (guard)
-                                picked(path.isEmpty() ? std::nullopt
-                                                      : std::optional<QString>(path));
-                        },
-                // The launcher's page, in place of this one.
-                .back = [&router] { router.go(QStringLiteral("/dashboard")); }});
-        QObject::connect(&auth, &AuthService::changed, screen,
-                         &PosExpensesScreen::followSignedInMember);
-        return static_cast<QWidget *>(screen);
-    });
+    NetworkImageLoader &pictures = services.pictures;
+    registry.addPage(
+            QStringLiteral("expenses"), [&expenses, &pictures, &auth, &router](const RouteMatch &) {
+                auto *screen = new PosExpensesScreen(ExpensesSources{
+                        .service = expenses,
+                        .pictures = pictures,
+                        .now = [] { return QDateTime::currentDateTime(); },
+                        .isManager =
+                                [&auth] {
+                                    const AuthState &state = auth.state();
+                                    return state.isSignedIn() && state.isManager();
+                                },
+                        .newIdempotencyKey =
+                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                        .pickImage =
+                                [](QWidget *context,
+                                   std::function<void(std::optional<QString>)> picked) {
+                                    QPointer<QWidget> guard(context);
+                                    const QString filter = t(tr::catImagePickerLabel)
+                                            + QStringLiteral(" (*.jpg *.jpeg *.png *.webp)");
+                                    const QString path = QFileDialog::getOpenFileName(
+                                            context, QString(), QString(), filter);
+                                    // The file dialog runs its own loop: the editor may have gone.
+                                    if (guard)
+                                        picked(path.isEmpty() ? std::nullopt
+                                                              : std::optional<QString>(path));
+                                },
+                        // The launcher's page, in place of this one.
+                        .back = [&router] { router.go(QStringLiteral("/dashboard")); }});
+                QObject::connect(&auth, &AuthService::changed, screen,
+                                 &PosExpensesScreen::followSignedInMember);
+                return static_cast<QWidget *>(screen);
+            });
 }

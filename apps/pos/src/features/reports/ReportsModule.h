@@ -8,6 +8,7 @@ class AppRouter;
 class AuthService;
 class ExpensesService;
 class HardwareConfigService;
+class NetworkImageLoader;
 class PrintDispatch;
 class ReportsService;
 class SettingsService;
@@ -24,6 +25,8 @@ public:
         ReportsService &reports;
         // What the expenses screen reads and writes through.
         ExpensesService &expenses;
+        // Where the expenses' invoice photos are loaded: the program's one loader.
+        NetworkImageLoader &pictures;
         // Names the reports printer; made at its first use.
         std::function<HardwareConfigService &()> hardware;
         // The reports' road to the printer; made at its first use.
