@@ -6,15 +6,14 @@
 #include "platform/i18n/keys/mod.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QLabel>
 #include <QHBoxLayout>
 #include <QListView>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,19 +31,11 @@ QLabel *areaGlyph(const QString &icon, const QColor &colour, int size, QWidget *
 AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
                              std::function<void()> retry, QWidget *parent)
     : QWidget(parent)
+    , m_faces(this)
 {
     setObjectName(name);
-    m_faces = new QStackedLayout(this);
-
-    m_loading = new QWidget(this);
-    m_loading->setObjectName(name + QStringLiteral("Loading"));
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(120, 6);
-    auto *loadingLayout = new QVBoxLayout(m_loading);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_faces->addWidget(m_loading);
+    m_faces.setPage(LoadStates::State::loading,
+                    makeLoadingPage(name + QStringLiteral("Loading"), this, QSize(120, 6)));
 
     m_list = new QListView(this);
     m_list->setObjectName(name + QStringLiteral("List"));
@@ -55,7 +46,7 @@ AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
-    m_faces->addWidget(m_list);
+    m_faces.setPage(LoadStates::State::content, m_list);
 
     const QColor grey = AppTheme::textSecondary();
     m_empty = new QWidget(this);
@@ -69,7 +60,7 @@ AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
     setTextColor(emptyLabel, grey);
     emptyLayout->addWidget(emptyLabel, 0, Qt::AlignHCenter);
     emptyLayout->addStretch();
-    m_faces->addWidget(m_empty);
+    m_faces.setPage(LoadStates::State::empty, m_empty);
 
     m_failure = new QWidget(this);
     m_failure->setObjectName(name + QStringLiteral("Failure"));
@@ -104,9 +95,7 @@ AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
     });
     failureLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     failureLayout->addStretch();
-    m_faces->addWidget(m_failure);
-
-    m_faces->setCurrentWidget(m_loading);
+    m_faces.setPage(LoadStates::State::failed, m_failure);
 }
 
 void AuditAreaView::setList(QAbstractItemModel *model, QAbstractItemDelegate *delegate)
@@ -123,13 +112,13 @@ void AuditAreaView::setPullToRefresh(std::function<void()> pulled)
 
 void AuditAreaView::showLoading()
 {
-    m_faces->setCurrentWidget(m_loading);
+    m_faces.show(LoadStates::State::loading);
 }
 
 void AuditAreaView::showRows()
 {
     const bool any = m_list->model() && m_list->model()->rowCount() > 0;
-    m_faces->setCurrentWidget(any ? static_cast<QWidget *>(m_list) : m_empty);
+    m_faces.show(any ? LoadStates::State::content : LoadStates::State::empty);
     if (m_pull)
         m_pull->finished();
 }
@@ -138,7 +127,7 @@ void AuditAreaView::showFailure(const QString &message)
 {
     m_failureText->setText(message);
     m_failureText->setVisible(!message.isEmpty());
-    m_faces->setCurrentWidget(m_failure);
+    m_faces.show(LoadStates::State::failed);
     if (m_pull)
         m_pull->finished();
 }

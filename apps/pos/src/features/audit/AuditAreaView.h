@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -10,7 +12,6 @@ class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QListView;
 class QPushButton;
-class QStackedLayout;
 
 // One area of the audit screen in one of its four faces: a small progress
 // indicator while it loads, its list, the empty text under an inbox, or the
@@ -35,8 +36,7 @@ public:
 
 private:
     PullToReload *m_pull = nullptr;
-    QStackedLayout *m_faces = nullptr;
-    QWidget *m_loading = nullptr;
+    LoadStates m_faces;
     QListView *m_list = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_failure = nullptr;

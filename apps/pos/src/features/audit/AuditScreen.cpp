@@ -13,6 +13,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/ClampedText.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
 
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -224,15 +224,8 @@ QWidget *AuditScreen::buildSummaryCards()
 {
     m_cards = new QStackedWidget(this);
     m_cards->setObjectName(QStringLiteral("auditCards"));
-    auto *band = new QWidget(m_cards);
-    band->setObjectName(QStringLiteral("auditCardsLoading"));
+    QWidget *band = makeLoadingPage(QStringLiteral("auditCardsLoading"), m_cards, QSize(120, 6));
     band->setFixedHeight(100);
-    auto *spinner = new QProgressBar(band);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(120, 6);
-    auto *bandLayout = new QVBoxLayout(band);
-    bandLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_cards->addWidget(band);
 
     auto *row = new QWidget(m_cards);

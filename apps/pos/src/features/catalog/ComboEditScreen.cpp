@@ -23,6 +23,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/BusyButton.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/NetworkImage.h"
 #include "uikit/ToggleSwitch.h"
@@ -40,7 +41,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,11 +48,7 @@ namespace {
 
 QWidget *comboSpinner(QWidget *parent)
 {
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(120);
-    return centred(progress, parent);
+    return centred(makeBusyBar(QSize(120, 0), nullptr), parent);
 }
 
 // The name of a label above a field.
@@ -200,8 +196,8 @@ QWidget *ComboEditScreen::buildLeft()
 
     // The combo category.
     auto *categoryHolder = new QWidget(page);
-    m_categoryArea = new QStackedLayout(categoryHolder);
-    m_categoryLoading = comboSpinner(categoryHolder);
+    m_categoryArea.emplace(categoryHolder);
+    QWidget *categoryLoading = comboSpinner(categoryHolder);
     m_categoryError = new DataLabel(categoryHolder);
     m_categoryError->setObjectName(QStringLiteral("comboEditCategoryError"));
     m_categoryError->setWordWrap(true);
@@ -247,10 +243,10 @@ QWidget *ComboEditScreen::buildLeft()
             m_sources.newCategory(this);
     });
     pickerRow->addWidget(plus, 0, Qt::AlignBottom);
-    m_categoryArea->addWidget(m_categoryLoading);
-    m_categoryArea->addWidget(m_categoryError);
-    m_categoryArea->addWidget(m_categoryNone);
-    m_categoryArea->addWidget(m_categoryPicker);
+    m_categoryArea->setPage(LoadStates::State::loading, categoryLoading);
+    m_categoryArea->setPage(LoadStates::State::failed, m_categoryError);
+    m_categoryArea->setPage(LoadStates::State::empty, m_categoryNone);
+    m_categoryArea->setPage(LoadStates::State::content, m_categoryPicker);
     fields->addWidget(categoryHolder);
 
     // The picture.
@@ -376,8 +372,8 @@ QWidget *ComboEditScreen::buildRight()
     column->addLayout(header);
 
     auto *area = new QWidget(panel);
-    m_productArea = new QStackedLayout(area);
-    m_productLoading = comboSpinner(area);
+    m_productArea.emplace(area);
+    QWidget *productLoading = comboSpinner(area);
     m_productError = new DataLabel(area);
     m_productError->setObjectName(QStringLiteral("comboEditProductsError"));
     m_productError->setAlignment(Qt::AlignCenter);
@@ -404,10 +400,10 @@ QWidget *ComboEditScreen::buildRight()
             [this](const QString &id, bool ticked) { toggle(id, ticked); });
     connect(&m_sources.catalog.pictures, &NetworkImageLoader::ready, m_list->viewport(),
             qOverload<>(&QWidget::update));
-    m_productArea->addWidget(m_productLoading);
-    m_productArea->addWidget(m_productError);
-    m_productArea->addWidget(m_productNone);
-    m_productArea->addWidget(m_list);
+    m_productArea->setPage(LoadStates::State::loading, productLoading);
+    m_productArea->setPage(LoadStates::State::failed, m_productError);
+    m_productArea->setPage(LoadStates::State::empty, m_productNone);
+    m_productArea->setPage(LoadStates::State::content, m_list);
     column->addWidget(area, 1);
     return panel;
 }
@@ -444,14 +440,14 @@ void ComboEditScreen::refreshCategories()
     if (!state.hasData()) {
         if (state.hasError()) {
             m_categoryError->setText(ComboText::categoriesLoadFailedPrefix() + state.error);
-            m_categoryArea->setCurrentWidget(m_categoryError);
+            m_categoryArea->show(LoadStates::State::failed);
         } else {
-            m_categoryArea->setCurrentWidget(m_categoryLoading);
+            m_categoryArea->show(LoadStates::State::loading);
         }
         return;
     }
     if (state.value.isEmpty()) {
-        m_categoryArea->setCurrentWidget(m_categoryNone);
+        m_categoryArea->show(LoadStates::State::empty);
         return;
     }
     m_category->clear();
@@ -465,7 +461,7 @@ void ComboEditScreen::refreshCategories()
     }
     // A stored group that is inactive or gone shows no entry but is kept.
     m_category->setCurrentIndex(chosen);
-    m_categoryArea->setCurrentWidget(m_categoryPicker);
+    m_categoryArea->show(LoadStates::State::content);
 }
 
 void ComboEditScreen::refreshProducts()
@@ -474,15 +470,16 @@ void ComboEditScreen::refreshProducts()
     if (!state.hasData()) {
         if (state.hasError()) {
             m_productError->setText(ComboText::productsLoadFailedPrefix() + state.error);
-            m_productArea->setCurrentWidget(m_productError);
+            m_productArea->show(LoadStates::State::failed);
         } else {
-            m_productArea->setCurrentWidget(m_productLoading);
+            m_productArea->show(LoadStates::State::loading);
         }
         return;
     }
     m_checklist->setSelection(m_selection);
     m_checklist->setProducts(state.value);
-    m_productArea->setCurrentWidget(m_checklist->rowCount() == 0 ? m_productNone : m_list);
+    m_productArea->show(m_checklist->rowCount() == 0 ? LoadStates::State::empty
+                                                     : LoadStates::State::content);
 }
 
 void ComboEditScreen::toggle(const QString &productId, bool ticked)

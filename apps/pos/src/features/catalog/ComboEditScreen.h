@@ -6,6 +6,7 @@
 #include "core/catalog/ComboEditorInput.h"
 #include "core/database/tables/ComboCategories.h"
 #include "core/database/tables/Combos.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
@@ -26,7 +27,6 @@ class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 class RoundedPanel;
 class ToggleSwitch;
@@ -106,8 +106,7 @@ private:
     bool m_uploading = false;
 
     QToolButton *m_delete = nullptr;
-    QStackedLayout *m_categoryArea = nullptr;
-    QWidget *m_categoryLoading = nullptr;
+    std::optional<LoadStates> m_categoryArea;
     DataLabel *m_categoryError = nullptr;
     QWidget *m_categoryNone = nullptr;
     QWidget *m_categoryPicker = nullptr;
@@ -125,8 +124,7 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
     QLabel *m_badge = nullptr;
-    QStackedLayout *m_productArea = nullptr;
-    QWidget *m_productLoading = nullptr;
+    std::optional<LoadStates> m_productArea;
     DataLabel *m_productError = nullptr;
     QWidget *m_productNone = nullptr;
     QListView *m_list = nullptr;

@@ -21,6 +21,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/NetworkImage.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetHelpers.h"
@@ -36,7 +37,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -57,11 +57,7 @@ QColor comboPink()
 
 QWidget *listSpinner(QWidget *parent)
 {
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(120);
-    return centred(progress, parent);
+    return centred(makeBusyBar(QSize(120, 0), nullptr), parent);
 }
 
 void drawIcon(QPainter &p, const QString &name, const QRectF &area, int size, const QColor &ink,
@@ -361,8 +357,8 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     auto *bandLayout = new QVBoxLayout(band);
     bandLayout->setContentsMargins(0, 12, 0, 12);
     auto *chipHolder = new QWidget(band);
-    m_chipArea = new QStackedLayout(chipHolder);
-    m_chipLoading = listSpinner(chipHolder);
+    m_chipArea.emplace(chipHolder);
+    QWidget *chipLoading = listSpinner(chipHolder);
     m_chipError = new DataLabel(chipHolder);
     m_chipError->setObjectName(QStringLiteral("combosListCategoriesError"));
     m_chipError->setAlignment(Qt::AlignCenter);
@@ -379,9 +375,9 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     m_chipRow->setContentsMargins(12, 0, 12, 0);
     m_chipRow->setSpacing(8);
     chipScroll->setWidget(m_chips);
-    m_chipArea->addWidget(m_chipLoading);
-    m_chipArea->addWidget(m_chipError);
-    m_chipArea->addWidget(chipScroll);
+    m_chipArea->setPage(LoadStates::State::loading, chipLoading);
+    m_chipArea->setPage(LoadStates::State::failed, m_chipError);
+    m_chipArea->setPage(LoadStates::State::content, chipScroll);
     bandLayout->addWidget(chipHolder);
     column->addWidget(band);
 
@@ -394,8 +390,8 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
 
     // The grid.
     auto *gridHolder = new QWidget(this);
-    m_gridArea = new QStackedLayout(gridHolder);
-    m_gridLoading = listSpinner(gridHolder);
+    m_gridArea.emplace(gridHolder);
+    QWidget *gridLoading = listSpinner(gridHolder);
     m_gridError = new DataLabel(gridHolder);
     m_gridError->setObjectName(QStringLiteral("combosListError"));
     m_gridError->setAlignment(Qt::AlignCenter);
@@ -432,7 +428,7 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     emptyLayout->addWidget(square, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(m_emptyTitle);
     emptyLayout->addWidget(m_emptyBody);
-    m_empty = centred(emptyBox, gridHolder);
+    QWidget *empty = centred(emptyBox, gridHolder);
 
     m_grid = new QListView(gridHolder);
     m_grid->setObjectName(QStringLiteral("combosListGrid"));
@@ -474,16 +470,16 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
         m_gridHeld = false;
     });
 
-    m_gridArea->addWidget(m_gridLoading);
-    m_gridArea->addWidget(m_gridError);
-    m_gridArea->addWidget(m_empty);
+    m_gridArea->setPage(LoadStates::State::loading, gridLoading);
+    m_gridArea->setPage(LoadStates::State::failed, m_gridError);
+    m_gridArea->setPage(LoadStates::State::empty, empty);
     // The margin around the cards: the cells carry half a gap on each side.
     auto *gridFrame = new QWidget(gridHolder);
     auto *gridFrameLayout = new QVBoxLayout(gridFrame);
     const int frameMargin = kGridMargin - ComboListCardDelegate::kGap / 2;
     gridFrameLayout->setContentsMargins(frameMargin, frameMargin, frameMargin, 0);
     gridFrameLayout->addWidget(m_grid);
-    m_gridArea->addWidget(gridFrame);
+    m_gridArea->setPage(LoadStates::State::content, gridFrame);
     column->addWidget(gridHolder, 1);
 
     m_newCombo = makeButton(ButtonRole::accent, QStringLiteral("combosListNewCombo"),
@@ -515,9 +511,9 @@ void CombosListScreen::rebuildChips()
     if (!state.hasData()) {
         if (state.hasError()) {
             m_chipError->setText(t(tr::commonErrorPrefix) + QStringLiteral(": ") + state.error);
-            m_chipArea->setCurrentWidget(m_chipError);
+            m_chipArea->show(LoadStates::State::failed);
         } else {
-            m_chipArea->setCurrentWidget(m_chipLoading);
+            m_chipArea->show(LoadStates::State::loading);
         }
         return;
     }
@@ -569,7 +565,7 @@ void CombosListScreen::rebuildChips()
     });
     m_chipRow->addWidget(add);
     m_chipRow->addStretch();
-    m_chipArea->setCurrentIndex(2);
+    m_chipArea->show(LoadStates::State::content);
     placeNewComboButton();
 }
 
@@ -587,9 +583,9 @@ void CombosListScreen::refreshGrid()
         if (combos.hasError()) {
             m_gridError->setText(t(tr::catCombosLoadFailedPrefix) + QLatin1Char('\n')
                                  + combos.error);
-            m_gridArea->setCurrentWidget(m_gridError);
+            m_gridArea->show(LoadStates::State::failed);
         } else {
-            m_gridArea->setCurrentWidget(m_gridLoading);
+            m_gridArea->show(LoadStates::State::loading);
         }
         return;
     }
@@ -604,7 +600,7 @@ void CombosListScreen::refreshGrid()
             names.insert(product.id(), product.name());
     m_model->setCombos(shown, names);
     if (!shown.isEmpty()) {
-        m_gridArea->setCurrentWidget(m_grid->parentWidget());
+        m_gridArea->show(LoadStates::State::content);
         layoutGrid();
         return;
     }
@@ -621,7 +617,7 @@ void CombosListScreen::refreshGrid()
         m_emptyBody->setText(t(tr::catEmptyNoCombosBody));
     }
     m_emptyBody->setVisible(!m_emptyBody->text().isEmpty());
-    m_gridArea->setCurrentWidget(m_empty);
+    m_gridArea->show(LoadStates::State::empty);
 }
 
 int CombosListScreen::columnCount() const

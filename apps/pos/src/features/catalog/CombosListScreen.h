@@ -3,6 +3,7 @@
 #include "CatalogEditorServices.h"
 #include "core/database/tables/ComboCategories.h"
 #include "core/database/tables/Combos.h"
+#include "uikit/LoadStates.h"
 
 #include <QAbstractButton>
 #include <QPersistentModelIndex>
@@ -25,7 +26,6 @@ class QHBoxLayout;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedLayout;
 class QTimer;
 
 // What the combos list reads and opens.
@@ -147,14 +147,11 @@ private:
     CombosListSources m_sources;
     std::optional<QString> m_selected;
     QHBoxLayout *m_chipRow = nullptr;
-    QStackedLayout *m_chipArea = nullptr;
-    QWidget *m_chipLoading = nullptr;
+    std::optional<LoadStates> m_chipArea;
     DataLabel *m_chipError = nullptr;
     QWidget *m_chips = nullptr;
-    QStackedLayout *m_gridArea = nullptr;
-    QWidget *m_gridLoading = nullptr;
+    std::optional<LoadStates> m_gridArea;
     DataLabel *m_gridError = nullptr;
-    QWidget *m_empty = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyBody = nullptr;
     QListView *m_grid = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/i18n/keys/cat.h"
 #include "uikit/AppDialog.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/ToggleSwitch.h"
 #include "uikit/WidgetStyle.h"
 
@@ -87,10 +88,7 @@ ProductEditDialog::ProductEditDialog(AppDialog &dialog, CatalogEditorSources sou
     m_categoryBox->setObjectName(QStringLiteral("productCategoryBox"));
     m_categoryBox->setMinimumHeight(AppTheme::kMinTouchSize);
     categoryColumn->addWidget(m_categoryBox);
-    m_categoriesLoading = new QProgressBar(categoryHolder);
-    m_categoriesLoading->setRange(0, 0);
-    m_categoriesLoading->setTextVisible(false);
-    m_categoriesLoading->setFixedHeight(4);
+    m_categoriesLoading = makeBusyBar(QSize(0, 4), categoryHolder);
     categoryColumn->addWidget(m_categoriesLoading);
     m_categoriesError = new DataLabel(categoryHolder);
     m_categoriesError->setObjectName(QStringLiteral("productCategoryError"));

@@ -4,6 +4,7 @@
 #include "theme/AppTheme.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -19,11 +20,8 @@ HardwarePageFrame::HardwarePageFrame(QWidget &page, Setup setup)
     m_root->setSpacing(0);
     if (!m_embedded)
         m_root->addWidget(titleBar(page, setup));
-    auto *spinner = new QProgressBar(&page);
+    QProgressBar *spinner = makeBusyBar(QSize(160, 0), &page);
     spinner->setObjectName(QStringLiteral("%1Loading").arg(setup.namePrefix));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
     m_root->addStretch(1);
     m_root->addWidget(spinner, 0, Qt::AlignCenter);
     m_root->addStretch(1);

@@ -20,6 +20,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/ToggleSwitch.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -509,10 +510,7 @@ void PrintRoutingSettingsScreen::rebuildCategories()
         return;
     }
     if (state.isLoading()) {
-        auto *spinner = new QProgressBar(m_categoriesBox);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        rows->addWidget(spinner);
+        rows->addWidget(makeBusyBar(QSize(), m_categoriesBox));
         return;
     }
     for (const CategoryEntity &category : state.value) {

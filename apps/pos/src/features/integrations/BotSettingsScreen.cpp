@@ -7,15 +7,14 @@
 #include "features/integrations/IntegrationsTexts.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/ToggleSwitch.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,20 +35,13 @@ DataLabel *botText(const QString &value, int px, QWidget *parent,
 BotSettingsScreen::BotSettingsScreen(Sources sources, QWidget *parent)
     : QWidget(parent)
     , m_sources(std::move(sources))
+    , m_pages(this)
 {
     using namespace IntegrationsTexts;
     setObjectName(QStringLiteral("botSettings"));
     setAutoFillBackground(true);
-    m_pages = new QStackedLayout(this);
-    m_spinner = new QWidget(this);
-    m_spinner->setObjectName(QStringLiteral("botLoading"));
-    auto *spinner = new QProgressBar(m_spinner);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    auto *spinnerLayout = new QVBoxLayout(m_spinner);
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_spinner);
+    m_pages.setPage(LoadStates::State::loading,
+                    makeLoadingPage(QStringLiteral("botLoading"), this, QSize(200, 0)));
 
     m_form = new QWidget(this);
     auto *column = new QVBoxLayout(m_form);
@@ -114,7 +106,7 @@ BotSettingsScreen::BotSettingsScreen(Sources sources, QWidget *parent)
     setTextColor(note, AppTheme::textSecondary());
     page->addWidget(note);
     page->addStretch();
-    m_pages->addWidget(m_form);
+    m_pages.setPage(LoadStates::State::content, m_form);
 
     showState();
     load();
@@ -197,7 +189,7 @@ void BotSettingsScreen::test()
 void BotSettingsScreen::showState()
 {
     using namespace IntegrationsTexts;
-    m_pages->setCurrentWidget(m_loading ? m_spinner : m_form);
+    m_pages.show(m_loading ? LoadStates::State::loading : LoadStates::State::content);
     const QString stored = m_stored ? m_stored->apiKey : QString();
     m_key->setPlaceholderText(
             stored.isEmpty() ? kBotKeyHint : kStoredPrefix + IntegrationSecrets::masked(stored));

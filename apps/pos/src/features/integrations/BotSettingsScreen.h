@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/integrations/bot/BotSettingsClient.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
@@ -10,7 +11,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class ToggleSwitch;
 
 // The notification bot's settings: on or off, the bot's key and the phone
@@ -39,8 +39,7 @@ private:
     BotSettingsChange change() const;
 
     Sources m_sources;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_spinner = nullptr;
+    LoadStates m_pages;
     QWidget *m_form = nullptr;
     ToggleSwitch *m_enabled = nullptr;
     QLineEdit *m_key = nullptr;

@@ -13,6 +13,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/ToggleSwitch.h"
 #include "uikit/WidgetStyle.h"
@@ -24,11 +25,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,19 +39,6 @@ constexpr int kDeliveryMaxWidth = 760;
 constexpr int kPrepStep = 5;
 constexpr int kPrepMin = 5;
 constexpr int kPrepMax = 60;
-
-QWidget *spinnerPage(QWidget *parent, const QString &name)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(name);
-    auto *spinner = new QProgressBar(page);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(spinner, 0, Qt::AlignCenter);
-    return page;
-}
 
 QFont monoFont(int pixelSize)
 {
@@ -199,20 +185,19 @@ DeliveryIntegrationsScreen::DeliveryIntegrationsScreen(Sources sources, QWidget 
                                                 &refresh, t(tr::modDeliveryRefresh)));
     connect(refresh, &QToolButton::clicked, this, [this] { load(); });
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_spinner = spinnerPage(body, QStringLiteral("deliveryLoading"));
-    m_pages->addWidget(m_spinner);
+    m_pages.emplace(body);
+    m_pages->setPage(LoadStates::State::loading,
+                     makeLoadingPage(QStringLiteral("deliveryLoading"), body, QSize(200, 0)));
     m_error = new DataLabel(body);
     m_error->setObjectName(QStringLiteral("deliveryLoadError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     setTextColor(m_error, AppTheme::signalText(AppTheme::color(Semantic::danger)));
-    m_pages->addWidget(m_error);
+    m_pages->setPage(LoadStates::State::failed, m_error);
     QScrollArea *scroll = nullptr;
     m_cards = IntegrationsStyle::scrollColumn(body, QStringLiteral("deliveryList"),
                                               kDeliveryMaxWidth, &scroll);
-    m_listPage = scroll;
-    m_pages->addWidget(scroll);
+    m_pages->setPage(LoadStates::State::content, scroll);
     m_pull = new PullToReload(scroll);
     connect(m_pull, &PullToReload::reloadRequested, this, &DeliveryIntegrationsScreen::load);
     column->addWidget(body, 1);
@@ -243,12 +228,12 @@ void DeliveryIntegrationsScreen::load()
 void DeliveryIntegrationsScreen::showState()
 {
     if (m_loading) {
-        m_pages->setCurrentWidget(m_spinner);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     if (m_errorText) {
         m_error->setText(*m_errorText);
-        m_pages->setCurrentWidget(m_error);
+        m_pages->show(LoadStates::State::failed);
         return;
     }
     QWidget *page = m_cards->parentWidget();
@@ -299,7 +284,7 @@ void DeliveryIntegrationsScreen::showState()
     footerLine->addWidget(footerText, 1);
     m_cards->addWidget(footer);
     m_cards->addStretch();
-    m_pages->setCurrentWidget(m_listPage);
+    m_pages->show(LoadStates::State::content);
 }
 
 // ---- One platform's settings -------------------------------------------------------------
@@ -359,14 +344,14 @@ DeliveryProviderSettingsScreen::DeliveryProviderSettingsScreen(Sources sources, 
                                                 deliveryProviderDisplayName(m_sources.provider),
                                                 m_sources.back));
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_spinner = spinnerPage(body, QStringLiteral("deliveryProviderLoading"));
-    m_pages->addWidget(m_spinner);
+    m_pages.emplace(body);
+    m_pages->setPage(
+            LoadStates::State::loading,
+            makeLoadingPage(QStringLiteral("deliveryProviderLoading"), body, QSize(200, 0)));
     QScrollArea *scroll = nullptr;
     QVBoxLayout *form = IntegrationsStyle::scrollColumn(
             body, QStringLiteral("deliveryProviderForm"), kDeliveryMaxWidth, &scroll);
-    m_formPage = scroll;
-    m_pages->addWidget(scroll);
+    m_pages->setPage(LoadStates::State::content, scroll);
     buildForm(form);
     column->addWidget(body, 1);
     showState();
@@ -640,7 +625,7 @@ void DeliveryProviderSettingsScreen::setSuccess(std::optional<QString> value)
 void DeliveryProviderSettingsScreen::showState()
 {
     using namespace IntegrationsTexts;
-    m_pages->setCurrentWidget(m_loading ? m_spinner : m_formPage);
+    m_pages->show(m_loading ? LoadStates::State::loading : LoadStates::State::content);
     m_enabledLine->setText(m_enabled->isChecked() ? kActiveOn : kActiveOff);
     m_apiKey->setPlaceholderText(
             storedHint(m_settings ? m_settings->apiKey : std::nullopt, kApiKeySample, true));

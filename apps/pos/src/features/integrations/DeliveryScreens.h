@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/integrations/delivery/DeliveryIntegration.h"
+#include "uikit/LoadStates.h"
 
 #include <QColor>
 #include <QMap>
@@ -15,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class QStackedLayout;
 class QVBoxLayout;
 class ToggleSwitch;
 
@@ -55,10 +55,8 @@ private:
     void showState();
 
     Sources m_sources;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_spinner = nullptr;
+    std::optional<LoadStates> m_pages;
     QLabel *m_error = nullptr;
-    QWidget *m_listPage = nullptr;
     PullToReload *m_pull = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QMap<DeliveryProvider, DeliveryIntegrationConfig> m_settings;
@@ -104,9 +102,7 @@ private:
 
     Sources m_sources;
     QColor m_brand;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_spinner = nullptr;
-    QWidget *m_formPage = nullptr;
+    std::optional<LoadStates> m_pages;
     ToggleSwitch *m_enabled = nullptr;
     QLabel *m_enabledLine = nullptr;
     QLineEdit *m_apiKey = nullptr;

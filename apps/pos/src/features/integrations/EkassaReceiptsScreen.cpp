@@ -15,6 +15,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -27,10 +28,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -303,16 +302,9 @@ EkassaReceiptsScreen::EkassaReceiptsScreen(Sources sources, QWidget *parent)
     contentLayout->addLayout(chips);
 
     auto *body = new QWidget(content);
-    m_pages = new QStackedLayout(body);
-    m_spinnerPage = new QWidget(body);
-    m_spinnerPage->setObjectName(QStringLiteral("ekassaLoading"));
-    auto *spinner = new QProgressBar(m_spinnerPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    auto *spinnerLayout = new QVBoxLayout(m_spinnerPage);
-    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_spinnerPage);
+    m_pages.emplace(body);
+    m_pages->setPage(LoadStates::State::loading,
+                     makeLoadingPage(QStringLiteral("ekassaLoading"), body, QSize(200, 0)));
 
     m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("ekassaList"));
@@ -328,23 +320,23 @@ EkassaReceiptsScreen::EkassaReceiptsScreen(Sources sources, QWidget *parent)
             [this](int row) { retry(m_model->entry(row).id); });
     connect(m_delegate, &ReceiptTileDelegate::detailRequested, this,
             [this](int row) { showDetail(m_model->entry(row)); });
-    m_pages->addWidget(m_list);
+    m_pages->setPage(LoadStates::State::content, m_list);
     m_pull = new PullToReload(m_list);
     connect(m_pull, &PullToReload::reloadRequested, this, [this] { load(); });
 
-    m_emptyPage = new QWidget(body);
-    m_emptyPage->setObjectName(QStringLiteral("ekassaEmpty"));
-    auto *emptyLayout = new QVBoxLayout(m_emptyPage);
+    auto *emptyPage = new QWidget(body);
+    emptyPage->setObjectName(QStringLiteral("ekassaEmpty"));
+    auto *emptyLayout = new QVBoxLayout(emptyPage);
     emptyLayout->addStretch();
     emptyLayout->addWidget(IntegrationsStyle::glyph(QStringLiteral("receipt_long"),
-                                                    AppTheme::textMuted(), 48, m_emptyPage),
+                                                    AppTheme::textMuted(), 48, emptyPage),
                            0, Qt::AlignHCenter);
-    m_emptyText = new DataLabel(m_emptyPage);
+    m_emptyText = new DataLabel(emptyPage);
     m_emptyText->setObjectName(QStringLiteral("ekassaEmptyText"));
     setTextColor(m_emptyText, AppTheme::textSecondary());
     emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
     emptyLayout->addStretch();
-    m_pages->addWidget(m_emptyPage);
+    m_pages->setPage(LoadStates::State::empty, emptyPage);
     contentLayout->addWidget(body, 1);
 
     showState();
@@ -425,15 +417,15 @@ void EkassaReceiptsScreen::showState()
         setChipChosen(m_chips[i], filters[i] == m_filter);
     m_refresh->setEnabled(!m_loading);
     if (m_loading) {
-        m_pages->setCurrentWidget(m_spinnerPage);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     if (m_model->rowCount() > 0) {
-        m_pages->setCurrentWidget(m_list);
+        m_pages->show(LoadStates::State::content);
         return;
     }
     m_emptyText->setText(m_filter ? t(tr::modEkassaEmptyFiltered) : t(tr::modEkassaEmptyNone));
-    m_pages->setCurrentWidget(m_emptyPage);
+    m_pages->show(LoadStates::State::empty);
 }
 
 void EkassaReceiptsScreen::showDetail(const EkassaReceiptEntry &entry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/integrations/ekassa/EkassaReceiptEntry.h"
+#include "uikit/LoadStates.h"
 
 #include <QAbstractListModel>
 #include <QColor>
@@ -15,7 +16,6 @@ class PullToReload;
 class QLabel;
 class QListView;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 
 // How a fiscal status is shown, the same in the list and the detail.
@@ -94,9 +94,7 @@ private:
     ReceiptTileDelegate *m_delegate = nullptr;
     QListView *m_list = nullptr;
     PullToReload *m_pull = nullptr;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_spinnerPage = nullptr;
-    QWidget *m_emptyPage = nullptr;
+    std::optional<LoadStates> m_pages;
     QLabel *m_emptyText = nullptr;
     QToolButton *m_refresh = nullptr;
     QLabel *m_counts[3] = {};

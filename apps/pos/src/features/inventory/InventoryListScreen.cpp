@@ -16,6 +16,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/NetworkImage.h"
 #include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QPointer>
@@ -122,11 +122,10 @@ void InventoryListScreen::build()
     column->setSpacing(0);
     column->addWidget(buildTopBar());
     auto *body = new QWidget(m_content);
-    m_pages = new QStackedLayout(body);
+    m_pages.emplace(body);
 
-    m_loadingPage = loadingPage(body);
-    m_loadingPage->setObjectName(QStringLiteral("inventoryLoading"));
-    m_pages->addWidget(m_loadingPage);
+    m_pages->setPage(LoadStates::State::loading,
+                     makeLoadingPage(QStringLiteral("inventoryLoading"), body, QSize(200, 0)));
 
     m_errorPage = new QWidget(body);
     m_errorPage->setObjectName(QStringLiteral("inventoryError"));
@@ -146,7 +145,7 @@ void InventoryListScreen::build()
     connect(retry, &QPushButton::clicked, this, [this] { m_list->reload(); });
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
     errorColumn->addStretch();
-    m_pages->addWidget(m_errorPage);
+    m_pages->setPage(LoadStates::State::failed, m_errorPage);
 
     m_emptyPage = new QWidget(body);
     m_emptyPage->setObjectName(QStringLiteral("inventoryEmpty"));
@@ -170,9 +169,9 @@ void InventoryListScreen::build()
     connect(emptyAdd, &QPushButton::clicked, this, &InventoryListScreen::openAddMenu);
     emptyColumn->addWidget(emptyAdd, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
-    m_pages->addWidget(m_emptyPage);
+    m_pages->setPage(LoadStates::State::empty, m_emptyPage);
 
-    m_pages->addWidget(buildListPage());
+    m_pages->setPage(LoadStates::State::content, buildListPage());
     column->addWidget(body, 1);
     m_searchField->setText(m_search);
     showState();
@@ -292,23 +291,23 @@ void InventoryListScreen::showState()
     const Loadable<QList<StockItem>> &state = m_list->state();
     m_title->setText(title());
     if (!state.hasValue && state.isLoading()) {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     if (state.hasError()) {
         m_errorText->setText(t(tr::opsInventoryLoadFailedPrefix) + QLatin1Char(' ') + state.error);
-        m_pages->setCurrentWidget(m_errorPage);
+        m_pages->show(LoadStates::State::failed);
         return;
     }
     if (m_model->items().isEmpty()) {
-        m_pages->setCurrentWidget(m_emptyPage);
+        m_pages->show(LoadStates::State::empty);
         return;
     }
     showSummary();
     const bool none = m_model->rowCount() == 0 && (m_model->searching() || m_openTitle);
     m_view->setVisible(!none);
     m_noneFound->setVisible(none);
-    m_pages->setCurrentWidget(m_listPage);
+    m_pages->show(LoadStates::State::content);
 }
 
 void InventoryListScreen::showSummary()

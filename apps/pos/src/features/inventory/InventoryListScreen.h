@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InventorySources.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
@@ -12,7 +13,6 @@ class PullToReload;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedLayout;
 class StockListModel;
 class StockRowDelegate;
 
@@ -68,8 +68,7 @@ private:
 
     QWidget *m_content = nullptr;
     DataLabel *m_title = nullptr;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
+    std::optional<LoadStates> m_pages;
     QWidget *m_errorPage = nullptr;
     DataLabel *m_errorText = nullptr;
     QWidget *m_emptyPage = nullptr;

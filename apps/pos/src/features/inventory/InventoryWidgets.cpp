@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -101,17 +100,6 @@ QToolButton *InventoryWidgets::refreshButton(const QString &objectName, const QS
                                AppTheme::textPrimary2(), 24, bar);
     refresh->setToolTip(tooltip);
     return refresh;
-}
-
-QWidget *InventoryWidgets::loadingPage(QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    auto *spinner = new QProgressBar(page);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(page))->addWidget(spinner, 0, Qt::AlignCenter);
-    return page;
 }
 
 QScrollArea *InventoryWidgets::clearScrollArea(QWidget *parent)

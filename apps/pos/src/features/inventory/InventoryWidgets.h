@@ -44,8 +44,6 @@ PageBar pageBar(const QString &backName, const QString &title, QWidget *page,
                 const std::function<void()> &back);
 // The refresh arrow on a page's top bar, `tooltip` on it.
 QToolButton *refreshButton(const QString &objectName, const QString &tooltip, QWidget *bar);
-// A page that shows only a running spinner in its middle, while a list loads.
-QWidget *loadingPage(QWidget *parent);
 // A scroll area that lets its dialog's card show through, edge included.
 QScrollArea *clearScrollArea(QWidget *parent);
 // The top toasts: red for an error, the accent colour for a success.

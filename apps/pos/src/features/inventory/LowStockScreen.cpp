@@ -12,6 +12,7 @@
 #include "platform/i18n/keys/stock.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -20,7 +21,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -138,13 +138,12 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_loading = loadingPage(body);
-    m_pages->addWidget(m_loading);
+    m_pages.emplace(body);
+    m_pages->setPage(LoadStates::State::loading, makeLoadingPage(QString(), body, QSize(200, 0)));
     m_error = caption(QString(), 14, AppTheme::textPrimary2(), body);
     m_error->setObjectName(QStringLiteral("lowStockError"));
     m_error->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(m_error);
+    m_pages->setPage(LoadStates::State::failed, m_error);
     m_allNormal = new QWidget(body);
     m_allNormal->setObjectName(QStringLiteral("lowStockAllNormal"));
     auto *normal = new QVBoxLayout(m_allNormal);
@@ -164,7 +163,7 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     normalText->setAlignment(Qt::AlignHCenter);
     normal->addWidget(normalText);
     normal->addStretch();
-    m_pages->addWidget(m_allNormal);
+    m_pages->setPage(LoadStates::State::empty, m_allNormal);
     m_list = new QListWidget(body);
     m_list->setObjectName(QStringLiteral("lowStockList"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -172,7 +171,7 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     m_list->setItemDelegate(new LowStockRowDelegate(m_rows, m_list));
     connect(m_list, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
-    m_pages->addWidget(m_list);
+    m_pages->setPage(LoadStates::State::content, m_list);
     column->addWidget(body, 1);
     m_pull = new PullToReload(m_list);
     connect(m_pull, &PullToReload::reloadRequested, this, [this] { m_low->reload(); });
@@ -191,16 +190,16 @@ void LowStockScreen::showState()
     if (state.hasError()) {
         m_rows.clear();
         m_error->setText(t(tr::stockErrorText).arg(state.error));
-        m_pages->setCurrentWidget(m_error);
+        m_pages->show(LoadStates::State::failed);
         return;
     }
     if (!state.hasValue) {
-        m_pages->setCurrentWidget(m_loading);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     m_rows = StockGrouping::lowStockOrder(state.value);
     if (m_rows.isEmpty()) {
-        m_pages->setCurrentWidget(m_allNormal);
+        m_pages->show(LoadStates::State::empty);
         return;
     }
     m_list->clear();
@@ -208,7 +207,7 @@ void LowStockScreen::showState()
         auto *entry = new QListWidgetItem(m_list);
         entry->setSizeHint(QSize(0, rowTexts(item).at(3).isEmpty() ? 72 : 92));
     }
-    m_pages->setCurrentWidget(m_list);
+    m_pages->show(LoadStates::State::content);
 }
 
 void LowStockScreen::openRow(int row)

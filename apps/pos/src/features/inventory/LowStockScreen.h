@@ -1,15 +1,16 @@
 #pragma once
 
 #include "InventorySources.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DataLabel;
 class PullToReload;
 class QListWidget;
-class QStackedLayout;
 
 // The items the server lists at or under their threshold
 // ("/settings/inventory/low-stock"), most urgent first; a tap opens the
@@ -34,8 +35,7 @@ private:
     InventorySources m_sources;
     std::shared_ptr<StockListHolder> m_low;
     QList<StockItem> m_rows;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loading = nullptr;
+    std::optional<LoadStates> m_pages;
     DataLabel *m_error = nullptr;
     QWidget *m_allNormal = nullptr;
     QListWidget *m_list = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/i18n/keys/stock.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -20,7 +21,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QToolButton>
@@ -364,18 +364,17 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     column->addWidget(hairline(this));
 
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_loading = loadingPage(body);
-    m_pages->addWidget(m_loading);
+    m_pages.emplace(body);
+    m_pages->setPage(LoadStates::State::loading, makeLoadingPage(QString(), body, QSize(200, 0)));
     m_error = caption(QString(), 14, AppTheme::textPrimary2(), body);
     m_error->setObjectName(QStringLiteral("movementHistoryError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
-    m_pages->addWidget(m_error);
+    m_pages->setPage(LoadStates::State::failed, m_error);
     m_empty = caption(t(tr::stockHistoryEmpty), 15, AppTheme::textSecondary(), body);
     m_empty->setObjectName(QStringLiteral("movementHistoryEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(m_empty);
+    m_pages->setPage(LoadStates::State::empty, m_empty);
     m_list = new QListView(body);
     m_list->setObjectName(QStringLiteral("movementHistoryList"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -384,7 +383,7 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setModel(&m_model);
     m_list->setItemDelegate(new MovementTile(*this, m_list));
-    m_pages->addWidget(m_list);
+    m_pages->setPage(LoadStates::State::content, m_list);
     m_pull = new PullToReload(m_list);
     connect(m_pull, &PullToReload::reloadRequested, this, &MovementHistoryScreen::refresh);
     column->addWidget(body, 1);
@@ -462,13 +461,13 @@ void MovementHistoryScreen::showState()
     const Loadable<QList<StockMovement>> &state = m_movements->state();
     if (state.hasError()) {
         m_error->setText(t(tr::stockErrorText).arg(state.error));
-        m_pages->setCurrentWidget(m_error);
+        m_pages->show(LoadStates::State::failed);
         return;
     }
     if (!state.hasData()) {
-        m_pages->setCurrentWidget(m_loading);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     m_model.setMovements(state.value);
-    m_pages->setCurrentWidget(state.value.isEmpty() ? static_cast<QWidget *>(m_empty) : m_list);
+    m_pages->show(state.value.isEmpty() ? LoadStates::State::empty : LoadStates::State::content);
 }

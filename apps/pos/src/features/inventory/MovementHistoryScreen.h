@@ -2,6 +2,7 @@
 
 #include "core/inventory/InventoryLists.h"
 #include "core/inventory/MovementHistory.h"
+#include "uikit/LoadStates.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -15,7 +16,6 @@ class DataLabel;
 class PullToReload;
 class QListView;
 class QPushButton;
-class QStackedLayout;
 
 // What the movement history reads and its way out.
 struct MovementHistorySources
@@ -81,8 +81,7 @@ private:
     std::shared_ptr<MovementsHolder> m_movements;
     MovementHistoryModel m_model;
     QList<QPair<std::optional<StockMovementType>, QPushButton *>> m_chips;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loading = nullptr;
+    std::optional<LoadStates> m_pages;
     DataLabel *m_error = nullptr;
     DataLabel *m_empty = nullptr;
     QListView *m_list = nullptr;

@@ -13,6 +13,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,13 +113,12 @@ RecipeEditorScreen::RecipeEditorScreen(AppDialog &dialog, const RecipeEditorSour
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_spinnerPage = loadingPage(body);
-    m_pages->addWidget(m_spinnerPage);
+    m_pages.emplace(body);
+    m_pages->setPage(LoadStates::State::loading, makeLoadingPage(QString(), body, QSize(200, 0)));
     m_errorPage = buildStockError();
-    m_pages->addWidget(m_errorPage);
+    m_pages->setPage(LoadStates::State::failed, m_errorPage);
     m_formPage = buildForm();
-    m_pages->addWidget(m_formPage);
+    m_pages->setPage(LoadStates::State::content, m_formPage);
     column->addWidget(body, 1);
 
     m_bottom = new QWidget(this);
@@ -141,11 +140,11 @@ RecipeEditorScreen::RecipeEditorScreen(AppDialog &dialog, const RecipeEditorSour
 void RecipeEditorScreen::showPage()
 {
     if (m_loading)
-        m_pages->setCurrentWidget(m_spinnerPage);
+        m_pages->show(LoadStates::State::loading);
     else if (m_error)
-        m_pages->setCurrentWidget(m_errorPage);
+        m_pages->show(LoadStates::State::failed);
     else
-        m_pages->setCurrentWidget(m_formPage);
+        m_pages->show(LoadStates::State::content);
     m_bottom->setVisible(!m_loading && !m_error);
 }
 

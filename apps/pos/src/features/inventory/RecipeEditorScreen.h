@@ -3,6 +3,7 @@
 #include "core/inventory/RecipeRecords.h"
 #include "core/inventory/StockRecords.h"
 #include "platform/result/Result.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
@@ -15,7 +16,6 @@ class AppDialog;
 class DataLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 class RecipeService;
@@ -106,8 +106,7 @@ private:
     bool m_saving = false;
     bool m_gone = false;
 
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_spinnerPage = nullptr;
+    std::optional<LoadStates> m_pages;
     QWidget *m_errorPage = nullptr;
     DataLabel *m_errorText = nullptr;
     QWidget *m_formPage = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/i18n/keys/recipe.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -92,9 +92,8 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_loading = loadingPage(body);
-    m_pages->addWidget(m_loading);
+    m_pages.emplace(body);
+    m_pages->setPage(LoadStates::State::loading, makeLoadingPage(QString(), body, QSize(200, 0)));
 
     m_error = new QWidget(body);
     auto *errorColumn = new QVBoxLayout(m_error);
@@ -112,7 +111,7 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     connect(retry, &QPushButton::clicked, this, [this] { m_recipes->reload(); });
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
     errorColumn->addStretch();
-    m_pages->addWidget(m_error);
+    m_pages->setPage(LoadStates::State::failed, m_error);
 
     m_empty = new QWidget(body);
     m_empty->setObjectName(QStringLiteral("recipeListEmpty"));
@@ -140,7 +139,7 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     connect(first, &QPushButton::clicked, this, &RecipeListScreen::addRecipe);
     emptyColumn->addWidget(first, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
-    m_pages->addWidget(m_empty);
+    m_pages->setPage(LoadStates::State::empty, m_empty);
 
     m_model = new IconRowsModel(this);
     m_view = new QListView(body);
@@ -157,7 +156,7 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
         const Recipe recipe = m_shown.at(index.row());
         openEditor(recipe, recipe.productId, productName(recipe, products()));
     });
-    m_pages->addWidget(m_view);
+    m_pages->setPage(LoadStates::State::content, m_view);
     m_pull = new PullToReload(m_view);
     connect(m_pull, &PullToReload::reloadRequested, this, [this] { m_recipes->reload(); });
     column->addWidget(body, 1);
@@ -192,15 +191,15 @@ void RecipeListScreen::showState()
     const Loadable<QList<Recipe>> &state = m_recipes->state();
     if (state.hasError()) {
         m_errorText->setText(t(tr::recipeLoadFailed).arg(state.error));
-        m_pages->setCurrentWidget(m_error);
+        m_pages->show(LoadStates::State::failed);
         return;
     }
     if (!state.hasValue) {
-        m_pages->setCurrentWidget(m_loading);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     if (state.value.isEmpty()) {
-        m_pages->setCurrentWidget(m_empty);
+        m_pages->show(LoadStates::State::empty);
         return;
     }
     const QList<ProductEntity> known = products();
@@ -210,7 +209,7 @@ void RecipeListScreen::showState()
                      t(tr::recipeIngredientCount).arg(recipe.ingredients.size())});
     m_shown = state.value;
     m_model->setRows(std::move(rows));
-    m_pages->setCurrentWidget(m_view);
+    m_pages->show(LoadStates::State::content);
 }
 
 void RecipeListScreen::addRecipe()

@@ -5,17 +5,18 @@
 #include "core/database/WatchedRows.h"
 #include "core/database/tables/Products.h"
 #include "core/inventory/InventoryLists.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DataLabel;
 class PullToReload;
 class IconRowsModel;
 class QListView;
-class QStackedLayout;
 
 struct RecipeListSources
 {
@@ -56,8 +57,7 @@ private:
     RecipeListSources m_sources;
     std::shared_ptr<RecipesHolder> m_recipes;
     QList<Recipe> m_shown;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loading = nullptr;
+    std::optional<LoadStates> m_pages;
     QWidget *m_error = nullptr;
     DataLabel *m_errorText = nullptr;
     QWidget *m_empty = nullptr;

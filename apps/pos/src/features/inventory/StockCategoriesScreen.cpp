@@ -12,6 +12,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -110,9 +110,8 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_loading = loadingPage(body);
-    m_pages->addWidget(m_loading);
+    m_pages.emplace(body);
+    m_pages->setPage(LoadStates::State::loading, makeLoadingPage(QString(), body, QSize(200, 0)));
 
     m_error = new QWidget(body);
     auto *errorColumn = new QVBoxLayout(m_error);
@@ -126,7 +125,7 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     connect(retry, &QPushButton::clicked, this, [this] { m_categories->reload(); });
     errorColumn->addWidget(retry, 0, Qt::AlignHCenter);
     errorColumn->addStretch();
-    m_pages->addWidget(m_error);
+    m_pages->setPage(LoadStates::State::failed, m_error);
 
     m_empty = new QWidget(body);
     m_empty->setObjectName(QStringLiteral("stockCategoriesEmpty"));
@@ -145,7 +144,7 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     connect(first, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     emptyColumn->addWidget(first, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
-    m_pages->addWidget(m_empty);
+    m_pages->setPage(LoadStates::State::empty, m_empty);
 
     auto *scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
@@ -156,7 +155,7 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     m_rows->setSpacing(10);
     scroll->setWidget(page);
     m_listPage = scroll;
-    m_pages->addWidget(m_listPage);
+    m_pages->setPage(LoadStates::State::content, m_listPage);
     m_pull = new PullToReload(scroll);
     connect(m_pull, &PullToReload::reloadRequested, this, [this] { m_categories->reload(); });
     column->addWidget(body, 1);
@@ -174,15 +173,15 @@ void StockCategoriesScreen::showState()
     const Loadable<QList<StockCategory>> &state = m_categories->state();
     if (state.hasError()) {
         m_errorText->setText(t(tr::stockLoadFailed).arg(state.error));
-        m_pages->setCurrentWidget(m_error);
+        m_pages->show(LoadStates::State::failed);
         return;
     }
     if (!state.hasValue) {
-        m_pages->setCurrentWidget(m_loading);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     if (state.value.isEmpty()) {
-        m_pages->setCurrentWidget(m_empty);
+        m_pages->show(LoadStates::State::empty);
         return;
     }
     while (QLayoutItem *item = m_rows->takeAt(0)) {
@@ -235,7 +234,7 @@ void StockCategoriesScreen::showState()
         m_rows->addWidget(frame);
     }
     m_rows->addStretch();
-    m_pages->setCurrentWidget(m_listPage);
+    m_pages->show(LoadStates::State::content);
 }
 
 void StockCategoriesScreen::openEditor(std::optional<StockCategory> category)

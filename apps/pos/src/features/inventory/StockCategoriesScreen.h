@@ -3,6 +3,7 @@
 #include "InventorySources.h"
 
 #include "core/inventory/InventoryService.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
@@ -14,7 +15,6 @@ class DataLabel;
 class PullToReload;
 class QLineEdit;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 // The stock categories ("/settings/inventory/categories"): created, changed in
@@ -42,8 +42,7 @@ private:
 
     InventorySources m_sources;
     std::shared_ptr<StockCategoriesHolder> m_categories;
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loading = nullptr;
+    std::optional<LoadStates> m_pages;
     QWidget *m_error = nullptr;
     DataLabel *m_errorText = nullptr;
     QWidget *m_empty = nullptr;

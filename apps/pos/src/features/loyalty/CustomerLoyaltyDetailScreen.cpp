@@ -14,6 +14,7 @@
 #include "platform/i18n/keys/mod.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "ui/nfc/CardScanDialog.h"
 #include "uikit/WidgetStyle.h"
 
@@ -22,7 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,11 +85,8 @@ void LoyaltyCardSection::rebuild()
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     if (m_loading) {
-        auto *spinner = new QProgressBar(m_content);
+        QProgressBar *spinner = makeBusyBar(QSize(40, 6), m_content);
         spinner->setObjectName(QStringLiteral("loyaltyCardLoading"));
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(40, 6);
         column->addWidget(spinner, 0, Qt::AlignLeft);
         return;
     }
@@ -338,15 +335,12 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     column->addWidget(m_rateLine);
 
     auto *historyBox = new QWidget(page);
-    m_historyPages = new QStackedLayout(historyBox);
-    auto *spinner = new QProgressBar(historyBox);
+    m_historyPages.emplace(historyBox);
+    QProgressBar *spinner = makeBusyBar(QSize(0, 6), historyBox);
     spinner->setObjectName(QStringLiteral("loyaltyHistoryLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedHeight(6);
-    m_historyPages->addWidget(spinner);
+    m_historyPages->setPage(LoadStates::State::loading, spinner);
     m_errorCard = makeLoyaltyErrorCard(QStringLiteral("loyaltyHistoryError"), historyBox);
-    m_historyPages->addWidget(m_errorCard);
+    m_historyPages->setPage(LoadStates::State::failed, m_errorCard);
     auto *empty = new QLabel(t(tr::modLoyaltyHistoryEmpty), historyBox);
     empty->setObjectName(QStringLiteral("loyaltyHistoryEmpty"));
     empty->setAlignment(Qt::AlignCenter);
@@ -356,11 +350,11 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
                            "10px; padding: 18px; }")
                     .arg(AppTheme::borderColor().name()));
     setTextColor(empty, AppTheme::textSecondary());
-    m_historyPages->addWidget(empty);
+    m_historyPages->setPage(LoadStates::State::empty, empty);
     m_rows = new QWidget(historyBox);
     m_rowsLayout = new QVBoxLayout(m_rows);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_historyPages->addWidget(m_rows);
+    m_historyPages->setPage(LoadStates::State::content, m_rows);
     column->addWidget(historyBox);
     column->addStretch();
 
@@ -416,16 +410,16 @@ void CustomerLoyaltyDetailScreen::loadHistoryWhenConfigured()
 void CustomerLoyaltyDetailScreen::showHistory()
 {
     if (m_loading) {
-        m_historyPages->setCurrentIndex(0);
+        m_historyPages->show(LoadStates::State::loading);
         return;
     }
     if (m_error) {
         setLoyaltyErrorCardText(m_errorCard, *m_error);
-        m_historyPages->setCurrentWidget(m_errorCard);
+        m_historyPages->show(LoadStates::State::failed);
         return;
     }
     if (m_entries.isEmpty()) {
-        m_historyPages->setCurrentIndex(2);
+        m_historyPages->show(LoadStates::State::empty);
         return;
     }
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
@@ -461,5 +455,5 @@ void CustomerLoyaltyDetailScreen::showHistory()
         line->addWidget(points);
         m_rowsLayout->addWidget(row);
     }
-    m_historyPages->setCurrentWidget(m_rows);
+    m_historyPages->show(LoadStates::State::content);
 }

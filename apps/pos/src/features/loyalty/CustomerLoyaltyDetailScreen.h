@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/loyalty/LoyaltyRecords.h"
+#include "uikit/LoadStates.h"
 
 #include <QList>
 #include <QWidget>
@@ -13,7 +14,6 @@ class LoyaltyRepository;
 class NfcEnrollmentStore;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 class UsbCardReaderService;
 
@@ -84,7 +84,7 @@ private:
     std::optional<QString> m_error;
     bool m_waitingForConfig = false;
     QLabel *m_rateLine = nullptr;
-    QStackedLayout *m_historyPages = nullptr;
+    std::optional<LoadStates> m_historyPages;
     QWidget *m_errorCard = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

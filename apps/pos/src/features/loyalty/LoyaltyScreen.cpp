@@ -12,6 +12,7 @@
 #include "platform/i18n/keys/mod.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QAction>
@@ -86,11 +87,12 @@ LoyaltyScreen::LoyaltyScreen(LoyaltyScreenSources sources, QWidget *parent)
     outer->addWidget(body, 1);
 
     auto *configBox = new QWidget(body);
-    m_configPages = new QStackedLayout(configBox);
-    m_configPages->addWidget(makeLoyaltyLoadingCard(QStringLiteral("loyaltyConfigLoading"),
-                                                    t(tr::modLoyaltyLoadingConfig), configBox));
+    m_configPages.emplace(configBox);
+    m_configPages->setPage(LoadStates::State::loading,
+                           makeLoyaltyLoadingCard(QStringLiteral("loyaltyConfigLoading"),
+                                                  t(tr::modLoyaltyLoadingConfig), configBox));
     m_configError = makeLoyaltyErrorCard(QStringLiteral("loyaltyConfigError"), configBox);
-    m_configPages->addWidget(m_configError);
+    m_configPages->setPage(LoadStates::State::failed, m_configError);
     column->addWidget(configBox);
 
     m_searchField = new QLineEdit(body);
@@ -104,12 +106,13 @@ LoyaltyScreen::LoyaltyScreen(LoyaltyScreenSources sources, QWidget *parent)
     column->addWidget(m_searchField);
 
     auto *customersBox = new QWidget(body);
-    m_customerPages = new QStackedLayout(customersBox);
-    m_customerPages->addWidget(makeLoyaltyLoadingCard(QStringLiteral("loyaltyCustomersLoading"),
-                                                      t(tr::modLoyaltyLoadingCustomers),
-                                                      customersBox));
+    m_customerPages.emplace(customersBox);
+    m_customerPages->setPage(LoadStates::State::loading,
+                             makeLoyaltyLoadingCard(QStringLiteral("loyaltyCustomersLoading"),
+                                                    t(tr::modLoyaltyLoadingCustomers),
+                                                    customersBox));
     m_customersError = makeLoyaltyErrorCard(QStringLiteral("loyaltyCustomersError"), customersBox);
-    m_customerPages->addWidget(m_customersError);
+    m_customerPages->setPage(LoadStates::State::failed, m_customersError);
     auto *empty = new QWidget(customersBox);
     empty->setObjectName(QStringLiteral("loyaltyEmpty"));
     auto *emptyColumn = new QVBoxLayout(empty);
@@ -123,7 +126,7 @@ LoyaltyScreen::LoyaltyScreen(LoyaltyScreenSources sources, QWidget *parent)
     setTextColor(m_emptyText, AppTheme::textSecondary());
     emptyColumn->addWidget(m_emptyText);
     emptyColumn->addStretch();
-    m_customerPages->addWidget(empty);
+    m_customerPages->setPage(LoadStates::State::empty, empty);
     m_list = new QListView(customersBox);
     m_list->setObjectName(QStringLiteral("loyaltyCustomers"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -135,7 +138,7 @@ LoyaltyScreen::LoyaltyScreen(LoyaltyScreenSources sources, QWidget *parent)
     m_list->setItemDelegate(new LoyaltyCustomerDelegate(m_list));
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { openCustomer(index.row()); });
-    m_customerPages->addWidget(m_list);
+    m_customerPages->setPage(LoadStates::State::content, m_list);
     column->addWidget(customersBox, 1);
 
     connect(&m_sources.config, &Observable::changed, this, &LoyaltyScreen::showConfig);
@@ -233,21 +236,21 @@ void LoyaltyScreen::showConfig()
 {
     const auto &state = m_sources.config.state();
     if (state.isLoading()) {
-        m_configPages->setCurrentIndex(0);
+        m_configPages->show(LoadStates::State::loading);
         return;
     }
     if (state.hasError()) {
         setLoyaltyErrorCardText(m_configError, state.error);
-        m_configPages->setCurrentWidget(m_configError);
+        m_configPages->show(LoadStates::State::failed);
         return;
     }
     if (m_configCard) {
-        m_configPages->removeWidget(m_configCard);
+        m_configPages->stack()->removeWidget(m_configCard);
         m_configCard->deleteLater();
     }
-    m_configCard = buildConfigCard(m_configPages->parentWidget());
-    m_configPages->addWidget(m_configCard);
-    m_configPages->setCurrentWidget(m_configCard);
+    m_configCard = buildConfigCard(m_configPages->stack()->parentWidget());
+    m_configPages->setPage(LoadStates::State::content, m_configCard);
+    m_configPages->show(LoadStates::State::content);
 }
 
 void LoyaltyScreen::setSearch(const QString &typed)
@@ -268,12 +271,12 @@ void LoyaltyScreen::showCustomers()
 {
     const auto &state = m_customers->state();
     if (state.isLoading()) {
-        m_customerPages->setCurrentIndex(0);
+        m_customerPages->show(LoadStates::State::loading);
         return;
     }
     if (state.hasError()) {
         setLoyaltyErrorCardText(m_customersError, state.error);
-        m_customerPages->setCurrentWidget(m_customersError);
+        m_customerPages->show(LoadStates::State::failed);
         return;
     }
     if (state.value.isEmpty()) {
@@ -284,11 +287,11 @@ void LoyaltyScreen::showCustomers()
                         .pixmap(40, 40));
         m_emptyText->setText(filtered ? t(tr::modLoyaltyEmptyFiltered)
                                       : t(tr::modLoyaltyEmptyNoCustomers));
-        m_customerPages->setCurrentIndex(2);
+        m_customerPages->show(LoadStates::State::empty);
         return;
     }
     m_model->setCustomers(state.value);
-    m_customerPages->setCurrentWidget(m_list);
+    m_customerPages->show(LoadStates::State::content);
 }
 
 void LoyaltyScreen::refresh()

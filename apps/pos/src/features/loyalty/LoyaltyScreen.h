@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -65,11 +67,11 @@ private:
     QStackedLayout *m_screens = nullptr; // the list, and a detail over it
     QWidget *m_listPage = nullptr;
     QWidget *m_detail = nullptr;
-    QStackedLayout *m_configPages = nullptr;
+    std::optional<LoadStates> m_configPages;
     QWidget *m_configError = nullptr;
     QWidget *m_configCard = nullptr;
     QLineEdit *m_searchField = nullptr;
-    QStackedLayout *m_customerPages = nullptr;
+    std::optional<LoadStates> m_customerPages;
     QWidget *m_customersError = nullptr;
     QLabel *m_emptyIcon = nullptr;
     QLabel *m_emptyText = nullptr;

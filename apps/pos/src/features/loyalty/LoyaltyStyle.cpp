@@ -4,6 +4,7 @@
 #include "theme/AppIcons.h"
 #include "theme/AppTheme.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -93,11 +94,7 @@ QWidget *makeLoyaltyLoadingCard(const QString &objectName, const QString &text, 
                                 .arg(objectName, AppTheme::borderColor().name()));
     auto *line = new QHBoxLayout(card);
     line->setContentsMargins(14, 12, 14, 12);
-    auto *spinner = new QProgressBar(card);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(22, 6);
-    line->addWidget(spinner);
+    line->addWidget(makeBusyBar(QSize(22, 6), card));
     auto *label = new QLabel(text, card);
     setTextColor(label, AppTheme::textSecondary());
     line->addWidget(label, 1);

@@ -11,6 +11,7 @@
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PageFrame.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/TopToast.h"
@@ -19,10 +20,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
@@ -107,18 +106,11 @@ ModifiersScreen::ModifiersScreen(ModifiersSources sources, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(buildTopBar());
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
+    m_pages.emplace(body);
 
-    m_loadingPage = new QWidget(body);
-    m_loadingPage->setObjectName(QStringLiteral("modifiersLoading"));
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_loadingPage);
-    m_pages->addWidget(buildListPage());
+    m_pages->setPage(LoadStates::State::loading,
+                     makeLoadingPage(QStringLiteral("modifiersLoading"), body, QSize(200, 0)));
+    m_pages->setPage(LoadStates::State::content, buildListPage());
     column->addWidget(body, 1);
 
     // Shown at all times, also while loading.
@@ -154,7 +146,6 @@ QWidget *ModifiersScreen::buildListPage()
     scroll->setObjectName(QStringLiteral("modifiersListPage"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_listPage = scroll;
     auto *outer = new QWidget(scroll);
     auto *centring = new QHBoxLayout(outer);
     centring->setContentsMargins(ModifiersStyle::kPagePadding, 12, ModifiersStyle::kPagePadding, 0);
@@ -344,11 +335,11 @@ void ModifiersScreen::showState()
     m_errorBanner->setText(m_error);
     m_errorPanel->setVisible(!m_error.isEmpty());
     if (m_loading) {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_pages->show(LoadStates::State::loading);
         return;
     }
     showRows();
-    m_pages->setCurrentWidget(m_listPage);
+    m_pages->show(LoadStates::State::content);
 }
 
 void ModifiersScreen::showRows()

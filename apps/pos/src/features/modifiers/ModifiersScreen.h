@@ -3,6 +3,7 @@
 #include "ModifierDialog.h"
 
 #include "core/catalog/ModifiersData.h"
+#include "uikit/LoadStates.h"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 class DataLabel;
 class ModifiersService;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 // What the modifiers screen works with and its ways out.
@@ -73,9 +73,7 @@ private:
     // The last create sent: its key and form.
     std::optional<std::pair<QString, ModifierForm>> m_lastCreate;
 
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_listPage = nullptr;
+    std::optional<LoadStates> m_pages;
     DataLabel *m_errorBanner = nullptr;
     QWidget *m_errorPanel = nullptr;
     QWidget *m_rows = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/i18n/keys/common.h"
 #include "platform/i18n/keys/ops.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
 
@@ -322,11 +323,8 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     m_title->setObjectName(QStringLiteral("openOrdersTitle"));
     setTextStyle(m_title, 20, QFont::Bold);
     titleRow->addWidget(m_title, 1);
-    m_spinner = new QProgressBar(titleBar);
+    m_spinner = makeBusyBar(QSize(OrdersStyle::kSpinnerSide, OrdersStyle::kSpinnerSide), titleBar);
     m_spinner->setObjectName(QStringLiteral("openOrdersSpinner"));
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(OrdersStyle::kSpinnerSide, OrdersStyle::kSpinnerSide);
     m_spinner->hide();
     titleRow->addWidget(m_spinner);
     m_refresh = new QToolButton(titleBar);
@@ -354,15 +352,9 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     column->addWidget(m_strip);
 
     auto *areaHost = new QWidget(this);
-    m_area = new QStackedLayout(areaHost);
-    m_loading = new QWidget(areaHost);
-    auto *loadingBox = new QVBoxLayout(m_loading);
-    auto *spinner = new QProgressBar(m_loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    loadingBox->addWidget(spinner, 0, Qt::AlignCenter);
-    m_area->addWidget(m_loading);
+    m_area.emplace(areaHost);
+    m_area->setPage(LoadStates::State::loading,
+                    makeLoadingPage(QString(), areaHost, QSize(160, 0)));
     m_empty = new QWidget(areaHost);
     m_empty->setObjectName(QStringLiteral("openOrdersEmpty"));
     auto *emptyBox = new QVBoxLayout(m_empty);
@@ -379,13 +371,13 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     setTextColor(m_emptyText, AppTheme::textSecondary());
     emptyBox->addWidget(m_emptyText);
     emptyBox->addStretch();
-    m_area->addWidget(m_empty);
+    m_area->setPage(LoadStates::State::empty, m_empty);
     m_gridScroll = new QScrollArea(areaHost);
     m_gridScroll->setObjectName(QStringLiteral("openOrdersGrid"));
     m_gridScroll->setFrameShape(QFrame::NoFrame);
     m_gridScroll->setWidgetResizable(true);
     m_gridScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_area->addWidget(m_gridScroll);
+    m_area->setPage(LoadStates::State::content, m_gridScroll);
     column->addWidget(areaHost, 1);
 
     connect(m_sources.openOrders, &Observable::changed, this, &OpenOrdersScreen::rebuild);
@@ -524,7 +516,8 @@ void OpenOrdersScreen::rebuildGrid()
     m_builtWidth = gridWidth();
     m_columns = boardColumns(m_builtWidth);
     if (m_failure) {
-        m_area->removeWidget(m_failure);
+        m_area->stack()->removeWidget(m_failure);
+        m_area->setPage(LoadStates::State::failed, nullptr);
         m_failure->deleteLater();
         m_failure = nullptr;
     }
@@ -532,18 +525,18 @@ void OpenOrdersScreen::rebuildGrid()
         // The lists are watched queries: a refresh writes the store and reads them again.
         m_failure = new FriendlyErrorView(
                 std::runtime_error(occupied.error.toStdString()), [this] { refresh(); },
-                m_area->parentWidget());
-        m_area->addWidget(m_failure);
-        m_area->setCurrentWidget(m_failure);
+                m_area->stack()->parentWidget());
+        m_area->setPage(LoadStates::State::failed, m_failure);
+        m_area->show(LoadStates::State::failed);
         return;
     }
     if (occupied.isLoading()) {
-        m_area->setCurrentWidget(m_loading);
+        m_area->show(LoadStates::State::loading);
         return;
     }
     if (occupied.value.isEmpty()) {
         m_emptyText->setText(t(tr::opsNoOpenOrderTables));
-        m_area->setCurrentWidget(m_empty);
+        m_area->show(LoadStates::State::empty);
         return;
     }
     const int spacing = OrdersStyle::kGridSpacing;
@@ -599,5 +592,5 @@ void OpenOrdersScreen::rebuildGrid()
     }
     floors->addStretch();
     m_gridScroll->setWidget(body); // deletes the previous body
-    m_area->setCurrentWidget(m_gridScroll);
+    m_area->show(LoadStates::State::content);
 }

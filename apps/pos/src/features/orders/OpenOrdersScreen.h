@@ -2,6 +2,7 @@
 
 #include "core/orders/OccupiedTable.h"
 #include "features/orders/OrderScreenServices.h"
+#include "uikit/LoadStates.h"
 
 #include <QCoroTask>
 
@@ -10,13 +11,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class OpenOrdersFeed;
 class QLabel;
 class QProgressBar;
 class SellingScreenData;
 class QScrollArea;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -83,8 +84,7 @@ private:
     QWidget *m_rule = nullptr;
     QWidget *m_strip = nullptr;
     QVBoxLayout *m_stripColumn = nullptr;
-    QStackedLayout *m_area = nullptr;
-    QWidget *m_loading = nullptr;
+    std::optional<LoadStates> m_area;
     QWidget *m_failure = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyText = nullptr;

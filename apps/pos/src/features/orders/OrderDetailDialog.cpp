@@ -38,6 +38,7 @@
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/FlowLayout.h"
+#include "uikit/LoadStates.h"
 #include "uikit/TopToast.h"
 #include "ui/orders/OrderDeleteGuard.h"
 #include "uikit/WidgetStyle.h"
@@ -644,11 +645,8 @@ void OrderDetailDialog::rebuild()
     QVBoxLayout *column = m_content.renew();
     if (!m_snapshot) {
         setFixedSize(240, 120);
-        auto *spinner = new QProgressBar(m_content.widget());
+        QProgressBar *spinner = makeBusyBar(QSize(120, 0), m_content.widget());
         spinner->setObjectName(QStringLiteral("detailLoading"));
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedWidth(120);
         column->addWidget(spinner, 0, Qt::AlignCenter);
         m_content.showFitted();
         return;

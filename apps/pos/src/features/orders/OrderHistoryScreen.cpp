@@ -15,6 +15,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/LoadStates.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QCalendarWidget>
@@ -266,10 +267,8 @@ OrderHistoryScreen::OrderHistoryScreen(OrderHistorySources sources, QWidget *par
     column->addWidget(summary);
 
     m_content = new QStackedWidget(this);
-    auto *spinner = new QProgressBar(m_content);
+    QProgressBar *spinner = makeBusyBar(QSize(), m_content);
     spinner->setObjectName(QStringLiteral("historyLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
     spinner->setMaximumWidth(160);
     auto *loading = new QWidget(m_content);
     auto *loadingBox = new QVBoxLayout(loading);

@@ -27,6 +27,7 @@
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/FlowLayout.h"
+#include "uikit/LoadStates.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
 
@@ -356,11 +357,7 @@ QWidget *TableOrdersDialog::orderRow(const OrderEntity &order, QWidget *parent)
                        });
     }
     if (!m_lines.contains(orderId)) {
-        auto *spinner = new QProgressBar(row);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(60, 6);
-        column->addWidget(spinner);
+        column->addWidget(makeBusyBar(QSize(60, 6), row));
     } else if (!m_lines.value(orderId).isEmpty()) {
         column->addWidget(hairline(row));
         for (const OrderItemEntity &line : m_lines.value(orderId)) {
