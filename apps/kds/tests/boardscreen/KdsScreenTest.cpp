@@ -2,6 +2,7 @@
 
 #include "ui/board/BoardColors.h"
 #include "ui/board/GroundLabel.h"
+#include "ui/widgets/Spinner.h"
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"

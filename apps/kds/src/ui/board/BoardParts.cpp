@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace kds {
 
@@ -239,46 +238,6 @@ void EmptyState::setScale(double scale)
     m_icon->setTextFont(BoardStyle::font(px(40, scale), false));
     m_title->setTextFont(BoardStyle::font(px(kFigure, scale), true));
     m_hint->setTextFont(BoardStyle::font(px(kSmallest + 2, scale), false));
-}
-
-BoardSpinner::BoardSpinner(QWidget *parent)
-    : QWidget(parent)
-    , m_turn(new QVariantAnimation(this))
-{
-    setObjectName(QStringLiteral("loadingSpinner"));
-    m_turn->setStartValue(0.0);
-    m_turn->setEndValue(360.0);
-    m_turn->setDuration(1000);
-    m_turn->setLoopCount(-1);
-    connect(m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-}
-
-bool BoardSpinner::turning() const
-{
-    return m_turn->state() == QAbstractAnimation::Running;
-}
-
-void BoardSpinner::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_turn->start();
-}
-
-void BoardSpinner::hideEvent(QHideEvent *event)
-{
-    m_turn->stop();
-    QWidget::hideEvent(event);
-}
-
-void BoardSpinner::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal side = 48;
-    const QRectF box(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-    painter.setPen(QPen(BoardColors::accent(), 4, Qt::SolidLine, Qt::RoundCap));
-    const int start = static_cast<int>(-m_turn->currentValue().toDouble() * 16);
-    painter.drawArc(box, start, 270 * 16);
 }
 
 } // namespace kds

@@ -12,7 +12,6 @@
 class IconButton;
 class QBoxLayout;
 class QToolButton;
-class QVariantAnimation;
 
 namespace kds {
 
@@ -103,23 +102,6 @@ private:
     GroundLabel *m_icon;
     GroundLabel *m_title;
     GroundLabel *m_hint;
-};
-
-// The first load's spinner; it turns only while shown.
-class BoardSpinner : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit BoardSpinner(QWidget *parent = nullptr);
-    bool turning() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QVariantAnimation *m_turn;
 };
 
 } // namespace kds

@@ -10,6 +10,7 @@
 #include "ui/board/CardRules.h"
 #include "ui/board/OrdersGrid.h"
 #include "ui/board/TopBarParts.h"
+#include "ui/widgets/Spinner.h"
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
@@ -35,11 +36,14 @@ KdsScreen::KdsScreen(Deps deps, QWidget *parent)
     , m_topBar(new TopBar(this))
     , m_error(new ErrorBanner(this))
     , m_body(new QStackedWidget(this))
-    , m_spinner(new BoardSpinner(m_body))
+    , m_spinner(new Spinner(
+              Spinner::Arc{.diameter = 48, .pen = 4, .turnMs = 1000},
+              [] { return BoardColors::accent(); }, m_body))
     , m_empty(new EmptyState(m_body))
     , m_grid(new OrdersGrid(m_body))
 {
     setObjectName(QStringLiteral("kdsScreen"));
+    m_spinner->setObjectName(QStringLiteral("loadingSpinner"));
     // The screen paints its whole page itself: what lies beneath it (the
     // window's own background) need not be painted first, which a late card's
     // pulse would otherwise cost at every step.

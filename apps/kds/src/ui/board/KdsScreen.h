@@ -16,7 +16,7 @@ class QStackedWidget;
 namespace kds {
 
 class AuthService;
-class BoardSpinner;
+class Spinner;
 class BoardTicker;
 class EmptyState;
 class ErrorBanner;
@@ -61,7 +61,7 @@ public:
     ErrorBanner *errorBanner() const { return m_error; }
     OrdersGrid *grid() const { return m_grid; }
     EmptyState *emptyState() const { return m_empty; }
-    BoardSpinner *spinner() const { return m_spinner; }
+    Spinner *spinner() const { return m_spinner; }
     BoardTicker &ticker() const { return *m_ticker; }
     // The menu while it is open, the removal dialog while it is open.
     BoardMenu *menu() const { return m_menu; }
@@ -92,7 +92,7 @@ private:
     TopBar *m_topBar;
     ErrorBanner *m_error;
     QStackedWidget *m_body;
-    BoardSpinner *m_spinner;
+    Spinner *m_spinner;
     EmptyState *m_empty;
     OrdersGrid *m_grid;
     QPointer<BoardMenu> m_menu;

@@ -16,6 +16,7 @@
 #include "uikit/FlowLayout.h"
 #include "uikit/WidgetStyle.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -345,11 +346,8 @@ QWidget *PaymentDialog::buildBottomBar()
             m_dialog.closeWith(false);
     });
     row->addWidget(m_cancel);
-    m_busyMark = new QProgressBar(bar);
+    m_busyMark = makeBusyBar(QSize(160, 0), bar);
     m_busyMark->setObjectName(QStringLiteral("paymentBusy"));
-    m_busyMark->setRange(0, 0);
-    m_busyMark->setTextVisible(false);
-    m_busyMark->setFixedWidth(160);
     row->addWidget(m_busyMark);
     m_complete =
             makeButton(ButtonRole::secondary, QStringLiteral("paymentComplete"), QString(), bar);

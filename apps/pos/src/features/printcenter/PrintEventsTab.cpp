@@ -9,6 +9,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/WidgetStyle.h"
+#include "uikit/LoadStates.h"
 
 #include <QHash>
 #include <QHBoxLayout>
@@ -127,11 +128,8 @@ void PrintEventsTab::redraw()
     m_column->addWidget(hairline(body));
 
     if (m_loading) {
-        auto *spinner = new QProgressBar(body);
+        QProgressBar *spinner = makeBusyBar(QSize(160, 0), body);
         spinner->setObjectName(QStringLiteral("pcEventsLoading"));
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedWidth(160);
         m_column->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (m_error) {
         auto *error = tabLabel(*m_error, body, 14);

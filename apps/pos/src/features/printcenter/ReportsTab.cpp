@@ -13,6 +13,7 @@
 #include "uikit/FlowLayout.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
+#include "uikit/LoadStates.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -62,10 +63,7 @@ ReportsTab::ReportsTab(PrintCenterDeps deps, QWidget *parent)
     m_save->setToolTip(PrintCenterTexts::kSave);
     connect(m_save, &QToolButton::clicked, this, [this] { save(); });
     field->addWidget(m_save);
-    m_saveSpinner = new QProgressBar(body);
-    m_saveSpinner->setRange(0, 0);
-    m_saveSpinner->setTextVisible(false);
-    m_saveSpinner->setFixedWidth(40);
+    m_saveSpinner = makeBusyBar(QSize(40, 0), body);
     m_saveSpinner->hide();
     field->addWidget(m_saveSpinner);
     column->addLayout(field);

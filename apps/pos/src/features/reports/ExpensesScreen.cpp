@@ -11,6 +11,7 @@
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/NetworkImage.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
@@ -24,12 +25,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -39,6 +38,8 @@
 #include <cmath>
 
 namespace {
+
+using LoadState = LoadStates::State;
 
 constexpr int kExpensePeriodRowHeight = 40;
 constexpr int kExpenseAvatar = 40;
@@ -129,29 +130,21 @@ PosExpensesScreen::PosExpensesScreen(ExpensesSources sources, QWidget *parent)
     column->addWidget(hairline(this));
 
     auto *body = new QWidget(this);
-    m_body = new QStackedLayout(body);
+    m_states = std::make_unique<LoadStates>(body);
+    m_states->setPage(LoadState::loading, makeLoadingPage(QStringLiteral("expensesLoading"), body));
 
-    m_loadingPage = new QWidget(body);
-    m_loadingPage->setObjectName(QStringLiteral("expensesLoading"));
-    auto *ring = new QProgressBar(m_loadingPage);
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(200);
-    (new QVBoxLayout(m_loadingPage))->addWidget(ring, 0, Qt::AlignCenter);
-    m_body->addWidget(m_loadingPage);
-
-    m_failedPage = new QWidget(body);
-    m_failedText = expenseCentredText(QStringLiteral("expensesError"), m_failedPage);
+    auto *failedPage = new QWidget(body);
+    m_failedText = expenseCentredText(QStringLiteral("expensesError"), failedPage);
     setTextColor(m_failedText, AppTheme::signalText(AppTheme::color(Semantic::danger)));
-    (new QVBoxLayout(m_failedPage))->addWidget(m_failedText, 0, Qt::AlignCenter);
-    m_body->addWidget(m_failedPage);
+    (new QVBoxLayout(failedPage))->addWidget(m_failedText, 0, Qt::AlignCenter);
+    m_states->setPage(LoadState::failed, failedPage);
 
-    m_emptyPage = new QWidget(body);
-    DataLabel *empty = expenseCentredText(QStringLiteral("expensesEmpty"), m_emptyPage);
+    auto *emptyPage = new QWidget(body);
+    DataLabel *empty = expenseCentredText(QStringLiteral("expensesEmpty"), emptyPage);
     empty->setText(t(tr::expensesEmpty));
     setTextColor(empty, AppTheme::textSecondary());
-    (new QVBoxLayout(m_emptyPage))->addWidget(empty, 0, Qt::AlignCenter);
-    m_body->addWidget(m_emptyPage);
+    (new QVBoxLayout(emptyPage))->addWidget(empty, 0, Qt::AlignCenter);
+    m_states->setPage(LoadState::empty, emptyPage);
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("expensesList"));
@@ -164,8 +157,7 @@ PosExpensesScreen::PosExpensesScreen(ExpensesSources sources, QWidget *parent)
     m_cards->setSpacing(8);
     m_cards->addStretch();
     scroll->setWidget(cards);
-    m_listPage = scroll;
-    m_body->addWidget(m_listPage);
+    m_states->setPage(LoadState::content, scroll);
     m_pull = new PullToReload(scroll);
     connect(m_pull, &PullToReload::reloadRequested, this, &PosExpensesScreen::reload);
     column->addWidget(body, 1);
@@ -320,16 +312,16 @@ void PosExpensesScreen::showState()
         setChipChosen(chip, chip->property("period").toString() == m_period);
     m_total->setText(totalText());
     if (m_loading) {
-        m_body->setCurrentWidget(m_loadingPage);
+        m_states->show(LoadState::loading);
         return;
     }
     if (m_error) {
         m_failedText->setText(*m_error);
-        m_body->setCurrentWidget(m_failedPage);
+        m_states->show(LoadState::failed);
         return;
     }
     if (m_expenses.isEmpty()) {
-        m_body->setCurrentWidget(m_emptyPage);
+        m_states->show(LoadState::empty);
         return;
     }
     while (m_cards->count() > 1) {
@@ -341,7 +333,7 @@ void PosExpensesScreen::showState()
     QWidget *host = m_cards->parentWidget();
     for (qsizetype i = 0; i < m_expenses.size(); ++i)
         m_cards->insertWidget(static_cast<int>(i), expenseCard(m_expenses.at(i), host));
-    m_body->setCurrentWidget(m_listPage);
+    m_states->show(LoadState::content);
 }
 
 QWidget *PosExpensesScreen::expenseCard(const QJsonObject &expense, QWidget *parent)

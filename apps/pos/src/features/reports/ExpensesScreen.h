@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -8,13 +10,13 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class DataLabel;
 class ExpensesService;
 class NetworkImageLoader;
 class PullToReload;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 // What the expenses screen and its dialogs work with and their ways out.
@@ -90,12 +92,8 @@ private:
 
     QList<QPushButton *> m_chips;
     DataLabel *m_total = nullptr;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_failedPage = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_failedText = nullptr;
-    QWidget *m_emptyPage = nullptr;
-    QWidget *m_listPage = nullptr;
     PullToReload *m_pull = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QPushButton *m_add = nullptr;

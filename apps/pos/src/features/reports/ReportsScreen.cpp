@@ -17,6 +17,7 @@
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
@@ -26,10 +27,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -38,6 +37,8 @@
 #include <QCoroCore>
 
 namespace {
+
+using LoadState = LoadStates::State;
 
 QLabel *reportsGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)
 {
@@ -100,41 +101,33 @@ ReportsScreen::ReportsScreen(ReportsSources sources, QWidget *parent)
     column->addWidget(divider);
 
     auto *body = new QWidget(m_main);
-    m_body = new QStackedLayout(body);
-    m_loadingPage = new QWidget(body);
-    m_loadingPage->setObjectName(QStringLiteral("reportsLoading"));
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loadingPage))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(m_loadingPage);
+    m_states = std::make_unique<LoadStates>(body);
+    m_states->setPage(LoadState::loading, makeLoadingPage(QStringLiteral("reportsLoading"), body));
 
-    m_failedPage = new QWidget(body);
-    m_failedPage->setObjectName(QStringLiteral("reportsFailed"));
-    auto *failed = new QVBoxLayout(m_failedPage);
+    auto *failedPage = new QWidget(body);
+    failedPage->setObjectName(QStringLiteral("reportsFailed"));
+    auto *failed = new QVBoxLayout(failedPage);
     failed->addStretch();
     failed->addWidget(
-            reportsGlyph(QStringLiteral("cloud_off"), AppTheme::textMuted(), 48, m_failedPage), 0,
+            reportsGlyph(QStringLiteral("cloud_off"), AppTheme::textMuted(), 48, failedPage), 0,
             Qt::AlignCenter);
-    m_failedText = new DataLabel(m_failedPage);
+    m_failedText = new DataLabel(failedPage);
     m_failedText->setObjectName(QStringLiteral("reportsFailedText"));
     m_failedText->setWordWrap(true);
     m_failedText->setAlignment(Qt::AlignCenter);
     failed->addWidget(m_failedText, 0, Qt::AlignCenter);
     QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("reportsRetry"),
-                                    t(tr::flowReportsRetry), m_failedPage);
+                                    t(tr::flowReportsRetry), failedPage);
     retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::onControl()));
     connect(retry, &QPushButton::clicked, this, [this] { reload(); });
     failed->addWidget(retry, 0, Qt::AlignCenter);
     failed->addStretch();
-    m_body->addWidget(m_failedPage);
+    m_states->setPage(LoadState::failed, failedPage);
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("reportsLoaded"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_loadedPage = scroll;
     m_sectionsHost = new QWidget(scroll);
     auto *centring = new QHBoxLayout(m_sectionsHost);
     centring->setContentsMargins(ReportsStyle::kPagePadding, 8, ReportsStyle::kPagePadding, 16);
@@ -145,7 +138,7 @@ ReportsScreen::ReportsScreen(ReportsSources sources, QWidget *parent)
     m_sections->setContentsMargins(0, 0, 0, 0);
     m_sections->setSpacing(10);
     scroll->setWidget(m_sectionsHost);
-    m_body->addWidget(m_loadedPage);
+    m_states->setPage(LoadState::content, scroll);
     m_pull = new PullToReload(scroll);
     connect(m_pull, &PullToReload::reloadRequested, this, &ReportsScreen::reload);
     column->addWidget(body, 1);
@@ -287,16 +280,16 @@ void ReportsScreen::showState()
                                   .icon(chosen ? AppTheme::onControl() : AppTheme::textPrimary2()));
     }
     if (m_loading) {
-        m_body->setCurrentWidget(m_loadingPage);
+        m_states->show(LoadState::loading);
         return;
     }
     if (!m_bundle) {
         m_failedText->setText(t(tr::flowReportsLoadFailedPrefix) + QStringLiteral(": ") + m_error);
-        m_body->setCurrentWidget(m_failedPage);
+        m_states->show(LoadState::failed);
         return;
     }
     showBundle();
-    m_body->setCurrentWidget(m_loadedPage);
+    m_states->show(LoadState::content);
 }
 
 void ReportsScreen::showBundle()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include "core/reports/ReportPeriod.h"
 #include "core/reports/ReportPrintRun.h"
 #include "core/reports/ReportsService.h"
@@ -11,10 +13,10 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class HardwareConfigService;
 class PullToReload;
-class QStackedLayout;
 class QStackedWidget;
 class QVBoxLayout;
 class SettingsService;
@@ -78,11 +80,8 @@ private:
     QStackedWidget *m_screens = nullptr;
     QWidget *m_main = nullptr;
     QWidget *m_subPage = nullptr;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_failedPage = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_failedText = nullptr;
-    QWidget *m_loadedPage = nullptr;
     PullToReload *m_pull = nullptr;
     QVBoxLayout *m_sections = nullptr;
     QWidget *m_sectionsHost = nullptr;

@@ -10,22 +10,23 @@
 #include "theme/AppTheme.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
 
 namespace {
+
+using LoadState = LoadStates::State;
 
 // Any JSON value as text: a number or a text both work.
 QString riskyText(const QJsonValue &value)
@@ -202,37 +203,31 @@ RiskyOpsPage::RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
-    m_body = new QStackedLayout(body);
-    m_loadingPage = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loadingPage))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(m_loadingPage);
+    m_states = std::make_unique<LoadStates>(body);
+    m_states->setPage(LoadState::loading, makeLoadingPage(QString(), body));
 
-    m_failedPage = centredState(QStringLiteral("cloud_off"), AppTheme::textMuted(), body);
-    m_failedPage->setObjectName(QStringLiteral("riskyFailed"));
-    auto *failedColumn = static_cast<QVBoxLayout *>(m_failedPage->layout());
-    m_failedText = new DataLabel(m_failedPage);
+    QWidget *failedPage = centredState(QStringLiteral("cloud_off"), AppTheme::textMuted(), body);
+    failedPage->setObjectName(QStringLiteral("riskyFailed"));
+    auto *failedColumn = static_cast<QVBoxLayout *>(failedPage->layout());
+    m_failedText = new DataLabel(failedPage);
     m_failedText->setObjectName(QStringLiteral("riskyFailedText"));
     m_failedText->setAlignment(Qt::AlignCenter);
     failedColumn->addWidget(m_failedText, 0, Qt::AlignCenter);
     QPushButton *retry = makeButton(ButtonRole::primary, QStringLiteral("riskyRetry"),
-                                    ReportTexts::kRetry, m_failedPage);
+                                    ReportTexts::kRetry, failedPage);
     retry->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::onControl()));
     connect(retry, &QPushButton::clicked, this, &RiskyOpsPage::reload);
     failedColumn->addWidget(retry, 0, Qt::AlignCenter);
     failedColumn->addStretch();
-    m_body->addWidget(m_failedPage);
+    m_states->setPage(LoadState::failed, failedPage);
 
-    m_emptyPage = centredState(QStringLiteral("verified_user"), AppTheme::accent(), body);
-    m_emptyPage->setObjectName(QStringLiteral("riskyEmpty"));
-    auto *emptyColumn = static_cast<QVBoxLayout *>(m_emptyPage->layout());
-    auto *emptyText = new DataLabel(ReportTexts::kNoRisky, m_emptyPage);
+    QWidget *emptyPage = centredState(QStringLiteral("verified_user"), AppTheme::accent(), body);
+    emptyPage->setObjectName(QStringLiteral("riskyEmpty"));
+    auto *emptyColumn = static_cast<QVBoxLayout *>(emptyPage->layout());
+    auto *emptyText = new DataLabel(ReportTexts::kNoRisky, emptyPage);
     emptyColumn->addWidget(emptyText, 0, Qt::AlignCenter);
     emptyColumn->addStretch();
-    m_body->addWidget(m_emptyPage);
+    m_states->setPage(LoadState::empty, emptyPage);
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("riskyList"));
@@ -243,8 +238,7 @@ RiskyOpsPage::RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to
     m_list->setContentsMargins(ReportsStyle::kPagePadding, 8, ReportsStyle::kPagePadding, 16);
     m_list->setSpacing(8);
     scroll->setWidget(host);
-    m_listPage = scroll;
-    m_body->addWidget(m_listPage);
+    m_states->setPage(LoadState::content, scroll);
     m_pull = new PullToReload(scroll);
     connect(m_pull, &PullToReload::reloadRequested, this, &RiskyOpsPage::reload);
     column->addWidget(body, 1);
@@ -274,16 +268,16 @@ void RiskyOpsPage::reload()
 void RiskyOpsPage::show()
 {
     if (m_loading) {
-        m_body->setCurrentWidget(m_loadingPage);
+        m_states->show(LoadState::loading);
         return;
     }
     if (!m_rows) {
         m_failedText->setText(ReportTexts::kRiskyFailedPrefix + m_error);
-        m_body->setCurrentWidget(m_failedPage);
+        m_states->show(LoadState::failed);
         return;
     }
     if (m_rows->isEmpty()) {
-        m_body->setCurrentWidget(m_emptyPage);
+        m_states->show(LoadState::empty);
         return;
     }
     while (QLayoutItem *item = m_list->takeAt(0)) {
@@ -295,5 +289,5 @@ void RiskyOpsPage::show()
     for (const QJsonObject &row : *m_rows)
         m_list->addWidget(riskyRow(row, host));
     m_list->addStretch();
-    m_body->setCurrentWidget(m_listPage);
+    m_states->show(LoadState::content);
 }

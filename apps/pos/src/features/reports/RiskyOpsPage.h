@@ -1,15 +1,17 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class DataLabel;
 class PullToReload;
-class QStackedLayout;
 class QVBoxLayout;
 class ReportsService;
 
@@ -42,12 +44,8 @@ private:
     QString m_error;
     std::optional<QList<QJsonObject>> m_rows;
     quint64 m_serial = 0;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_failedPage = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_failedText = nullptr;
-    QWidget *m_emptyPage = nullptr;
-    QWidget *m_listPage = nullptr;
     PullToReload *m_pull = nullptr;
     QVBoxLayout *m_list = nullptr;
 };

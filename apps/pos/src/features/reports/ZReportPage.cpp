@@ -14,19 +14,22 @@
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
+
+namespace {
+using LoadState = LoadStates::State;
+} // namespace
 
 ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now,
                          std::function<void()> back, QWidget *parent)
@@ -59,19 +62,13 @@ ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now
     column->addWidget(bar);
 
     auto *body = new QWidget(this);
-    m_body = new QStackedLayout(body);
-    m_loadingPage = new QWidget(body);
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loadingPage))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_body->addWidget(m_loadingPage);
+    m_states = std::make_unique<LoadStates>(body);
+    m_states->setPage(LoadState::loading, makeLoadingPage(QString(), body));
     m_errorText = new DataLabel(body);
     m_errorText->setObjectName(QStringLiteral("zReportError"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
-    m_body->addWidget(m_errorText);
+    m_states->setPage(LoadState::failed, m_errorText);
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("zReportLoaded"));
     scroll->setWidgetResizable(true);
@@ -81,8 +78,7 @@ ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now
     m_sections->setContentsMargins(ReportsStyle::kPagePadding, 8, ReportsStyle::kPagePadding, 16);
     m_sections->setSpacing(10);
     scroll->setWidget(host);
-    m_loaded = scroll;
-    m_body->addWidget(m_loaded);
+    m_states->setPage(LoadState::content, scroll);
     column->addWidget(body, 1);
     reload();
 }
@@ -133,12 +129,12 @@ void ZReportPage::show()
 {
     m_forward->setEnabled(!isToday());
     if (m_loading) {
-        m_body->setCurrentWidget(m_loadingPage);
+        m_states->show(LoadState::loading);
         return;
     }
     if (!m_report) {
         m_errorText->setText(t(tr::flowReportsErrorPrefix) + QStringLiteral(": ") + m_error);
-        m_body->setCurrentWidget(m_errorText);
+        m_states->show(LoadState::failed);
         return;
     }
     while (QLayoutItem *item = m_sections->takeAt(0)) {
@@ -184,7 +180,7 @@ void ZReportPage::show()
                                              t(tr::flowReportsZReportPaymentSubtitle), host));
     m_sections->addWidget(reportPaymentsCard(z.paymentBreakdown, host));
     m_sections->addStretch();
-    m_body->setCurrentWidget(m_loaded);
+    m_states->show(LoadState::content);
 }
 
 void ZReportPage::openPicker()

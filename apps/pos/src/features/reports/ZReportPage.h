@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include "core/reports/ReportRecords.h"
 
 #include <QDateTime>
@@ -7,9 +9,9 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class DataLabel;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 class ReportsService;
@@ -45,9 +47,7 @@ private:
     std::optional<ZReport> m_report;
     quint64 m_serial = 0;
     QToolButton *m_forward = nullptr;
-    QStackedLayout *m_body = nullptr;
-    QWidget *m_loadingPage = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_errorText = nullptr;
-    QWidget *m_loaded = nullptr;
     QVBoxLayout *m_sections = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PageFrame.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/ToggleSwitch.h"
@@ -17,16 +18,16 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
 
 namespace {
+
+using LoadState = LoadStates::State;
 
 constexpr int kChannelSmallPx = 12;
 constexpr int kChannelDialogWidth = 440;
@@ -207,21 +208,14 @@ SalesChannelsScreen::SalesChannelsScreen(SalesChannelsSources sources, QWidget *
     column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_loadingPage = new QWidget(body);
-    m_loadingPage->setObjectName(QStringLiteral("salesChannelsLoading"));
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    (new QVBoxLayout(m_loadingPage))->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_loadingPage);
+    m_states = std::make_unique<LoadStates>(body);
+    m_states->setPage(LoadState::loading,
+                      makeLoadingPage(QStringLiteral("salesChannelsLoading"), body));
 
     auto *scroll = new QScrollArea(body);
     scroll->setObjectName(QStringLiteral("salesChannelsBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_bodyPage = scroll;
     auto *page = new QWidget(scroll);
     auto *pageColumn = new QVBoxLayout(page);
     pageColumn->setContentsMargins(16, 12, 16, 16);
@@ -279,7 +273,7 @@ SalesChannelsScreen::SalesChannelsScreen(SalesChannelsSources sources, QWidget *
     pageColumn->addWidget(m_rows);
     pageColumn->addStretch();
     scroll->setWidget(page);
-    m_pages->addWidget(scroll);
+    m_states->setPage(LoadState::content, scroll);
     column->addWidget(body, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -439,7 +433,7 @@ void SalesChannelsScreen::changed()
 void SalesChannelsScreen::showState()
 {
     if (m_loading) {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_states->show(LoadState::loading);
         return;
     }
     m_errorBand->setText(m_error);
@@ -456,5 +450,5 @@ void SalesChannelsScreen::showState()
     }
     m_rows->setVisible(!m_channels.isEmpty());
     m_emptyText->setVisible(m_channels.isEmpty());
-    m_pages->setCurrentWidget(m_bodyPage);
+    m_states->show(LoadState::content);
 }

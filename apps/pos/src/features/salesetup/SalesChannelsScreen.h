@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include "core/payments/SalesChannel.h"
 
 #include <QList>
@@ -7,11 +9,11 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class AppDialog;
 class DataLabel;
 class QLineEdit;
-class QStackedLayout;
 class QVBoxLayout;
 class SalesChannelService;
 class ToggleSwitch;
@@ -95,9 +97,7 @@ private:
     QString m_error;
     int m_loadRun = 0; // a newer load's answer wins over an older one's
 
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_bodyPage = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_errorBand = nullptr;
     DataLabel *m_cachedLine = nullptr;
     QWidget *m_emptyText = nullptr;

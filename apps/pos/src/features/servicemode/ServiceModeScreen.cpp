@@ -9,6 +9,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/WidgetStyle.h"
+#include "uikit/LoadStates.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,11 +117,8 @@ void ServiceModeScreen::showLoading()
     clearBody();
     m_body = new QWidget(this);
     auto *column = new QVBoxLayout(m_body);
-    auto *spinner = new QProgressBar(m_body);
+    QProgressBar *spinner = makeBusyBar(QSize(160, 0), m_body);
     spinner->setObjectName(QStringLiteral("svcLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
     column->addStretch(1);
     column->addWidget(spinner, 0, Qt::AlignCenter);
     column->addStretch(1);

@@ -13,6 +13,7 @@
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
+#include "uikit/LoadStates.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -169,11 +170,8 @@ ServicePrinterTab::ServicePrinterTab(ServicePrinterTabDeps deps, QWidget *parent
     auto *heading = new DataLabel(t(tr::svcmLiveScheme), content);
     setTextStyle(heading, 16, QFont::Bold);
     header->addWidget(heading, 1);
-    m_progress = new QProgressBar(content);
+    m_progress = makeBusyBar(QSize(80, 0), content);
     m_progress->setObjectName(QStringLiteral("svcProbing"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedWidth(80);
     m_progress->hide();
     header->addWidget(m_progress);
     m_refresh =

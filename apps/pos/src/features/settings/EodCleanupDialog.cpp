@@ -9,11 +9,11 @@
 #include "uikit/DialogScaffold.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
+#include "uikit/LoadStates.h"
 
 #include <QCoroCore>
 #include <QHBoxLayout>
 #include <QProgressBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 // The dialog's texts are fixed Azerbaijani, the same in every language.
@@ -26,6 +26,8 @@ const QString kExplanation = QStringLiteral(
         "• 2 saatdan köhnə masalar bağlanır (təzə aktiv masa qorunur)\n"
         "• Boş (0 ₼) sifarişlər ləğv olunur\n"
         "• POS söndürülü olsa belə işləyir (server tərəfi)");
+
+using LoadState = LoadStates::State;
 } // namespace
 
 EodCleanupDialog::EodCleanupDialog(AppDialog &dialog, EndOfDayHour &endOfDay, QWidget *parent)
@@ -41,12 +43,10 @@ EodCleanupDialog::EodCleanupDialog(AppDialog &dialog, EndOfDayHour &endOfDay, QW
     scaffold.setTitle(kTitle, QStringLiteral("eodTitle"));
 
     auto *stack = new QWidget(this);
-    m_pages = new QStackedLayout(stack);
-    auto *spinner = new QProgressBar(stack);
+    m_states = std::make_unique<LoadStates>(stack);
+    QProgressBar *spinner = makeBusyBar(QSize(), stack);
     spinner->setObjectName(QStringLiteral("eodLoading"));
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    m_pages->addWidget(spinner);
+    m_states->setPage(LoadState::loading, spinner);
 
     auto *content = new QWidget(stack);
     auto *column = new QVBoxLayout(content);
@@ -89,7 +89,7 @@ EodCleanupDialog::EodCleanupDialog(AppDialog &dialog, EndOfDayHour &endOfDay, QW
     setTextColor(m_explanation, AppTheme::textSecondary());
     boxLayout->addWidget(m_explanation);
     column->addWidget(box);
-    m_pages->addWidget(content);
+    m_states->setPage(LoadState::content, content);
     scaffold.body()->addWidget(stack);
 
     scaffold.actions()->addStretch();
@@ -119,7 +119,7 @@ void EodCleanupDialog::setHour(int hour)
 
 void EodCleanupDialog::refreshControls()
 {
-    m_pages->setCurrentIndex(m_loading ? 0 : 1);
+    m_states->show(m_loading ? LoadState::loading : LoadState::content);
     m_cancel->setEnabled(!m_saving);
     m_save->setEnabled(!m_loading && !m_saving);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class AppDialog;
 class DataLabel;
 class EndOfDayHour;
 class QPushButton;
-class QStackedLayout;
 
 // Sets the hour at which the back end closes the tables left open: loads it
 // when opened, steps it with − and +, stores it on "Yadda saxla".
@@ -35,7 +37,7 @@ private:
     int m_hour;
     bool m_loading = true;
     bool m_saving = false;
-    QStackedLayout *m_pages = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_hourLabel = nullptr;
     DataLabel *m_explanation = nullptr;
     QPushButton *m_cancel = nullptr;

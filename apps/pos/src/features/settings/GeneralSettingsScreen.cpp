@@ -19,10 +19,10 @@
 #include "uikit/ToggleSwitch.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
+#include "uikit/LoadStates.h"
 
 #include <QCoroCore>
 #include <QHBoxLayout>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -658,11 +658,7 @@ void GeneralSettingsScreen::wipe()
                 content->setObjectName(QStringLiteral("wipeProgress"));
                 auto *column = new QVBoxLayout(content);
                 column->setContentsMargins(32, 28, 32, 28);
-                auto *spinner = new QProgressBar(content);
-                spinner->setRange(0, 0);
-                spinner->setTextVisible(false);
-                spinner->setFixedWidth(200);
-                column->addWidget(spinner);
+                column->addWidget(makeBusyBar(QSize(200, 0), content));
                 return content;
             },
             this, {}, false);

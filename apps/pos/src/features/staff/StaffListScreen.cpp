@@ -13,6 +13,7 @@
 #include "platform/i18n/keys/qrd.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
@@ -21,15 +22,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
 
 namespace {
+
+using LoadState = LoadStates::State;
 
 QLabel *glyphLabel(const QString &icon, const QColor &colour, int size, QWidget *parent)
 {
@@ -136,30 +137,21 @@ StaffListScreen::StaffListScreen(StaffListSources sources, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(buildTopBar());
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
+    m_states = std::make_unique<LoadStates>(body);
+    m_states->setPage(LoadState::loading, makeLoadingPage(QStringLiteral("staffLoading"), body));
 
-    m_loadingPage = new QWidget(body);
-    m_loadingPage->setObjectName(QStringLiteral("staffLoading"));
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_loadingPage);
-
-    m_errorPage = new QWidget(body);
-    m_errorPage->setObjectName(QStringLiteral("staffLoadFailed"));
-    auto *errorLayout = new QVBoxLayout(m_errorPage);
-    m_errorText = new DataLabel(m_errorPage);
+    auto *errorPage = new QWidget(body);
+    errorPage->setObjectName(QStringLiteral("staffLoadFailed"));
+    auto *errorLayout = new QVBoxLayout(errorPage);
+    m_errorText = new DataLabel(errorPage);
     m_errorText->setObjectName(QStringLiteral("staffLoadError"));
     m_errorText->setAlignment(Qt::AlignCenter);
     m_errorText->setWordWrap(true);
     setTextColor(m_errorText, AppTheme::color(Semantic::danger));
     errorLayout->addWidget(m_errorText, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_errorPage);
+    m_states->setPage(LoadState::failed, errorPage);
 
-    m_pages->addWidget(buildListPage());
+    m_states->setPage(LoadState::content, buildListPage());
     column->addWidget(body, 1);
 
     m_fab = makeButton(ButtonRole::primary, QStringLiteral("staffFab"), t(tr::modStaffFabNew),
@@ -337,13 +329,13 @@ void StaffListScreen::showState()
     const StaffListNotifier::State &state = m_sources.staff.state();
     if (state.hasError()) {
         m_errorText->setText(t(tr::modStaffLoadError) + QLatin1Char('\n') + state.error);
-        m_pages->setCurrentWidget(m_errorPage);
+        m_states->show(LoadState::failed);
     } else if (state.hasData()) {
         showSummary(state.value);
         showRows();
-        m_pages->setCurrentWidget(m_listPage);
+        m_states->show(LoadState::content);
     } else {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_states->show(LoadState::loading);
     }
     m_fab->setVisible(state.hasData());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include "StaffEditDialog.h"
 
 #include "core/staff/StaffMember.h"
@@ -10,12 +12,12 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 
 class DataLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 class StaffListNotifier;
@@ -67,10 +69,8 @@ private:
     bool m_expanded = true;
     QMap<QString, QString> m_cardOf; // staff id → card UID
 
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_errorText = nullptr;
-    QWidget *m_errorPage = nullptr;
     QScrollArea *m_listPage = nullptr;
     DataLabel *m_total = nullptr;
     QWidget *m_roleCounts = nullptr;

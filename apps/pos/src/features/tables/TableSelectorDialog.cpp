@@ -20,13 +20,13 @@
 #include "uikit/FlowLayout.h"
 #include "uikit/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
+#include "uikit/LoadStates.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -222,14 +222,7 @@ TableSelectorDialog::TableSelectorDialog(AppDialog &dialog, SellingScreenData &d
 
     auto *areaHost = new QWidget(this);
     m_area = new QStackedLayout(areaHost);
-    auto *loading = new QWidget(areaHost);
-    auto *loadingBox = new QVBoxLayout(loading);
-    auto *spinner = new QProgressBar(loading);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    loadingBox->addWidget(spinner, 0, Qt::AlignCenter);
-    m_loading = loading;
+    m_loading = makeLoadingPage(QString(), areaHost, QSize(160, 0));
     m_area->addWidget(m_loading);
 
     m_content = new QWidget(areaHost);

@@ -8,6 +8,7 @@
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/PageFrame.h"
 #include "uikit/TopToast.h"
@@ -18,13 +19,14 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <QCoroCore>
 
 namespace {
+
+using LoadState = LoadStates::State;
 
 constexpr int kTilePx = 48;
 constexpr int kErrorTextLimit = 80;
@@ -43,27 +45,20 @@ TableStatusScreen::TableStatusScreen(TableStatusSources sources, QWidget *parent
     column->addWidget(buildTopBar());
 
     auto *body = new QWidget(this);
-    m_pages = new QStackedLayout(body);
-    m_loadingPage = new QWidget(body);
-    m_loadingPage->setObjectName(QStringLiteral("tableStatusLoading"));
-    auto *spinner = new QProgressBar(m_loadingPage);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(200);
-    auto *loadingLayout = new QVBoxLayout(m_loadingPage);
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_loadingPage);
+    m_states = std::make_unique<LoadStates>(body);
+    m_states->setPage(LoadState::loading,
+                      makeLoadingPage(QStringLiteral("tableStatusLoading"), body));
 
-    m_emptyPage = new QWidget(body);
-    m_emptyPage->setObjectName(QStringLiteral("tableStatusEmpty"));
-    auto *emptyLayout = new QVBoxLayout(m_emptyPage);
-    m_emptyText = new DataLabel(t(tr::tstatEmpty), m_emptyPage);
+    auto *emptyPage = new QWidget(body);
+    emptyPage->setObjectName(QStringLiteral("tableStatusEmpty"));
+    auto *emptyLayout = new QVBoxLayout(emptyPage);
+    m_emptyText = new DataLabel(t(tr::tstatEmpty), emptyPage);
     m_emptyText->setObjectName(QStringLiteral("tableStatusEmptyText"));
     setTextColor(m_emptyText, AppTheme::textSecondary());
     setTextStyle(m_emptyText, 16);
     emptyLayout->addWidget(m_emptyText, 0, Qt::AlignCenter);
-    m_pages->addWidget(m_emptyPage);
-    m_pages->addWidget(buildListPage());
+    m_states->setPage(LoadState::empty, emptyPage);
+    m_states->setPage(LoadState::content, buildListPage());
     column->addWidget(body, 1);
 
     m_feed = new AllTablesFeed(m_sources.db, this);
@@ -115,7 +110,6 @@ QWidget *TableStatusScreen::buildListPage()
     scroll->setObjectName(QStringLiteral("tableStatusList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_listPage = scroll;
     auto *page = new QWidget(scroll);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 12, 16, 16);
@@ -189,11 +183,8 @@ QWidget *TableStatusScreen::tableRow(const RestaurantTableEntity &table, QWidget
     line->addLayout(texts, 1);
 
     if (m_inFlight.contains(table.id())) {
-        auto *busy = new QProgressBar(row);
+        QProgressBar *busy = makeBusyBar(QSize(AppTheme::kMinTouchSize, 6), row);
         busy->setObjectName(QStringLiteral("tableStatusBusy"));
-        busy->setRange(0, 0);
-        busy->setTextVisible(false);
-        busy->setFixedSize(AppTheme::kMinTouchSize, 6);
         line->addWidget(busy);
         return row;
     }
@@ -277,7 +268,7 @@ void TableStatusScreen::showState()
 {
     const auto &state = m_feed->state();
     if (state.isLoading()) {
-        m_pages->setCurrentWidget(m_loadingPage);
+        m_states->show(LoadState::loading);
         return;
     }
     const QList<RestaurantTableEntity> &tables = state.value;
@@ -286,7 +277,7 @@ void TableStatusScreen::showState()
         m_emptyText->setText(state.hasError() && !state.hasValue
                                      ? t(tr::tstatErrorPrefix) + state.error
                                      : t(tr::tstatEmpty));
-        m_pages->setCurrentWidget(m_emptyPage);
+        m_states->show(LoadState::empty);
         return;
     }
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
@@ -295,5 +286,5 @@ void TableStatusScreen::showState()
     }
     for (const RestaurantTableEntity &table : tables)
         m_rowsLayout->addWidget(tableRow(table, m_rows));
-    m_pages->setCurrentWidget(m_listPage);
+    m_states->show(LoadState::content);
 }

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include "core/database/tables/RestaurantTables.h"
 
 #include <QSet>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class AllTablesFeed;
 class AppDatabase;
 class DataLabel;
-class QStackedLayout;
 class QVBoxLayout;
 class TableStatusOverride;
 
@@ -54,11 +56,8 @@ private:
     AllTablesFeed *m_feed = nullptr;
     QSet<QString> m_inFlight;
 
-    QStackedLayout *m_pages = nullptr;
-    QWidget *m_loadingPage = nullptr;
-    QWidget *m_emptyPage = nullptr;
+    std::unique_ptr<LoadStates> m_states;
     DataLabel *m_emptyText = nullptr;
-    QWidget *m_listPage = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
 };

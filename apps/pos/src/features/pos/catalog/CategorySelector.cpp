@@ -12,6 +12,7 @@
 #include "uikit/NetworkImage.h"
 #include "uikit/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
+#include "uikit/LoadStates.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -184,10 +185,7 @@ CategorySelector::CategorySelector(SellingScreenData &data, const DisplayInterfa
     column->addWidget(body, 1);
     column->addWidget(hairline(this));
 
-    auto *loading = new QProgressBar(body);
-    loading->setRange(0, 0);
-    loading->setTextVisible(false);
-    loading->setFixedHeight(4);
+    QProgressBar *loading = makeBusyBar(QSize(0, 4), body);
     m_loading = new QWidget(body);
     auto *loadingLayout = new QVBoxLayout(m_loading);
     loadingLayout->addStretch();

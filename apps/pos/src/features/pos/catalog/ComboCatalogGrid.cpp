@@ -25,11 +25,11 @@
 #include "uikit/WidgetStyle.h"
 #include "uikit/WidgetHelpers.h"
 #include "uikit/DataLabel.h"
+#include "uikit/LoadStates.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -74,11 +74,7 @@ ComboCatalogGrid::ComboCatalogGrid(SellingScreenData &data, CatalogEditors &edit
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_none = new QWidget(this);
 
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(160);
-    m_loading = centred(progress, this);
+    m_loading = makeLoadingPage(QString(), this, QSize(160, 0));
 
     m_error = new DataLabel(this);
     m_error->setAlignment(Qt::AlignCenter);

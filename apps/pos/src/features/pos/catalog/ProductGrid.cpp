@@ -20,18 +20,20 @@
 #include "uikit/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
 #include "uikit/WidgetHelpers.h"
+#include "uikit/LoadStates.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QScrollBar>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
 namespace {
+
+using LoadState = LoadStates::State;
+
 constexpr int kEmptyIconSize = 72;
 
 } // namespace
@@ -42,14 +44,10 @@ ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthS
     , m_data(data)
     , m_editors(editors)
     , m_auth(auth)
-    , m_stack(new QStackedLayout(this))
+    , m_states(std::make_unique<LoadStates>(this))
 {
-    m_stack->setContentsMargins(0, 0, 0, 0);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(160);
-    m_loading = centred(progress, this);
+    m_states->stack()->setContentsMargins(0, 0, 0, 0);
+    QWidget *loading = makeLoadingPage(QString(), this, QSize(160, 0));
 
     m_errorHolder = new QWidget(this);
     new QVBoxLayout(m_errorHolder);
@@ -65,7 +63,7 @@ ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthS
     setTextColor(m_emptyText, AppTheme::textSecondary());
     emptyLayout->addWidget(m_emptyIcon, 0, Qt::AlignHCenter);
     emptyLayout->addWidget(m_emptyText, 0, Qt::AlignHCenter);
-    m_empty = centred(emptyBox, this);
+    QWidget *empty = centred(emptyBox, this);
 
     m_view = makeCatalogListView(this);
     m_view->verticalScrollBar()->setSingleStep(24);
@@ -81,10 +79,10 @@ ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthS
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
 
-    m_stack->addWidget(m_loading);
-    m_stack->addWidget(m_errorHolder);
-    m_stack->addWidget(m_empty);
-    m_stack->addWidget(m_view);
+    m_states->setPage(LoadState::loading, loading);
+    m_states->setPage(LoadState::failed, m_errorHolder);
+    m_states->setPage(LoadState::empty, empty);
+    m_states->setPage(LoadState::content, m_view);
 
     const auto redraw = [this] { refresh(); };
     connect(&m_data.filteredProducts(), &Observable::changed, this, redraw);
@@ -120,7 +118,7 @@ void ProductGrid::refresh()
     m_delegate->setEditMode(editModeInEffect());
 
     if (state.isLoading()) {
-        m_stack->setCurrentWidget(m_loading);
+        m_states->show(LoadState::loading);
         return;
     }
     if (state.hasError()) {
@@ -134,7 +132,7 @@ void ProductGrid::refresh()
                     new FriendlyErrorView(std::runtime_error(state.error.toStdString())));
             m_shownError = state.error;
         }
-        m_stack->setCurrentWidget(m_errorHolder);
+        m_states->show(LoadState::failed);
         return;
     }
     m_shownError.clear();
@@ -150,11 +148,11 @@ void ProductGrid::refresh()
         m_emptyIcon->setProperty("iconName", icon);
         m_emptyIcon->setPixmap(AppIcons::named(icon).pixmap(kEmptyIconSize, AppTheme::textMuted(),
                                                             devicePixelRatioF()));
-        m_stack->setCurrentWidget(m_empty);
+        m_states->show(LoadState::empty);
         return;
     }
     refreshLook();
-    m_stack->setCurrentWidget(m_view);
+    m_states->show(LoadState::content);
     m_view->viewport()->update();
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "uikit/LoadStates.h"
+
 #include <QPersistentModelIndex>
 #include <QWidget>
+
+#include <memory>
 
 class AuthService;
 class CatalogEditors;
@@ -11,7 +15,6 @@ class ProductCardDelegate;
 class ProductListModel;
 class QLabel;
 class QListView;
-class QStackedLayout;
 class SellingScreenData;
 class ProductEntity;
 
@@ -46,10 +49,8 @@ private:
     SellingScreenData &m_data;
     CatalogEditors &m_editors;
     AuthService &m_auth;
-    QStackedLayout *m_stack;
-    QWidget *m_loading;
+    std::unique_ptr<LoadStates> m_states;
     QWidget *m_errorHolder;
-    QWidget *m_empty;
     QLabel *m_emptyIcon;
     QLabel *m_emptyText;
     QListView *m_view;
