@@ -12,6 +12,7 @@
 #include "platform/i18n/keys/stock.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -127,11 +128,15 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const auto [bar, line] =
-            pageBar(QStringLiteral("lowStockBack"), t(tr::stockLowTitle), this, [this] {
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("lowStock"), t(tr::stockLowTitle),
+            [this] {
                 if (m_sources.back)
                     m_sources.back();
-            });
+            },
+            this);
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     QToolButton *refresh = refreshButton(QStringLiteral("lowStockRefresh"), t(tr::opsRefresh), bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_low->reload(); });
     line->addWidget(refresh);

@@ -11,6 +11,7 @@
 #include "platform/i18n/keys/stock.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -316,11 +317,15 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const auto [bar, line] =
-            pageBar(QStringLiteral("movementHistoryBack"), t(tr::stockHistoryTitle), this, [this] {
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("movementHistory"), t(tr::stockHistoryTitle),
+            [this] {
                 if (m_sources.back)
                     m_sources.back();
-            });
+            },
+            this);
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     QToolButton *refreshArrow =
             refreshButton(QStringLiteral("movementHistoryRefresh"), t(tr::opsRefresh), bar);
     connect(refreshArrow, &QToolButton::clicked, this, &MovementHistoryScreen::refresh);

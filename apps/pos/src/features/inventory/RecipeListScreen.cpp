@@ -10,6 +10,7 @@
 #include "platform/i18n/keys/recipe.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -80,11 +81,15 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const auto [bar, line] =
-            pageBar(QStringLiteral("recipeListBack"), t(tr::recipeListTitle), this, [this] {
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("recipeList"), t(tr::recipeListTitle),
+            [this] {
                 if (m_sources.back)
                     m_sources.back();
-            });
+            },
+            this);
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     QToolButton *refresh =
             refreshButton(QStringLiteral("recipeListRefresh"), t(tr::recipeRefresh), bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_recipes->reload(); });

@@ -12,6 +12,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -97,11 +98,15 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const auto [bar, line] = pageBar(QStringLiteral("stockCategoriesBack"),
-                                     t(tr::stockCategoriesTitle), this, [this] {
-                                         if (m_sources.back)
-                                             m_sources.back();
-                                     });
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("stockCategories"), t(tr::stockCategoriesTitle),
+            [this] {
+                if (m_sources.back)
+                    m_sources.back();
+            },
+            this);
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     QPushButton *add = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesNew"),
                                   t(tr::stockNewCategory), bar);
     add->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
