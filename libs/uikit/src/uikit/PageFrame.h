@@ -39,8 +39,9 @@ struct PageTopBarLook
     // (0: the theme's smallest touch size).
     int arrowPx = 24;
     int buttonPx = 0;
-    // The arrow's and the title's colour on a ground that is not the theme's
-    // (invalid: the theme's text colour).
+    // The arrow's and the title's colour where the page's own ground is not
+    // the theme's, as the kitchen display's board (invalid: the theme's text
+    // colour, which the title takes from its page).
     QColor ink;
     // The bar's own ground (invalid: the page's shows through).
     QColor ground;

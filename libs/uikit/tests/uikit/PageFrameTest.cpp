@@ -85,7 +85,7 @@ TEST(PageFrameTest, WithoutABackOrABottomBarThePageStillWorks)
 
 TEST(PageFrameTest, TheUsualBarAndTheLooksAPlaceAsksFor)
 {
-    // The kitchen display's dark board: a light arrow and title, larger.
+    // A light arrow and title, for a dark board.
     const QColor light(0xF1, 0xF5, 0xF9);
     const QColor band(0x12, 0x34, 0x56);
     struct Case
@@ -105,7 +105,7 @@ TEST(PageFrameTest, TheUsualBarAndTheLooksAPlaceAsksFor)
              PageTopBar::kTitlePx,
              24,
              44},
-            {"dark board",
+            {"read from afar",
              {.margins = QMargins(12, 8, 16, 8),
               .titlePx = 22,
               .arrowPx = 26,
