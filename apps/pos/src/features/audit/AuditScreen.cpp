@@ -138,11 +138,7 @@ QWidget *AuditScreen::buildTopBar()
 {
     // The tabs follow right under the bar.
     const PageTopBar top = makePageTopBar(QStringLiteral("audit"), t(tr::modAuditAppBarTitle),
-                                          [this] {
-                                              if (m_deps.back)
-                                                  m_deps.back();
-                                          },
-                                          this, {.margins = QMargins(12, 10, 16, 4)});
+                                          m_deps.back, this, {.margins = QMargins(12, 10, 16, 4)});
     QWidget *bar = top.bar;
     QHBoxLayout *line = top.line;
     const QColor ink = AppTheme::textPrimary2();

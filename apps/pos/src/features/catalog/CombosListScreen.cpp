@@ -332,11 +332,7 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
 
     // On the surface of the chip strip under it.
     column->addWidget(makePageTopBar(QStringLiteral("combosList"), t(tr::catComboMenu),
-                                     [this] {
-                                         if (m_sources.back)
-                                             m_sources.back();
-                                     },
-                                     this, {.ground = AppTheme::surface()})
+                                     m_sources.back, this, {.ground = AppTheme::surface()})
                               .bar);
 
     // The chip strip.

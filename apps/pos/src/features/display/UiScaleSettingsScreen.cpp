@@ -137,14 +137,8 @@ UiScaleSettingsScreen::UiScaleSettingsScreen(DisplayInterface &display, std::fun
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(makePageTopBar(
-                              QStringLiteral("uiScale"), t(tr::setUiScaleTitle),
-                              [this] {
-                                  if (m_back)
-                                      m_back();
-                              },
-                              this)
-                              .bar);
+    column->addWidget(
+            makePageTopBar(QStringLiteral("uiScale"), t(tr::setUiScaleTitle), m_back, this).bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -128,19 +128,13 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const PageTopBar top = makePageTopBar(
-            QStringLiteral("lowStock"), t(tr::stockLowTitle),
-            [this] {
-                if (m_sources.back)
-                    m_sources.back();
-            },
-            this);
-    QWidget *bar = top.bar;
-    QHBoxLayout *line = top.line;
-    QToolButton *refresh = refreshButton(QStringLiteral("lowStockRefresh"), t(tr::opsRefresh), bar);
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("lowStock"), t(tr::stockLowTitle), m_sources.back, this);
+    QToolButton *refresh =
+            refreshButton(QStringLiteral("lowStockRefresh"), t(tr::opsRefresh), top.bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_low->reload(); });
-    line->addWidget(refresh);
-    column->addWidget(bar);
+    top.line->addWidget(refresh);
+    column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);

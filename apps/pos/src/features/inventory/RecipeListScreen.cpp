@@ -81,20 +81,13 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const PageTopBar top = makePageTopBar(
-            QStringLiteral("recipeList"), t(tr::recipeListTitle),
-            [this] {
-                if (m_sources.back)
-                    m_sources.back();
-            },
-            this);
-    QWidget *bar = top.bar;
-    QHBoxLayout *line = top.line;
+    const PageTopBar top = makePageTopBar(QStringLiteral("recipeList"), t(tr::recipeListTitle),
+                                          m_sources.back, this);
     QToolButton *refresh =
-            refreshButton(QStringLiteral("recipeListRefresh"), t(tr::recipeRefresh), bar);
+            refreshButton(QStringLiteral("recipeListRefresh"), t(tr::recipeRefresh), top.bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_recipes->reload(); });
-    line->addWidget(refresh);
-    column->addWidget(bar);
+    top.line->addWidget(refresh);
+    column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
     m_pages = new QStackedLayout(body);

@@ -253,13 +253,8 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    const PageTopBar top = makePageTopBar(
-            QStringLiteral("loyaltyDetail"), t(tr::modLoyaltyDetailTitle),
-            [this] {
-                if (m_sources.back)
-                    m_sources.back();
-            },
-            this);
+    const PageTopBar top = makePageTopBar(QStringLiteral("loyaltyDetail"),
+                                          t(tr::modLoyaltyDetailTitle), m_sources.back, this);
     QToolButton *refreshButton = makeBareIconButton(QStringLiteral("loyaltyDetailRefresh"),
                                                     AppIcons::named(QStringLiteral("refresh")),
                                                     AppTheme::textPrimary2(), 24, top.bar);

@@ -58,13 +58,8 @@ LoyaltyScreen::LoyaltyScreen(LoyaltyScreenSources sources, QWidget *parent)
 
     auto *outer = new QVBoxLayout(m_listPage);
     outer->setContentsMargins(0, 0, 0, 0);
-    const PageTopBar top = makePageTopBar(
-            QStringLiteral("loyalty"), t(tr::modLoyaltyAppBarTitle),
-            [this] {
-                if (m_sources.back)
-                    m_sources.back();
-            },
-            m_listPage);
+    const PageTopBar top = makePageTopBar(QStringLiteral("loyalty"), t(tr::modLoyaltyAppBarTitle),
+                                          m_sources.back, m_listPage);
     QToolButton *refreshButton = makeBareIconButton(QStringLiteral("loyaltyRefresh"),
                                                     AppIcons::named(QStringLiteral("refresh")),
                                                     AppTheme::textPrimary2(), 24, top.bar);

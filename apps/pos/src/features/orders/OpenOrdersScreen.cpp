@@ -306,13 +306,8 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const PageTopBar top = makePageTopBar(
-            QStringLiteral("openOrders"), t(tr::opsOpenTablesTitle),
-            [this] {
-                if (m_sources.leave)
-                    m_sources.leave();
-            },
-            this);
+    const PageTopBar top = makePageTopBar(QStringLiteral("openOrders"), t(tr::opsOpenTablesTitle),
+                                          m_sources.leave, this);
     QWidget *titleBar = top.bar;
     QHBoxLayout *titleRow = top.line;
     m_back = top.back;

@@ -196,12 +196,9 @@ OrderHistoryScreen::OrderHistoryScreen(OrderHistorySources sources, QWidget *par
     column->setSpacing(12);
 
     // The page's padding is around the bar already.
-    const PageTopBar top = makePageTopBar(QStringLiteral("history"), OrderText::History::title(),
-                                          [this] {
-                                              if (m_sources.back)
-                                                  m_sources.back();
-                                          },
-                                          this, {.margins = QMargins(), .subtitle = true});
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("history"), OrderText::History::title(), m_sources.back,
+                           this, {.margins = QMargins(), .subtitle = true});
     m_subtitle = top.subtitle;
     column->addWidget(top.bar);
 

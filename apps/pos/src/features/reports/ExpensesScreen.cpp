@@ -183,12 +183,9 @@ PosExpensesScreen::PosExpensesScreen(ExpensesSources sources, QWidget *parent)
 
 QWidget *PosExpensesScreen::buildAppBar()
 {
-    const PageTopBar top = makePageTopBar(QStringLiteral("expenses"), t(tr::expensesTitle),
-                                          [this] {
-                                              if (m_sources.back)
-                                                  m_sources.back();
-                                          },
-                                          this, {.titlePx = ReportsStyle::kTitlePx});
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("expenses"), t(tr::expensesTitle), m_sources.back, this,
+                           {.titlePx = ReportsStyle::kTitlePx});
     QToolButton *refresh = makeBareIconButton(QStringLiteral("expensesRefresh"),
                                               AppIcons::named(QStringLiteral("refresh")),
                                               AppTheme::textPrimary2(), 24, top.bar);

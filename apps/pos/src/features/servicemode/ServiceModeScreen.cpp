@@ -77,13 +77,8 @@ ServiceModeScreen::ServiceModeScreen(ServiceModeDeps deps, QWidget *parent)
 
 QWidget *ServiceModeScreen::gateBar()
 {
-    const PageTopBar top = makePageTopBar(
-            QStringLiteral("svcGate"), t(tr::svcmTitle),
-            [this] {
-                if (m_deps.back)
-                    m_deps.back();
-            },
-            this);
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("svcGate"), t(tr::svcmTitle), m_deps.back, this);
     top.back->setToolTip(t(tr::commonBack));
     return top.bar;
 }
