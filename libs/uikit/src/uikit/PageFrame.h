@@ -31,8 +31,8 @@ struct PageTopBar
 // Where a bar looks other than the usual one; the defaults are the usual bar.
 struct PageTopBarLook
 {
-    // A bar right above a tab strip keeps less room under it; a dialog's
-    // header sits on the card's own padding.
+    // A bar right above a tab strip keeps less room under it; one inside a
+    // padded page or a dialog's card sits on that padding.
     QMargins margins{12, 10, 16, 10};
     int titlePx = PageTopBar::kTitlePx;
     // The arrow's side, and the side of the square that takes the press
