@@ -8,22 +8,32 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPalette>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 PageTopBar makePageTopBar(const QString &name, const QString &title, std::function<void()> back,
-                          QWidget *parent)
+                          QWidget *parent, const PageTopBarLook &look)
 {
     PageTopBar top;
     top.bar = new QWidget(parent);
     top.bar->setObjectName(name + QStringLiteral("TopBar"));
+    if (look.ground.isValid()) {
+        top.bar->setAutoFillBackground(true);
+        QPalette ground = top.bar->palette();
+        ground.setColor(QPalette::Window, look.ground);
+        top.bar->setPalette(ground);
+    }
     top.line = new QHBoxLayout(top.bar);
-    top.line->setContentsMargins(12, 10, 16, 10);
+    top.line->setContentsMargins(look.margins);
     top.line->setSpacing(8);
     top.back = makeBareIconButton(QString(), AppIcons::named(QStringLiteral("arrow_back")),
-                                  AppTheme::textPrimary2(), 24, top.bar);
+                                  look.ink.isValid() ? look.ink : AppTheme::textPrimary2(),
+                                  look.arrowPx, top.bar);
     top.back->setObjectName(name + QStringLiteral("Back"));
+    if (look.buttonPx > 0)
+        top.back->setFixedSize(look.buttonPx, look.buttonPx);
     QObject::connect(top.back, &QToolButton::clicked, top.bar, [back = std::move(back)] {
         if (back)
             back();
@@ -31,8 +41,22 @@ PageTopBar makePageTopBar(const QString &name, const QString &title, std::functi
     top.line->addWidget(top.back);
     top.title = new DataLabel(title, top.bar);
     top.title->setObjectName(name + QStringLiteral("Title"));
-    setTextStyle(top.title, PageTopBar::kTitlePx, QFont::Bold);
-    top.line->addWidget(top.title, 1);
+    setTextStyle(top.title, look.titlePx, QFont::Bold);
+    if (look.ink.isValid())
+        setTextColor(top.title, look.ink);
+    if (!look.subtitle) {
+        top.line->addWidget(top.title, 1);
+        return top;
+    }
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(top.title);
+    top.subtitle = new DataLabel(top.bar);
+    top.subtitle->setObjectName(name + QStringLiteral("Subtitle"));
+    setTextStyle(top.subtitle, 12);
+    setTextColor(top.subtitle, AppTheme::textSecondary());
+    titles->addWidget(top.subtitle);
+    top.line->addLayout(titles, 1);
     return top;
 }
 

@@ -2,6 +2,8 @@
 #include "uikit/PageFrame.h"
 
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -79,4 +81,90 @@ TEST(PageFrameTest, WithoutABackOrABottomBarThePageStillWorks)
     QTest::mouseClick(top.back, Qt::LeftButton);
     EXPECT_TRUE(backed);
     EXPECT_EQ(top.bar->objectName(), QStringLiteral("aloneTopBar"));
+}
+
+TEST(PageFrameTest, TheUsualBarAndTheLooksAPlaceAsksFor)
+{
+    // A light arrow and title, for a dark board.
+    const QColor light(0xF1, 0xF5, 0xF9);
+    const QColor band(0x12, 0x34, 0x56);
+    struct Case
+    {
+        const char *what;
+        PageTopBarLook look;
+        QMargins margins;
+        int titlePx;
+        int arrowPx;
+        int buttonPx;
+    };
+    const Case cases[] = {
+            {"usual", {}, QMargins(12, 10, 16, 10), PageTopBar::kTitlePx, 24, 44},
+            {"on tabs",
+             {.margins = QMargins(12, 10, 16, 0)},
+             QMargins(12, 10, 16, 0),
+             PageTopBar::kTitlePx,
+             24,
+             44},
+            {"read from afar",
+             {.margins = QMargins(12, 8, 16, 8),
+              .titlePx = 22,
+              .arrowPx = 26,
+              .buttonPx = 48,
+              .ink = light},
+             QMargins(12, 8, 16, 8),
+             22,
+             26,
+             48},
+            {"banded", {.ground = band}, QMargins(12, 10, 16, 10), PageTopBar::kTitlePx, 24, 44},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget page;
+        const PageTopBar top =
+                makePageTopBar(QStringLiteral("look"), QStringLiteral("Başlıq"), {}, &page, c.look);
+        EXPECT_EQ(top.line->contentsMargins(), c.margins);
+        EXPECT_EQ(top.title->font().pixelSize(), c.titlePx);
+        EXPECT_TRUE(top.title->font().bold());
+        EXPECT_EQ(top.back->iconSize(), QSize(c.arrowPx, c.arrowPx));
+        EXPECT_EQ(top.back->minimumSize(), QSize(c.buttonPx, c.buttonPx));
+        EXPECT_EQ(top.back->maximumSize(), QSize(c.buttonPx, c.buttonPx));
+        EXPECT_EQ(top.subtitle, nullptr);
+        if (c.look.ink.isValid()) {
+            EXPECT_EQ(top.title->palette().color(QPalette::WindowText), c.look.ink);
+            // The arrow is drawn in the ink too.
+            const QImage arrow = top.back->icon().pixmap(QSize(c.arrowPx, c.arrowPx)).toImage();
+            bool inked = false;
+            for (int y = 0; y < arrow.height() && !inked; ++y)
+                for (int x = 0; x < arrow.width() && !inked; ++x) {
+                    const QColor pixel = arrow.pixelColor(x, y);
+                    inked = pixel.alpha() == 255 && pixel.rgb() == c.look.ink.rgb();
+                }
+            EXPECT_TRUE(inked);
+        }
+        // Only a bar with a ground of its own paints one.
+        EXPECT_EQ(top.bar->autoFillBackground(), c.look.ground.isValid());
+        if (c.look.ground.isValid()) {
+            EXPECT_EQ(top.bar->palette().color(QPalette::Window), c.look.ground);
+        }
+    }
+}
+
+TEST(PageFrameTest, ASubtitleStandsUnderTheTitle)
+{
+    QWidget page;
+    const PageTopBar top = makePageTopBar(QStringLiteral("centre"), QStringLiteral("Çap mərkəzi"),
+                                          {}, &page, {.subtitle = true});
+    ASSERT_NE(top.subtitle, nullptr);
+    top.subtitle->setText(QStringLiteral("Printerlər və jurnal"));
+    EXPECT_EQ(page.findChild<DataLabel *>(QStringLiteral("centreSubtitle")), top.subtitle);
+    EXPECT_LT(top.subtitle->font().pixelSize(), top.title->font().pixelSize());
+    page.resize(600, 120);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QRect title = top.title->geometry();
+    const QRect subtitle = top.subtitle->geometry();
+    EXPECT_GE(subtitle.top(), title.bottom());
+    EXPECT_EQ(subtitle.left(), title.left());
+    // Both come after the arrow.
+    EXPECT_GT(title.left(), top.back->geometry().right());
 }

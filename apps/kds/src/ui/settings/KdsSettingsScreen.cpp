@@ -2,6 +2,7 @@
 
 #include "theme/AppIcons.h"
 #include "uikit/Buttons.h"
+#include "uikit/PageFrame.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/widgets/FloatingMessage.h"
 #include "platform/i18n/TranslationsProvider.h"
@@ -67,23 +68,13 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
     setObjectName(QStringLiteral("KdsSettingsScreen"));
     const KdsSettingValues stored = KdsSettingValues::load();
 
-    auto *back =
-            new IconButton(QStringLiteral("settingsBack"),
-                           AppIcons::named(QStringLiteral("arrow_back")), AppTheme::text(), this);
-    back->setGlyphSize(26);
-    back->setFixedSize(AppTheme::kButtonHeight, AppTheme::kButtonHeight);
-    m_back = back;
-    auto *title = new QLabel(t(tr::kdsSettings), this);
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
-                                 .arg(AppTheme::text().name()));
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("settings"), t(tr::kdsSettings), [this] { m_deps.back(); }, this,
+            AppTheme::pageTopBar());
+    m_back = top.back;
     m_save->setIcon(
             AppIcons::named(QStringLiteral("save")).icon(AppTheme::onGround(AppTheme::primary())));
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(12, 8, 16, 8);
-    top->addWidget(back);
-    top->addWidget(title);
-    top->addStretch();
-    top->addWidget(m_save);
+    top.line->addWidget(m_save);
 
     m_name->setObjectName(QStringLiteral("kitchenName"));
     m_name->setPlaceholderText(t(tr::kdsSettingsKitchenNameHint));
@@ -126,10 +117,9 @@ KdsSettingsScreen::KdsSettingsScreen(Deps deps, QWidget *parent)
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(top);
+    column->addWidget(top.bar);
     column->addWidget(scroll, 1);
 
-    connect(back, &QToolButton::clicked, this, [this] { m_deps.back(); });
     connect(m_save, &QPushButton::clicked, this, &KdsSettingsScreen::save);
 }
 

@@ -4,6 +4,7 @@
 #include "core/stoplist/StopListService.h"
 #include "theme/AppIcons.h"
 #include "uikit/Buttons.h"
+#include "uikit/PageFrame.h"
 #include "ui/stoplist/StopListParts.h"
 #include "ui/theme/KdsTheme.h"
 #include "ui/widgets/FloatingMessage.h"
@@ -122,28 +123,17 @@ StopListScreen::StopListScreen(Deps deps, QWidget *parent)
     , m_right(new RightCategoriesPanel(this))
 {
     setObjectName(QStringLiteral("StopListScreen"));
-    auto *back =
-            new IconButton(QStringLiteral("stopListBack"),
-                           AppIcons::named(QStringLiteral("arrow_back")), AppTheme::text(), this);
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("stopList"), t(tr::kdsStopList), [this] { m_deps.back(); }, this,
+            AppTheme::pageTopBar());
     auto *refresh =
             new IconButton(QStringLiteral("stopListRefresh"),
-                           AppIcons::named(QStringLiteral("refresh")), AppTheme::text(), this);
-    for (IconButton *button : {back, refresh}) {
-        button->setGlyphSize(26);
-        button->setFixedSize(AppTheme::kButtonHeight, AppTheme::kButtonHeight);
-    }
-    m_back = back;
+                           AppIcons::named(QStringLiteral("refresh")), AppTheme::text(), top.bar);
+    refresh->setGlyphSize(26);
+    refresh->setFixedSize(AppTheme::kButtonHeight, AppTheme::kButtonHeight);
+    m_back = top.back;
     m_refresh = refresh;
-    auto *title = new QLabel(t(tr::kdsStopList), this);
-    title->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 700;")
-                                 .arg(AppTheme::text().name()));
-
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(12, 8, 12, 8);
-    top->addWidget(back);
-    top->addWidget(title);
-    top->addStretch();
-    top->addWidget(refresh);
+    top.line->addWidget(refresh);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -153,11 +143,10 @@ StopListScreen::StopListScreen(Deps deps, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addLayout(top);
+    column->addWidget(top.bar);
     column->addWidget(thinLine(this, Qt::Horizontal));
     column->addLayout(body, 1);
 
-    connect(back, &QToolButton::clicked, this, [this] { m_deps.back(); });
     connect(refresh, &QToolButton::clicked, this, &StopListScreen::reload);
     connect(m_left->search(), &QLineEdit::textChanged, this,
             [this] { m_searchTimer->start(kSearchPause, [this] { reload(); }); });

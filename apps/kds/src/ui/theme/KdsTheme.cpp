@@ -1,6 +1,7 @@
 #include "KdsTheme.h"
 
 #include "theme/AppTextTheme.h"
+#include "uikit/PageFrame.h"
 
 #include <QRgb>
 
@@ -270,6 +271,15 @@ QColor AppTheme::categoryColor(const QString &name)
 const ::AppPalette &AppTheme::palette()
 {
     return kKdsPalette;
+}
+
+::PageTopBarLook AppTheme::pageTopBar()
+{
+    return {.margins = QMargins(12, 8, 16, 8),
+            .titlePx = 22,
+            .arrowPx = 26,
+            .buttonPx = kButtonHeight,
+            .ink = text()};
 }
 
 ::AppToolkitTheme AppTheme::dark()

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QString>
 
+struct PageTopBarLook;
+
 namespace kds {
 
 // The kitchen display's one look: dark, read from across a kitchen. Each colour
@@ -72,6 +74,9 @@ public:
     static ::AppToolkitTheme dark();
     // The display's palette in the shared form.
     static const ::AppPalette &palette();
+    // The top bar of a page opened over the board (the settings, the stop
+    // list): the kit's, with the display's larger title and buttons.
+    static ::PageTopBarLook pageTopBar();
 
     // Sizes read at 2 m in the reference window (1366 x 800).
     static constexpr int kReferenceWidth = 1366;

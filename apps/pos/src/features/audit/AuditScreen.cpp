@@ -14,6 +14,7 @@
 #include "uikit/ClampedText.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
 
@@ -135,24 +136,12 @@ AuditScreen::AuditScreen(AuditScreenDeps deps, QWidget *parent)
 
 QWidget *AuditScreen::buildTopBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("auditTopBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 4);
-    line->setSpacing(8);
+    // The tabs follow right under the bar.
+    const PageTopBar top = makePageTopBar(QStringLiteral("audit"), t(tr::modAuditAppBarTitle),
+                                          m_deps.back, this, {.margins = QMargins(12, 10, 16, 4)});
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
     const QColor ink = AppTheme::textPrimary2();
-    QToolButton *back =
-            makeBareIconButton(QStringLiteral("auditBack"),
-                               AppIcons::named(QStringLiteral("arrow_back")), ink, 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_deps.back)
-            m_deps.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::modAuditAppBarTitle), bar);
-    title->setObjectName(QStringLiteral("auditTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
     m_refresh = makeBareIconButton(QStringLiteral("auditRefresh"),
                                    AppIcons::named(QStringLiteral("refresh")), ink, 24, bar);
     m_refresh->setToolTip(t(tr::modAuditRefresh));

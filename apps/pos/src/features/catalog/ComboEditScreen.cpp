@@ -26,6 +26,7 @@
 #include "uikit/LoadStates.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/NetworkImage.h"
+#include "uikit/PageFrame.h"
 #include "uikit/ToggleSwitch.h"
 #include "uikit/WidgetHelpers.h"
 #include "uikit/WidgetStyle.h"
@@ -132,23 +133,12 @@ ComboEditScreen::ComboEditScreen(AppDialog &dialog, ComboEditorSources sources,
     column->setSpacing(0);
 
     // The title bar.
-    auto *bar = new QWidget(this);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, AppTheme::surface());
-    bar->setPalette(barPalette);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    QToolButton *back = makeBareIconButton(QStringLiteral("comboEditBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
-    barRow->addWidget(back);
-    auto *title =
-            new DataLabel(m_combo ? t(tr::catComboEditScreen) : t(tr::catComboNewScreen), bar);
-    title->setObjectName(QStringLiteral("comboEditTitle"));
-    setTextStyle(title, 18, QFont::Bold);
-    barRow->addWidget(title, 1);
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("comboEdit"),
+            m_combo ? t(tr::catComboEditScreen) : t(tr::catComboNewScreen),
+            [this] { m_dialog.closeWith(std::nullopt); }, this, {.ground = AppTheme::surface()});
+    QWidget *bar = top.bar;
+    QHBoxLayout *barRow = top.line;
     if (m_combo) {
         m_delete = makeBareIconButton(QStringLiteral("comboEditDelete"),
                                       AppIcons::named(QStringLiteral("delete_outline")),

@@ -23,6 +23,7 @@
 #include "uikit/DialogScaffold.h"
 #include "uikit/LoadStates.h"
 #include "uikit/NetworkImage.h"
+#include "uikit/PageFrame.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetHelpers.h"
 #include "uikit/WidgetStyle.h"
@@ -326,26 +327,10 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setAutoFillBackground(true);
-    QPalette barPalette = bar->palette();
-    barPalette.setColor(QPalette::Window, AppTheme::surface());
-    bar->setPalette(barPalette);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 12, 6);
-    QToolButton *back = makeBareIconButton(QStringLiteral("combosListBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    barRow->addWidget(back);
-    auto *title = new QLabel(t(tr::catComboMenu), bar);
-    title->setObjectName(QStringLiteral("combosListTitle"));
-    setTextStyle(title, 18, QFont::Bold);
-    barRow->addWidget(title, 1);
-    column->addWidget(bar);
+    // On the surface of the chip strip under it.
+    column->addWidget(makePageTopBar(QStringLiteral("combosList"), t(tr::catComboMenu),
+                                     m_sources.back, this, {.ground = AppTheme::surface()})
+                              .bar);
 
     // The chip strip.
     auto *band = new QWidget(this);

@@ -8,6 +8,7 @@
 #include "platform/i18n/keys/set.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QFrame>
@@ -25,7 +26,6 @@ namespace {
 
 constexpr double kStep = 0.05;
 constexpr int kSteps = 12; // 0.8 to 1.4
-constexpr int kTitlePx = 20;
 constexpr int kCardTitlePx = 15;
 constexpr int kSmallPx = 13;
 
@@ -137,22 +137,8 @@ UiScaleSettingsScreen::UiScaleSettingsScreen(DisplayInterface &display, std::fun
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    auto *barLine = new QHBoxLayout(bar);
-    barLine->setContentsMargins(12, 10, 16, 10);
-    QToolButton *backButton = makeBareIconButton(QStringLiteral("uiScaleBack"),
-                                                 AppIcons::named(QStringLiteral("arrow_back")),
-                                                 AppTheme::textPrimary2(), 24, bar);
-    connect(backButton, &QToolButton::clicked, this, [this] {
-        if (m_back)
-            m_back();
-    });
-    barLine->addWidget(backButton);
-    DataLabel *title =
-            text(t(tr::setUiScaleTitle), kTitlePx, QFont::Bold, AppTheme::textPrimary2(), bar);
-    title->setObjectName(QStringLiteral("uiScaleTitle"));
-    barLine->addWidget(title, 1);
-    column->addWidget(bar);
+    column->addWidget(
+            makePageTopBar(QStringLiteral("uiScale"), t(tr::setUiScaleTitle), m_back, this).bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -5,6 +5,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -29,23 +30,14 @@ HardwarePageFrame::HardwarePageFrame(QWidget &page, Setup setup)
 
 QWidget *HardwarePageFrame::titleBar(QWidget &page, const Setup &setup)
 {
-    auto *bar = new QWidget(&page);
-    bar->setObjectName(QStringLiteral("%1TitleBar").arg(setup.namePrefix));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    auto *back = makeBareIconButton(QString(), AppIcons::named(QStringLiteral("arrow_back")),
-                                    AppTheme::textPrimary2(), 24, bar);
-    back->setObjectName(QStringLiteral("%1Back").arg(setup.namePrefix));
-    QObject::connect(back, &QToolButton::clicked, &page, [go = setup.go] {
-        if (go)
-            go(QStringLiteral("/settings"));
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(setup.title, bar);
-    title->setObjectName(QStringLiteral("%1Title").arg(setup.namePrefix));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
+    return makePageTopBar(
+                   setup.namePrefix, setup.title,
+                   [go = setup.go] {
+                       if (go)
+                           go(QStringLiteral("/settings"));
+                   },
+                   &page)
+            .bar;
 }
 
 QVBoxLayout *HardwarePageFrame::clearForContent()

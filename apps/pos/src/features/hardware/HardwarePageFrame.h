@@ -10,7 +10,7 @@ class QWidget;
 // The frame both hardware settings pages share: on its own route a title bar
 // whose back button leaves for the settings hub (none when the page is a tab
 // of another screen), then a spinner until the page's stored records are read.
-// Object names start with the page's prefix ("hwTitleBar", "routeLoading").
+// Object names start with the page's prefix ("hwTopBar", "routeLoading").
 class HardwarePageFrame
 {
 public:

@@ -75,23 +75,6 @@ QPixmap InventoryWidgets::emojiPicture(const QString &emoji, int pixelSize, qrea
     return picture;
 }
 
-InventoryWidgets::PageBar InventoryWidgets::pageBar(const QString &backName, const QString &title,
-                                                    QWidget *page,
-                                                    const std::function<void()> &back)
-{
-    auto *bar = new QWidget(page);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *backButton =
-            makeBareIconButton(backName, AppIcons::named(QStringLiteral("arrow_back")),
-                               AppTheme::textPrimary2(), 24, bar);
-    QObject::connect(backButton, &QToolButton::clicked, page, back);
-    line->addWidget(backButton);
-    line->addWidget(caption(title, InventoryStyle::kTitlePx, AppTheme::textPrimary2(), bar, true),
-                    1);
-    return {bar, line};
-}
-
 QToolButton *InventoryWidgets::refreshButton(const QString &objectName, const QString &tooltip,
                                              QWidget *bar)
 {

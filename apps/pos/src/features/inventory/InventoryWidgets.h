@@ -33,15 +33,6 @@ QPushButton *rowButton(const QString &objectName, int minimumHeight, QWidget *pa
 // An emoji as a picture in its own colours: it is no text to be read against
 // a colour, and it looks the same on every theme.
 QPixmap emojiPicture(const QString &emoji, int pixelSize, qreal ratio);
-// A page's top bar on `page`: the back arrow `backName` that calls `back`,
-// then the title taking the room; the page adds its own buttons to `line`.
-struct PageBar
-{
-    QWidget *bar;
-    QHBoxLayout *line;
-};
-PageBar pageBar(const QString &backName, const QString &title, QWidget *page,
-                const std::function<void()> &back);
 // The refresh arrow on a page's top bar, `tooltip` on it.
 QToolButton *refreshButton(const QString &objectName, const QString &tooltip, QWidget *bar);
 // A scroll area that lets its dialog's card show through, edge included.

@@ -13,6 +13,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -127,15 +128,13 @@ LowStockScreen::LowStockScreen(InventorySources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const auto [bar, line] =
-            pageBar(QStringLiteral("lowStockBack"), t(tr::stockLowTitle), this, [this] {
-                if (m_sources.back)
-                    m_sources.back();
-            });
-    QToolButton *refresh = refreshButton(QStringLiteral("lowStockRefresh"), t(tr::opsRefresh), bar);
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("lowStock"), t(tr::stockLowTitle), m_sources.back, this);
+    QToolButton *refresh =
+            refreshButton(QStringLiteral("lowStockRefresh"), t(tr::opsRefresh), top.bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_low->reload(); });
-    line->addWidget(refresh);
-    column->addWidget(bar);
+    top.line->addWidget(refresh);
+    column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
     m_pages.emplace(body);

@@ -12,6 +12,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -316,16 +317,13 @@ MovementHistoryScreen::MovementHistoryScreen(MovementHistorySources sources, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const auto [bar, line] =
-            pageBar(QStringLiteral("movementHistoryBack"), t(tr::stockHistoryTitle), this, [this] {
-                if (m_sources.back)
-                    m_sources.back();
-            });
+    const PageTopBar top = makePageTopBar(QStringLiteral("movementHistory"),
+                                          t(tr::stockHistoryTitle), m_sources.back, this);
     QToolButton *refreshArrow =
-            refreshButton(QStringLiteral("movementHistoryRefresh"), t(tr::opsRefresh), bar);
+            refreshButton(QStringLiteral("movementHistoryRefresh"), t(tr::opsRefresh), top.bar);
     connect(refreshArrow, &QToolButton::clicked, this, &MovementHistoryScreen::refresh);
-    line->addWidget(refreshArrow);
-    column->addWidget(bar);
+    top.line->addWidget(refreshArrow);
+    column->addWidget(top.bar);
 
     // The filters on the surface, sideways when the window is narrow.
     auto *filters = new RoundedPanel(AppTheme::surface(), QColor(), 0, this);

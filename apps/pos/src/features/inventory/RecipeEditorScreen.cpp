@@ -14,6 +14,7 @@
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -91,26 +92,18 @@ RecipeEditorScreen::RecipeEditorScreen(AppDialog &dialog, const RecipeEditorSour
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new QWidget(this);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    QToolButton *back = makeBareIconButton(QStringLiteral("recipeEditorBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] { m_dialog.closeWith(std::nullopt); });
-    line->addWidget(back);
-    line->addWidget(caption(t(tr::recipeEditorTitle), InventoryStyle::kTitlePx,
-                            AppTheme::textPrimary2(), bar, true),
-                    1);
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("recipeEditor"), t(tr::recipeEditorTitle),
+            [this] { m_dialog.closeWith(std::nullopt); }, this);
     if (m_recipe) {
         m_delete = makeBareIconButton(QStringLiteral("recipeEditorDelete"),
                                       AppIcons::named(QStringLiteral("delete_outline")),
-                                      InventoryStyle::outColour(), 24, bar);
+                                      InventoryStyle::outColour(), 24, top.bar);
         m_delete->setToolTip(t(tr::recipeDeleteTitle));
         connect(m_delete, &QToolButton::clicked, this, &RecipeEditorScreen::confirmDelete);
-        line->addWidget(m_delete);
+        top.line->addWidget(m_delete);
     }
-    column->addWidget(bar);
+    column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
     m_pages.emplace(body);

@@ -11,6 +11,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -80,16 +81,13 @@ RecipeListScreen::RecipeListScreen(RecipeListSources sources, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const auto [bar, line] =
-            pageBar(QStringLiteral("recipeListBack"), t(tr::recipeListTitle), this, [this] {
-                if (m_sources.back)
-                    m_sources.back();
-            });
+    const PageTopBar top = makePageTopBar(QStringLiteral("recipeList"), t(tr::recipeListTitle),
+                                          m_sources.back, this);
     QToolButton *refresh =
-            refreshButton(QStringLiteral("recipeListRefresh"), t(tr::recipeRefresh), bar);
+            refreshButton(QStringLiteral("recipeListRefresh"), t(tr::recipeRefresh), top.bar);
     connect(refresh, &QToolButton::clicked, this, [this] { m_recipes->reload(); });
-    line->addWidget(refresh);
-    column->addWidget(bar);
+    top.line->addWidget(refresh);
+    column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
     m_pages.emplace(body);

@@ -13,6 +13,7 @@
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -97,17 +98,14 @@ StockCategoriesScreen::StockCategoriesScreen(InventorySources sources, QWidget *
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const auto [bar, line] = pageBar(QStringLiteral("stockCategoriesBack"),
-                                     t(tr::stockCategoriesTitle), this, [this] {
-                                         if (m_sources.back)
-                                             m_sources.back();
-                                     });
+    const PageTopBar top = makePageTopBar(QStringLiteral("stockCategories"),
+                                          t(tr::stockCategoriesTitle), m_sources.back, this);
     QPushButton *add = makeButton(ButtonRole::primary, QStringLiteral("stockCategoriesNew"),
-                                  t(tr::stockNewCategory), bar);
+                                  t(tr::stockNewCategory), top.bar);
     add->setIcon(AppIcons::named(QStringLiteral("add")).icon(AppTheme::onControl()));
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    line->addWidget(add);
-    column->addWidget(bar);
+    top.line->addWidget(add);
+    column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
     m_pages.emplace(body);

@@ -16,6 +16,7 @@
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
 #include "ui/nfc/CardScanDialog.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -249,27 +250,15 @@ CustomerLoyaltyDetailScreen::CustomerLoyaltyDetailScreen(LoyaltyCustomer custome
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto *bar = new QWidget(this);
-    auto *barLine = new QHBoxLayout(bar);
-    barLine->setContentsMargins(12, 8, 12, 8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("loyaltyDetailBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    barLine->addWidget(back);
-    auto *title = new QLabel(t(tr::modLoyaltyDetailTitle), bar);
-    setTextStyle(title, 18, QFont::Bold);
-    barLine->addWidget(title, 1);
+    const PageTopBar top = makePageTopBar(QStringLiteral("loyaltyDetail"),
+                                          t(tr::modLoyaltyDetailTitle), m_sources.back, this);
     QToolButton *refreshButton = makeBareIconButton(QStringLiteral("loyaltyDetailRefresh"),
                                                     AppIcons::named(QStringLiteral("refresh")),
-                                                    AppTheme::textPrimary2(), 24, bar);
+                                                    AppTheme::textPrimary2(), 24, top.bar);
     refreshButton->setToolTip(t(tr::modLoyaltyRefresh));
     connect(refreshButton, &QToolButton::clicked, this, &CustomerLoyaltyDetailScreen::refresh);
-    barLine->addWidget(refreshButton);
-    outer->addWidget(bar);
+    top.line->addWidget(refreshButton);
+    outer->addWidget(top.bar);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

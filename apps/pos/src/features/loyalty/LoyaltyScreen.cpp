@@ -13,6 +13,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QAction>
@@ -58,27 +59,15 @@ LoyaltyScreen::LoyaltyScreen(LoyaltyScreenSources sources, QWidget *parent)
 
     auto *outer = new QVBoxLayout(m_listPage);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QWidget(m_listPage);
-    auto *barLine = new QHBoxLayout(bar);
-    barLine->setContentsMargins(12, 8, 12, 8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("loyaltyBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    barLine->addWidget(back);
-    auto *title = new QLabel(t(tr::modLoyaltyAppBarTitle), bar);
-    setTextStyle(title, 18, QFont::Bold);
-    barLine->addWidget(title, 1);
+    const PageTopBar top = makePageTopBar(QStringLiteral("loyalty"), t(tr::modLoyaltyAppBarTitle),
+                                          m_sources.back, m_listPage);
     QToolButton *refreshButton = makeBareIconButton(QStringLiteral("loyaltyRefresh"),
                                                     AppIcons::named(QStringLiteral("refresh")),
-                                                    AppTheme::textPrimary2(), 24, bar);
+                                                    AppTheme::textPrimary2(), 24, top.bar);
     refreshButton->setToolTip(t(tr::modLoyaltyRefresh));
     connect(refreshButton, &QToolButton::clicked, this, &LoyaltyScreen::refresh);
-    barLine->addWidget(refreshButton);
-    outer->addWidget(bar);
+    top.line->addWidget(refreshButton);
+    outer->addWidget(top.bar);
 
     auto *body = new QWidget(m_listPage);
     auto *column = new QVBoxLayout(body);

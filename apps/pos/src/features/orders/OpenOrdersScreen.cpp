@@ -17,6 +17,7 @@
 #include "platform/i18n/keys/ops.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 #include "ui/widgets/FriendlyErrorView.h"
 
@@ -306,23 +307,12 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("openOrdersTitleBar"));
-    auto *titleRow = new QHBoxLayout(titleBar);
-    titleRow->setContentsMargins(8, 8, 16, 8);
-    m_back = new QToolButton(titleBar);
-    m_back->setObjectName(QStringLiteral("openOrdersBack"));
-    m_back->setProperty("bare", true);
-    m_back->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (m_sources.leave)
-            m_sources.leave();
-    });
-    titleRow->addWidget(m_back);
-    m_title = new QLabel(titleBar);
-    m_title->setObjectName(QStringLiteral("openOrdersTitle"));
-    setTextStyle(m_title, 20, QFont::Bold);
-    titleRow->addWidget(m_title, 1);
+    const PageTopBar top = makePageTopBar(QStringLiteral("openOrders"), t(tr::opsOpenTablesTitle),
+                                          m_sources.leave, this);
+    QWidget *titleBar = top.bar;
+    QHBoxLayout *titleRow = top.line;
+    m_back = top.back;
+    m_title = top.title;
     m_spinner = makeBusyBar(QSize(OrdersStyle::kSpinnerSide, OrdersStyle::kSpinnerSide), titleBar);
     m_spinner->setObjectName(QStringLiteral("openOrdersSpinner"));
     m_spinner->hide();
@@ -433,7 +423,6 @@ void OpenOrdersScreen::rebuild()
 
 void OpenOrdersScreen::rebuildTitle()
 {
-    m_back->setIcon(AppIcons::named(QStringLiteral("arrow_back")).icon(AppTheme::textPrimary2()));
     m_back->setToolTip(t(tr::commonBack));
     m_title->setText(t(tr::opsOpenTablesTitle));
     m_refresh->setIcon(AppIcons::named(QStringLiteral("refresh")).icon(AppTheme::textPrimary2()));

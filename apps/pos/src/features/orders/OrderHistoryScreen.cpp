@@ -16,6 +16,7 @@
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QCalendarWidget>
@@ -195,26 +196,12 @@ OrderHistoryScreen::OrderHistoryScreen(OrderHistorySources sources, QWidget *par
                                OrdersStyle::kPagePadding, 0);
     column->setSpacing(12);
 
-    auto *header = new QHBoxLayout;
-    QToolButton *back = makeBareIconButton(QStringLiteral("historyBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, this);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    header->addWidget(back);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    auto *title = new QLabel(OrderText::History::title(), this);
-    setTextStyle(title, 22, QFont::Bold);
-    titles->addWidget(title);
-    m_subtitle = new QLabel(this);
-    m_subtitle->setObjectName(QStringLiteral("historySubtitle"));
-    setTextColor(m_subtitle, AppTheme::textSecondary());
-    titles->addWidget(m_subtitle);
-    header->addLayout(titles, 1);
-    column->addLayout(header);
+    // The page's padding is around the bar already.
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("history"), OrderText::History::title(), m_sources.back,
+                           this, {.margins = QMargins(), .subtitle = true});
+    m_subtitle = top.subtitle;
+    column->addWidget(top.bar);
 
     auto *tools = new QHBoxLayout;
     tools->setSpacing(8);

@@ -14,6 +14,7 @@
 #include "uikit/AppDialog.h"
 #include "uikit/Buttons.h"
 #include "uikit/FlowLayout.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
@@ -116,17 +117,17 @@ PaymentDialog::PaymentDialog(AppDialog &dialog, std::optional<OrderEntity> exist
 
 QWidget *PaymentDialog::buildHeader()
 {
-    auto *header = new QWidget(this);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_back = makeBareIconButton(QStringLiteral("paymentBack"),
-                                AppIcons::named(QStringLiteral("arrow_back")),
-                                AppTheme::textPrimary2(), 26, header);
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (!m_busy)
-            m_dialog.closeWith(false);
-    });
-    m_title = label(header, QStringLiteral("paymentTitle"), 24, QFont::Bold);
+    // The dialog's card pads the header; its arrow closes the dialog.
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("payment"), QString(),
+                           [this] {
+                               if (!m_busy)
+                                   m_dialog.closeWith(false);
+                           },
+                           this, {.margins = QMargins(), .titlePx = 24, .arrowPx = 26});
+    QWidget *header = top.bar;
+    m_back = top.back;
+    m_title = top.title;
     auto *totals = new QVBoxLayout;
     totals->setSpacing(0);
     m_grandTotal = label(header, QStringLiteral("paymentGrandTotal"), 30, QFont::Bold);
@@ -136,10 +137,7 @@ QWidget *PaymentDialog::buildHeader()
     m_billLine->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totals->addWidget(m_grandTotal);
     totals->addWidget(m_billLine);
-    row->addWidget(m_back);
-    row->addWidget(m_title);
-    row->addStretch();
-    row->addLayout(totals);
+    top.line->addLayout(totals);
     return header;
 }
 

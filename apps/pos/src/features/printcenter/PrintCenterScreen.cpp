@@ -14,6 +14,7 @@
 #include "platform/i18n/keys/pc.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -76,31 +77,16 @@ PrintCenterScreen::PrintCenterScreen(PrintCenterDeps deps, int tab, QWidget *par
 
 QWidget *PrintCenterScreen::titleBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("printCenterTitleBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 6);
-    auto *back = makeBareIconButton(QStringLiteral("printCenterBack"),
-                                    AppIcons::named(QStringLiteral("arrow_back")),
-                                    AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_deps.go)
-            m_deps.go(QStringLiteral("/settings"));
-    });
-    line->addWidget(back);
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    auto *title = new DataLabel(t(tr::pcTitle), bar);
-    title->setObjectName(QStringLiteral("printCenterTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    auto *subtitle = new DataLabel(t(tr::pcSubtitle), bar);
-    subtitle->setObjectName(QStringLiteral("printCenterSubtitle"));
-    setTextStyle(subtitle, 12);
-    setTextColor(subtitle, AppTheme::textSecondary());
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    line->addLayout(titles, 1);
-    return bar;
+    // The tabs follow right under the bar.
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("printCenter"), t(tr::pcTitle),
+                           [this] {
+                               if (m_deps.go)
+                                   m_deps.go(QStringLiteral("/settings"));
+                           },
+                           this, {.margins = QMargins(12, 10, 16, 6), .subtitle = true});
+    top.subtitle->setText(t(tr::pcSubtitle));
+    return top.bar;
 }
 
 int PrintCenterScreen::currentTab() const

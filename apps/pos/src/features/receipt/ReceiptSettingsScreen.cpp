@@ -14,6 +14,7 @@
 #include "platform/i18n/keys/set.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/TopToast.h"
 #include "uikit/ToggleSwitch.h"
 #include "uikit/WidgetStyle.h"
@@ -164,26 +165,19 @@ QWidget *ReceiptSettingsScreen::buildPage()
 
 QWidget *ReceiptSettingsScreen::buildTitleBar()
 {
-    auto *bar = new QWidget;
+    const PageTopBar top = makePageTopBar(QStringLiteral("receipt"), ReceiptTexts::kTitle,
+                                          [go = m_deps.go] {
+                                              if (go)
+                                                  go(QStringLiteral("/settings"));
+                                          },
+                                          nullptr, {.titlePx = ReceiptStyle::kTitleSize});
+    QWidget *bar = top.bar;
+    QHBoxLayout *line = top.line;
+    // Looked for by this name.
     bar->setObjectName(QStringLiteral("receiptTitleBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(10);
-    auto *back = makeBareIconButton(QStringLiteral("receiptBack"),
-                                    AppIcons::named(QStringLiteral("arrow_back")),
-                                    AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [go = m_deps.go] {
-        if (go)
-            go(QStringLiteral("/settings"));
-    });
-    line->addWidget(back);
     auto *icon = new QLabel(bar);
     icon->setPixmap(AppIcons::named(QStringLiteral("receipt")).pixmap(24, AppTheme::primary()));
-    line->addWidget(icon);
-    auto *title = new DataLabel(ReceiptTexts::kTitle, bar);
-    title->setObjectName(QStringLiteral("receiptTitle"));
-    setTextStyle(title, ReceiptStyle::kTitleSize, QFont::Bold);
-    line->addWidget(title, 1);
+    line->insertWidget(1, icon);
     m_unsavedBadge = new DataLabel(ReceiptTexts::kUnsaved, bar);
     m_unsavedBadge->setObjectName(QStringLiteral("receiptUnsaved"));
     setTextStyle(m_unsavedBadge, ReceiptStyle::kCaptionSize, QFont::Bold);

@@ -13,6 +13,7 @@
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
 #include "uikit/NetworkImage.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -174,29 +175,15 @@ PosExpensesScreen::PosExpensesScreen(ExpensesSources sources, QWidget *parent)
 
 QWidget *PosExpensesScreen::buildAppBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("expensesAppBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("expensesBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_sources.back)
-            m_sources.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::expensesTitle), bar);
-    title->setObjectName(QStringLiteral("expensesTitle"));
-    setTextStyle(title, ReportsStyle::kTitlePx, QFont::Bold);
-    line->addWidget(title, 1);
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("expenses"), t(tr::expensesTitle), m_sources.back, this,
+                           {.titlePx = ReportsStyle::kTitlePx});
     QToolButton *refresh = makeBareIconButton(QStringLiteral("expensesRefresh"),
                                               AppIcons::named(QStringLiteral("refresh")),
-                                              AppTheme::textPrimary2(), 24, bar);
+                                              AppTheme::textPrimary2(), 24, top.bar);
     connect(refresh, &QToolButton::clicked, this, &PosExpensesScreen::reload);
-    line->addWidget(refresh);
-    return bar;
+    top.line->addWidget(refresh);
+    return top.bar;
 }
 
 QWidget *PosExpensesScreen::buildPeriodRow()

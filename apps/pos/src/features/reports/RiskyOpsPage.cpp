@@ -11,6 +11,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/PullToReload.h"
 #include "uikit/WidgetStyle.h"
 
@@ -195,12 +196,13 @@ RiskyOpsPage::RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new ReportPageBar(QStringLiteral("riskyBack"), ReportTexts::kRiskyTitle,
-                                  std::move(back), this);
-    QToolButton *refresh = bar->addIconButton(QStringLiteral("riskyRefresh"),
+    const PageTopBar bar =
+            makePageTopBar(QStringLiteral("risky"), ReportTexts::kRiskyTitle, std::move(back), this,
+                           {.titlePx = ReportsStyle::kTitlePx});
+    QToolButton *refresh = addReportBarButton(bar, QStringLiteral("riskyRefresh"),
                                               QStringLiteral("refresh"), QString());
     connect(refresh, &QToolButton::clicked, this, &RiskyOpsPage::reload);
-    column->addWidget(bar);
+    column->addWidget(bar.bar);
 
     auto *body = new QWidget(this);
     m_states = std::make_unique<LoadStates>(body);

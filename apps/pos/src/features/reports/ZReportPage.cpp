@@ -15,6 +15,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QCalendarWidget>
@@ -43,23 +44,24 @@ ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *bar = new ReportPageBar(QStringLiteral("zReportBack"), t(tr::flowReportsZReportTitle),
-                                  std::move(back), this);
+    const PageTopBar bar =
+            makePageTopBar(QStringLiteral("zReport"), t(tr::flowReportsZReportTitle),
+                           std::move(back), this, {.titlePx = ReportsStyle::kTitlePx});
     QToolButton *previous =
-            bar->addIconButton(QStringLiteral("zReportPrevious"), QStringLiteral("chevron_left"),
-                               ReportTexts::kPreviousDay);
+            addReportBarButton(bar, QStringLiteral("zReportPrevious"),
+                               QStringLiteral("chevron_left"), ReportTexts::kPreviousDay);
     connect(previous, &QToolButton::clicked, this, [this] { shiftDay(-1); });
     QToolButton *calendar =
-            bar->addIconButton(QStringLiteral("zReportCalendar"), QStringLiteral("calendar_month"),
-                               ReportTexts::kPickDate);
+            addReportBarButton(bar, QStringLiteral("zReportCalendar"),
+                               QStringLiteral("calendar_month"), ReportTexts::kPickDate);
     connect(calendar, &QToolButton::clicked, this, &ZReportPage::openPicker);
-    m_forward = bar->addIconButton(QStringLiteral("zReportNext"), QStringLiteral("chevron_right"),
-                                   ReportTexts::kNextDay);
+    m_forward = addReportBarButton(bar, QStringLiteral("zReportNext"),
+                                   QStringLiteral("chevron_right"), ReportTexts::kNextDay);
     connect(m_forward, &QToolButton::clicked, this, [this] { shiftDay(1); });
-    QToolButton *refresh = bar->addIconButton(QStringLiteral("zReportRefresh"),
+    QToolButton *refresh = addReportBarButton(bar, QStringLiteral("zReportRefresh"),
                                               QStringLiteral("refresh"), ReportTexts::kRefresh);
     connect(refresh, &QToolButton::clicked, this, &ZReportPage::reload);
-    column->addWidget(bar);
+    column->addWidget(bar.bar);
 
     auto *body = new QWidget(this);
     m_states = std::make_unique<LoadStates>(body);

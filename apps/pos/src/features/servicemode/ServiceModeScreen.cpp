@@ -8,6 +8,7 @@
 #include "platform/i18n/keys/svcm.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 #include "uikit/LoadStates.h"
 
@@ -77,25 +78,10 @@ ServiceModeScreen::ServiceModeScreen(ServiceModeDeps deps, QWidget *parent)
 
 QWidget *ServiceModeScreen::gateBar()
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("svcGateBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("svcGateBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    back->setToolTip(t(tr::commonBack));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (m_deps.back)
-            m_deps.back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::svcmTitle), bar);
-    title->setObjectName(QStringLiteral("svcGateTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
-    return bar;
+    const PageTopBar top =
+            makePageTopBar(QStringLiteral("svcGate"), t(tr::svcmTitle), m_deps.back, this);
+    top.back->setToolTip(t(tr::commonBack));
+    return top.bar;
 }
 
 void ServiceModeScreen::clearBody()

@@ -10,6 +10,7 @@
 #include "platform/i18n/keys/svcm.h"
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
+#include "uikit/PageFrame.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QHBoxLayout>
@@ -25,25 +26,11 @@ ServicePanel::ServicePanel(ServicePanelDeps deps, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("svcPanelBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 0);
-    line->setSpacing(8);
-    QToolButton *back = makeBareIconButton(QStringLiteral("svcPanelBack"),
-                                           AppIcons::named(QStringLiteral("arrow_back")),
-                                           AppTheme::textPrimary2(), 24, bar);
-    back->setToolTip(t(tr::commonBack));
-    connect(back, &QToolButton::clicked, this, [back = deps.back] {
-        if (back)
-            back();
-    });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::svcmTitle), bar);
-    title->setObjectName(QStringLiteral("svcPanelTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
-    column->addWidget(bar);
+    // The tabs follow right under the bar.
+    const PageTopBar top = makePageTopBar(QStringLiteral("svcPanel"), t(tr::svcmTitle), deps.back,
+                                          this, {.margins = QMargins(12, 10, 16, 0)});
+    top.back->setToolTip(t(tr::commonBack));
+    column->addWidget(top.bar);
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("svcTabs"));

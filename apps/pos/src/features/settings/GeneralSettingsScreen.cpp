@@ -16,6 +16,7 @@
 #include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/DialogScaffold.h"
+#include "uikit/PageFrame.h"
 #include "uikit/ToggleSwitch.h"
 #include "uikit/TopToast.h"
 #include "uikit/WidgetStyle.h"
@@ -270,28 +271,17 @@ void GeneralSettingsScreen::rebuild()
 
 QWidget *GeneralSettingsScreen::titleBar(bool withSave)
 {
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("settingsTitleBar"));
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(12, 10, 16, 10);
-    line->setSpacing(8);
-    auto *back = makeBareIconButton(QStringLiteral("settingsBack"),
-                                    AppIcons::named(QStringLiteral("arrow_back")),
-                                    AppTheme::textPrimary2(), 24, bar);
-    connect(back, &QToolButton::clicked, this, [this] { m_sources.go(QStringLiteral("/pos")); });
-    line->addWidget(back);
-    auto *title = new DataLabel(t(tr::setTitle), bar);
-    title->setObjectName(QStringLiteral("settingsTitle"));
-    setTextStyle(title, 20, QFont::Bold);
-    line->addWidget(title, 1);
+    const PageTopBar top = makePageTopBar(
+            QStringLiteral("settings"), t(tr::setTitle),
+            [this] { m_sources.go(QStringLiteral("/pos")); }, nullptr);
     if (withSave) {
         QPushButton *save = makeButton(ButtonRole::primary, QStringLiteral("settingsSaveTop"),
-                                       t(tr::commonSave), bar);
+                                       t(tr::commonSave), top.bar);
         connect(save, &QPushButton::clicked, this, &GeneralSettingsScreen::save);
         m_saveButtons.append(save);
-        line->addWidget(save);
+        top.line->addWidget(save);
     }
-    return bar;
+    return top.bar;
 }
 
 QWidget *GeneralSettingsScreen::buildRefusedPage()
