@@ -34,8 +34,9 @@ AuditAreaView::AuditAreaView(const QString &name, const QString &emptyText,
     , m_faces(this)
 {
     setObjectName(name);
-    m_faces.setPage(LoadStates::State::loading,
-                    makeLoadingPage(name + QStringLiteral("Loading"), this, QSize(120, 6)));
+    QWidget *loading = makeLoadingPage(QString(), this, QSize(120, 6));
+    loading->setObjectName(name + QStringLiteral("Loading"));
+    m_faces.setPage(LoadStates::State::loading, loading);
 
     m_list = new QListView(this);
     m_list->setObjectName(name + QStringLiteral("List"));
