@@ -22,6 +22,10 @@
 
 #include <csignal>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 // The window at 1366 x 800 (at least 1024 x 600), centred on the display that

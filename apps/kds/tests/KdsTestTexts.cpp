@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 // The display's screens and rules take their words from the text table. A

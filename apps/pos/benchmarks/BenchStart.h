@@ -56,8 +56,8 @@ inline std::unique_ptr<DemoBackendProcess> startedDemo()
 inline QString signInTerminal(DemoBackendProcess &demo, const QString &pin = QStringLiteral("3333"))
 {
     const QString token = demo.signIn(pin);
-    QCoro::waitFor(TerminalServices::current().secureStorage().write(SecureStoreKeys::kAccessToken,
-                                                                     token));
+    QCoro::waitFor(TerminalServices::current().secureStorage().write(
+            velmora::platform::SecureStoreKeys::kAccessToken, token));
     return token;
 }
 
@@ -70,7 +70,7 @@ public:
     explicit Environment(const Setup &setup)
     {
         // As the terminal's main does, so local times cost what they cost there.
-        readLocalZoneOnce();
+        velmora::common::readLocalZoneOnce();
         if (setup.offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         if (setup.ownHome) {
@@ -102,7 +102,7 @@ struct QuietLogs
 inline TerminalServices::Options inMemorySecrets()
 {
     TerminalServices::Options options;
-    options.secureStore = std::make_unique<InMemorySecureStore>();
+    options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
     return options;
 }
 

@@ -16,6 +16,10 @@
 
 #include <csignal>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 int main(int argc, char **argv)
 {
     useFewMallocArenas();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // Every test program of the terminal runs its tests over one TerminalServices,
 // made before the first test (the application object exists by then) and torn
 // down after the last, as `main` does for the program. Outside a private Secret

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::common;
+
 TEST(AppVersion, ToIntReadsPiecesAndDefaultsToZero)
 {
     const struct

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+using namespace velmora::common;
+
 namespace {
 
 // Puts TZ back as the test found it.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::common;
+
 namespace {
 
 class TlsPreparationTest : public ::testing::Test

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 template<typename E>

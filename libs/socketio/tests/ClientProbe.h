@@ -47,36 +47,39 @@ struct ClientProbe
 
     ClientProbe() { clock.start(); }
 
-    void watch(socketio::Client *client)
+    void watch(velmora::socketio::Client *client)
     {
-        QObject::connect(client, &socketio::Client::opened, client, [this] { log << "opened"; });
-        QObject::connect(client, &socketio::Client::closed, client, [this](const QString &reason) {
-            log << "closed:" + reason;
-            closeReasons << reason;
-        });
-        QObject::connect(client, &socketio::Client::error, client, [this](const QString &text) {
-            log << "error:" + text;
-            errors << text;
-        });
-        QObject::connect(client, &socketio::Client::reconnecting, client,
+        QObject::connect(client, &velmora::socketio::Client::opened, client,
+                         [this] { log << "opened"; });
+        QObject::connect(client, &velmora::socketio::Client::closed, client,
+                         [this](const QString &reason) {
+                             log << "closed:" + reason;
+                             closeReasons << reason;
+                         });
+        QObject::connect(client, &velmora::socketio::Client::error, client,
+                         [this](const QString &text) {
+                             log << "error:" + text;
+                             errors << text;
+                         });
+        QObject::connect(client, &velmora::socketio::Client::reconnecting, client,
                          [this](int attempt, int delay) {
                              reconnects << std::pair(attempt, delay);
                              reconnectAt << clock.elapsed();
                          });
     }
 
-    void watch(socketio::Socket *socket)
+    void watch(velmora::socketio::Socket *socket)
     {
-        QObject::connect(socket, &socketio::Socket::connectedToServer, socket, [this] {
+        QObject::connect(socket, &velmora::socketio::Socket::connectedToServer, socket, [this] {
             log << "connect";
             ++connects;
         });
-        QObject::connect(socket, &socketio::Socket::connectError, socket,
+        QObject::connect(socket, &velmora::socketio::Socket::connectError, socket,
                          [this](const QString &message) {
                              log << "connect_error:" + message;
                              connectErrors << message;
                          });
-        QObject::connect(socket, &socketio::Socket::disconnected, socket,
+        QObject::connect(socket, &velmora::socketio::Socket::disconnected, socket,
                          [this](const QString &reason) {
                              log << "disconnect:" + reason;
                              disconnects << reason;
@@ -91,7 +94,7 @@ struct AckResult
     std::optional<QJsonArray> args;
     QString error;
 
-    socketio::AckCallback callback()
+    velmora::socketio::AckCallback callback()
     {
         return [this](std::optional<QJsonArray> a, const QString &e) {
             called = true;

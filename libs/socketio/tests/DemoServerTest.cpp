@@ -14,7 +14,7 @@
 
 #include <sys/types.h>
 
-using namespace socketio;
+using namespace velmora::socketio;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-using namespace socketio;
+using namespace velmora::socketio;
 
 // A server whose answer to the WebSocket handshake, or whose first message,
 // never ends: the connection fails, and meanwhile the client holds no more

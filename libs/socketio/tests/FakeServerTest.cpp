@@ -11,7 +11,7 @@
 
 #include <memory>
 
-using namespace socketio;
+using namespace velmora::socketio;
 
 namespace {
 

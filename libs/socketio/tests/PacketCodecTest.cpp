@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace socketio;
+using namespace velmora::socketio;
 
 namespace {
 

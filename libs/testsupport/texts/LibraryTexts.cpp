@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 // A library's tests run without a program, and so without the program that

@@ -41,6 +41,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kScreenEvents = 10000;

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kEvents = 10000;

@@ -31,6 +31,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kPushes = 50;

@@ -54,7 +54,7 @@ public: // the sequence steps of the tests act on the fixture
     void TearDown() override
     {
         backend.releaseHeld();
-        (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
+        (void)QTest::qWaitFor([] { return velmora::platform::detachedTasksRunning() == 0; }, 10000);
         services.reset();
         TempHomeTest::TearDown();
     }
@@ -64,7 +64,7 @@ public: // the sequence steps of the tests act on the fixture
     {
         kds::KdsServices::Options options;
         options.apiBase = backend.baseUrl().toString() + QStringLiteral("/api/v1");
-        options.secureStore = std::make_unique<InMemorySecureStore>();
+        options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
         options.clock = [this] { return now; };
         options.realtimeOrigin = QStringLiteral("http://192.0.2.1");
         services = std::make_unique<kds::KdsServices>(std::move(options));
@@ -86,7 +86,7 @@ public: // the sequence steps of the tests act on the fixture
     {
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !board().reloadRunning() && board().statusChangesInFlight() == 0
-                    && detachedTasksRunning() == 0;
+                    && velmora::platform::detachedTasksRunning() == 0;
         }));
     }
     void reload()

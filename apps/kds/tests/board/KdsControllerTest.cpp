@@ -10,6 +10,9 @@
 #include <functional>
 #include <vector>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 using kds::KdsController;

@@ -4,6 +4,8 @@
 
 #include <QTimeZone>
 
+using namespace velmora::orders;
+
 using namespace kds;
 
 namespace {

@@ -30,8 +30,8 @@ inline kds::KdsOrder order(const QString &id, const QString &status, qint64 seco
 {
     kds::KdsOrder o;
     o.id = id;
-    o.orderNumber = upperAscii(id);
-    o.status = orderStatusFromWord(status);
+    o.orderNumber = velmora::platform::upperAscii(id);
+    o.status = velmora::orders::orderStatusFromWord(status);
     o.openedAt = kNow.addSecs(-secondsAgo);
     o.items = std::move(items);
     o.tableNumber = QStringLiteral("7");
@@ -64,17 +64,17 @@ inline QList<kds::KdsOrder> everyKind()
     orders.append(order("s3", "SERVED", 3 * 60));
     KdsOrder bolt = order("bf", "PREPARING", 2 * 60);
     bolt.notes = QStringLiteral("[BOLT_FOOD] qapıda zəng edin");
-    bolt.orderType = OrderType::delivery;
+    bolt.orderType = velmora::orders::OrderType::delivery;
     bolt.tableNumber.reset();
     orders.append(bolt);
     KdsOrder wolt = order("wo", "OPEN", 30);
     wolt.notes = QStringLiteral("[WOLT]");
-    wolt.orderType = OrderType::takeaway;
+    wolt.orderType = velmora::orders::OrderType::takeaway;
     wolt.tableNumber.reset();
     orders.append(wolt);
     KdsOrder yandex = order("ya", "READY", 3 * 60);
     yandex.notes = QStringLiteral("[YANDEX_FOOD] 2 çəngəl");
-    yandex.orderType = OrderType::delivery;
+    yandex.orderType = velmora::orders::OrderType::delivery;
     yandex.tableNumber.reset();
     orders.append(yandex);
     KdsOrder qr = order("qr", "PREPARING", 6 * 60,

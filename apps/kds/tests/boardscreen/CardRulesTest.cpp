@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+using namespace velmora::orders;
+
 using namespace std::chrono_literals;
 using namespace kds;
 

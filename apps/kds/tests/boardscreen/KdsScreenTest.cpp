@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 using kds::KdsFilter;
 
 TEST_F(ScreenTest, CountsCoverTheChosenKitchenAndAZeroCountHasNoBadge)

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QToolButton>
 
+using namespace velmora::uikit;
+
 using namespace kds;
 
 namespace {
@@ -200,8 +202,8 @@ TEST_F(ScreenTest, TheTopBarsTextsReadAndEveryControlTakesAFinger)
         controls.append(&tab(filter));
     for (QWidget *control : controls) {
         SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_GE(control->height(), ::AppTheme::kMinTouchSize);
-        EXPECT_GE(control->width(), ::AppTheme::kMinTouchSize);
+        EXPECT_GE(control->height(), velmora::theme::AppTheme::kMinTouchSize);
+        EXPECT_GE(control->width(), velmora::theme::AppTheme::kMinTouchSize);
     }
     for (OrderCard *card : screen->grid()->cards()) {
         EXPECT_EQ(card->footer()->mainButton()->height(), 48);
@@ -210,6 +212,6 @@ TEST_F(ScreenTest, TheTopBarsTextsReadAndEveryControlTakesAFinger)
     QTest::mouseClick(bar().menuButton(), Qt::LeftButton);
     ASSERT_TRUE(screen->menu());
     for (QAbstractButton *entry : screen->menu()->entries())
-        EXPECT_GE(entry->height(), ::AppTheme::kMinTouchSize);
+        EXPECT_GE(entry->height(), velmora::theme::AppTheme::kMinTouchSize);
     screen->menu()->close();
 }

@@ -19,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 using namespace kds;
 using namespace cardfixture;
 

@@ -40,7 +40,7 @@ public:
                 window.get());
         screen->resize(size);
         // The display's look, as the program puts it on its window.
-        applyThemeTo(kds::AppTheme::dark(), window.get());
+        velmora::uikit::applyThemeTo(kds::AppTheme::dark(), window.get());
         window->show();
         return *screen;
     }

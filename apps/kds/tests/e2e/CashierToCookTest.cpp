@@ -33,6 +33,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 // A cashier's order reaches the cook's board and the cook's presses reach the
 // server, over one demo back end: the display in its real window signs in
 // through its sign-in screen as the kitchen, typed key by key; the terminal's

@@ -36,9 +36,9 @@ protected:
         kds::KdsServices::Options options;
         options.apiBase = demo->baseUrl();
         options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
-        options.secureStore = std::make_unique<InMemorySecureStore>();
+        options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
         services = std::make_unique<kds::KdsServices>(std::move(options));
-        applyThemeToApplication(kds::AppTheme::dark());
+        velmora::uikit::applyThemeToApplication(kds::AppTheme::dark());
         window = std::make_unique<kds::KdsApp>(kds::kdsAppDeps(*services));
         window->setPage(kds::routes::kBoard, [this](kds::KdsRouter &router) -> QWidget * {
             return new kds::KdsScreen(
@@ -58,7 +58,8 @@ protected:
         window.reset();
         if (services) {
             services->controller().stop();
-            (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
+            (void)QTest::qWaitFor([] { return velmora::platform::detachedTasksRunning() == 0; },
+                                  10000);
         }
         services.reset();
         demo.reset();

@@ -31,6 +31,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 // Orders paid before the kitchen is done with them, over the demo back end:
 // the till's changes arrive as a terminal pushes them (in the last test from
 // the terminal itself, run as a second program), the display hears them on

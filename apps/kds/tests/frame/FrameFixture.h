@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         KdsServicesTest::SetUp();
-        applyThemeToApplication(kds::AppTheme::dark());
+        velmora::uikit::applyThemeToApplication(kds::AppTheme::dark());
         backend.on("GET", path("/public/brands/check"), [](const RecordedRequest &request) {
             if (request.query.queryItemValue("slug") == "velmora-demo")
                 return FakeResponse::json(200,
@@ -89,7 +89,7 @@ protected:
     // The store a finished sign-in leaves.
     void storeSession()
     {
-        namespace keys = SecureStoreKeys;
+        namespace keys = velmora::platform::SecureStoreKeys;
         store(keys::kBrandSlug, "velmora-demo");
         store(keys::kTenantName, "Demo Bistro");
         store(keys::kTenantId, "t1");
@@ -101,8 +101,8 @@ protected:
     // The e-mail step, as after a brand check.
     void atEmailStep()
     {
-        store(SecureStoreKeys::kBrandSlug, "velmora-demo");
-        store(SecureStoreKeys::kTenantName, "Demo Bistro");
+        store(velmora::platform::SecureStoreKeys::kBrandSlug, "velmora-demo");
+        store(velmora::platform::SecureStoreKeys::kTenantName, "Demo Bistro");
         waitOrThrow(auth().bootstrap());
         ASSERT_EQ(auth().state().stage, kds::AuthStage::email);
     }

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QPushButton>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 using kds::AuthStage;

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 // Both sign-in steps with an error, rendered at the reference window and the

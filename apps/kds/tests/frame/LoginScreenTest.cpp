@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace velmora::platform;
+
 namespace {
 
 using kds::AuthStage;

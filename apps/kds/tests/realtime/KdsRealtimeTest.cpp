@@ -23,6 +23,9 @@
 
 #include <memory>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 // Counts the refresh tokens stored: one per renewal.

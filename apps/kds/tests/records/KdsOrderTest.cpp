@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+
 namespace {
 
 using namespace kds;

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace velmora::platform;
+
 namespace {
 
 TEST_F(KdsServicesTest, SignsEveryPathButTheSignInAndHealthOnes)

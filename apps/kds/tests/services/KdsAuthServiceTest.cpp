@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
+using namespace velmora::platform;
+
 namespace {
 
 using kds::AuthStage;

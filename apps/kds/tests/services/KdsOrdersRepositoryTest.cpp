@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using namespace velmora::orders;
+
 namespace {
 
 using kds::KdsOrder;

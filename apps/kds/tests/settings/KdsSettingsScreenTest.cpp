@@ -21,6 +21,9 @@
 #include <functional>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 using kds::KdsSettingsScreen;
 
 namespace {

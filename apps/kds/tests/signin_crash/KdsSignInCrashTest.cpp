@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // A sign-in killed at any moment leaves the display's real secure store with
 // the whole session or none: the outer test starts this program again in a
 // private keyring session; there a parent kills children that sign in and

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 using kds::StopListService;
 using kds::stoplist::LimitInput;
 using kds::stoplist::StopProduct;

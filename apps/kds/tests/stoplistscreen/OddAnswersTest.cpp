@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 // The stop list screen over answers the demo back end never gives.
 namespace {
 

@@ -27,6 +27,9 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 using kds::ProductRow;
 using kds::StopListScreen;
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 namespace {
 
 using kds::AppTheme;
@@ -73,10 +75,10 @@ TEST(KdsThemeContrast, TextOnEveryColouredGroundIsTheBetterOfWhiteAndPageAndRead
     for (const auto &g : grounds) {
         SCOPED_TRACE(g.name);
         const QColor on = AppTheme::onGround(g.ground);
-        const double white = ::AppTheme::contrast(Qt::white, g.ground);
-        const double page = ::AppTheme::contrast(AppTheme::page(), g.ground);
-        EXPECT_DOUBLE_EQ(::AppTheme::contrast(on, g.ground), std::max(white, page));
-        EXPECT_GE(::AppTheme::contrast(on, g.ground), AppTheme::kLargeTextContrast);
+        const double white = velmora::theme::AppTheme::contrast(Qt::white, g.ground);
+        const double page = velmora::theme::AppTheme::contrast(AppTheme::page(), g.ground);
+        EXPECT_DOUBLE_EQ(velmora::theme::AppTheme::contrast(on, g.ground), std::max(white, page));
+        EXPECT_GE(velmora::theme::AppTheme::contrast(on, g.ground), AppTheme::kLargeTextContrast);
     }
     // The grounds white does not read on, as the colours are given.
     EXPECT_EQ(AppTheme::onGround(AppTheme::categoryColor("bar")), AppTheme::page());
@@ -87,12 +89,15 @@ TEST(KdsThemeContrast, TextAndLabelsReadOnEveryPanelAndErrorsWhereTheyAreShown)
 {
     for (const QColor &panel : {AppTheme::page(), AppTheme::surface(), AppTheme::inputFill()}) {
         SCOPED_TRACE(panel.name().toStdString());
-        EXPECT_GE(::AppTheme::contrast(AppTheme::text(), panel), AppTheme::kTextContrast);
-        EXPECT_GE(::AppTheme::contrast(AppTheme::label(), panel), AppTheme::kTextContrast);
+        EXPECT_GE(velmora::theme::AppTheme::contrast(AppTheme::text(), panel),
+                  AppTheme::kTextContrast);
+        EXPECT_GE(velmora::theme::AppTheme::contrast(AppTheme::label(), panel),
+                  AppTheme::kTextContrast);
     }
     for (const QColor &panel : {AppTheme::page(), AppTheme::surface(), AppTheme::errorTint()}) {
         SCOPED_TRACE(panel.name().toStdString());
-        EXPECT_GE(::AppTheme::contrast(AppTheme::error(), panel), AppTheme::kTextContrast);
+        EXPECT_GE(velmora::theme::AppTheme::contrast(AppTheme::error(), panel),
+                  AppTheme::kTextContrast);
     }
 }
 
@@ -100,10 +105,11 @@ TEST(KdsThemeContrast, TextAndLabelsReadOnEveryPanelAndErrorsWhereTheyAreShown)
 // palette, buttons are finger-sized and drawn in the primary colour.
 TEST(KdsDarkTheme, WidgetsDrawInTheDisplaysColoursAndSizes)
 {
-    const ::AppToolkitTheme theme = AppTheme::dark();
+    const velmora::theme::AppToolkitTheme theme = AppTheme::dark();
     EXPECT_TRUE(theme.dark);
-    EXPECT_EQ(::AppTheme::surface(), AppTheme::surface()) << "the kit's widgets share the look";
-    EXPECT_EQ(::AppTheme::pageBg(), AppTheme::page());
+    EXPECT_EQ(velmora::theme::AppTheme::surface(), AppTheme::surface())
+            << "the kit's widgets share the look";
+    EXPECT_EQ(velmora::theme::AppTheme::pageBg(), AppTheme::page());
     EXPECT_EQ(theme.palette.color(QPalette::Window), AppTheme::page());
     EXPECT_EQ(theme.palette.color(QPalette::WindowText), AppTheme::text());
     EXPECT_EQ(theme.palette.color(QPalette::PlaceholderText), AppTheme::hint());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 // The board screen driving the display's own self-update, whose addresses

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 // The scheduler as the board drives it, on the test's clock.

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+
 namespace {
 
 class KdsUpdateServiceTest : public UpdateSourceTest

@@ -101,14 +101,14 @@ public:
         pointUpdatesAt(backend);
         kds::KdsServices::Options options;
         options.apiBase = backend.baseUrl().toString() + QStringLiteral("/api/v1");
-        options.secureStore = std::make_unique<InMemorySecureStore>();
+        options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
         options.realtimeOrigin = QStringLiteral("http://192.0.2.1");
         services = std::make_unique<kds::KdsServices>(std::move(options));
     }
     void TearDown() override
     {
         backend.releaseHeld();
-        (void)QTest::qWaitFor([] { return detachedTasksRunning() == 0; }, 10000);
+        (void)QTest::qWaitFor([] { return velmora::platform::detachedTasksRunning() == 0; }, 10000);
         services.reset();
         forgetUpdateAddresses();
         TempHomeTest::TearDown();

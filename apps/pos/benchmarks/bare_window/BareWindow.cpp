@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QWidget>
 
+using namespace velmora::platform;
+
 namespace {
 
 class BareWindow : public QWidget

@@ -40,6 +40,9 @@
 #include <memory>
 #include <optional>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kProducts = 5000;

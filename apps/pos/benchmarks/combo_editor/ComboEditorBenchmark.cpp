@@ -36,6 +36,9 @@
 #include <functional>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kEditorProducts = 5000;

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kRecords = 5000;

@@ -23,6 +23,9 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 constexpr char kInsideArgument[] = "--inside-private-keyring";

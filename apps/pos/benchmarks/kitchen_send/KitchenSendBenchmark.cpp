@@ -39,6 +39,9 @@
 #include <memory>
 #include <optional>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kRounds = 5;

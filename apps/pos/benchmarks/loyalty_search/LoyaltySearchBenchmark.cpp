@@ -25,6 +25,8 @@
 #include <QListView>
 #include <QUrlQuery>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kCustomers = 200;

@@ -28,6 +28,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kOrders = 1000;

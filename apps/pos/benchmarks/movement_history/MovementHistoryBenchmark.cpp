@@ -22,6 +22,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kHistoryItems = 100;      // per seeding, two seedings

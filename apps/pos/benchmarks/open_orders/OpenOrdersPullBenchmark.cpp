@@ -31,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kOrders = 1000;

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace velmora::printing;
+
 namespace {
 
 ReceiptInput thirtyLineReceipt()

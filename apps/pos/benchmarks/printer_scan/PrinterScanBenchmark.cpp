@@ -32,6 +32,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace velmora::printing;
+
 namespace {
 
 constexpr int kRounds = 7;

@@ -24,6 +24,9 @@
 
 #include <vector>
 
+using namespace velmora::orders;
+using namespace velmora::printing;
+
 namespace {
 
 constexpr int kRounds = 9;

@@ -42,6 +42,8 @@
 #include <memory>
 #include <vector>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kOrders = 250;

@@ -22,6 +22,8 @@
 
 #include <sqlite3.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kOrders = 120'000;

@@ -29,6 +29,8 @@
 #include <optional>
 #include <sys/types.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kRounds = 7;

@@ -21,6 +21,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kStockItems = 5000;

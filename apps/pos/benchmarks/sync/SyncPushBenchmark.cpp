@@ -52,6 +52,8 @@
 #include <memory>
 #include <vector>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kEntries = 10000;

@@ -23,6 +23,9 @@
 
 #include <QCoroTask>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+
 namespace {
 
 class ApiClientTest : public TempHomeTest

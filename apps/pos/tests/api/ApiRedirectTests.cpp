@@ -13,6 +13,8 @@
 
 #include <functional>
 
+using namespace velmora::platform;
+
 // Redirects of the back end's answers: none is followed, whatever the status
 // and wherever it points; the call fails before a byte goes to the new address.
 namespace {

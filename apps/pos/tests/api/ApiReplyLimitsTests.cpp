@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+using namespace velmora::platform;
+
 // What one answer may cost the terminal: its size, its time, and the event
 // loop's time while it is decoded.
 namespace {

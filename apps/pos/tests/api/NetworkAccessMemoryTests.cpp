@@ -31,6 +31,10 @@
 #include <cstdio>
 #include <functional>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 // What an answer without end costs the program's network accesses besides
 // the API client (pictures, the sign-in background, update check, print
 // bridge): each reads its reply

@@ -22,6 +22,10 @@
 
 #include <functional>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 // Every network access of the program besides the API client (update check
 // and download, pictures, the print bridge, the realtime socket's handshake)
 // follows a redirect at most within the server it asked; nothing it meant for

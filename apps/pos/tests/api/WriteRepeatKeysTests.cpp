@@ -28,6 +28,8 @@
 #include <functional>
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kKeyedApiRoot = QStringLiteral("/api/v1");

@@ -23,6 +23,8 @@
 
 #include <functional>
 
+using namespace velmora::platform;
+
 namespace {
 
 class WritesOnceDemoTest : public TempHomeTest

@@ -31,6 +31,9 @@
 
 #include <array>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QStringList g_calls;

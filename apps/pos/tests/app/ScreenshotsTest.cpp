@@ -16,6 +16,10 @@
 #include <memory>
 #include "TestPaths.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 // Renders the splash, the fatal-error page and a placeholder page under every
 // theme variant for people to look at (no pixel comparison).
 TEST(Screenshots, SplashFatalAndPlaceholderUnderEveryTheme)

@@ -22,6 +22,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace velmora::platform;
+
 namespace {
 
 using namespace std::chrono_literals;

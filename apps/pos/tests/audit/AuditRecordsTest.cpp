@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 QJsonObject auditJson(const char *text)

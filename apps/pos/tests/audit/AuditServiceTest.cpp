@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kAuditApi = QStringLiteral("/api/v1");

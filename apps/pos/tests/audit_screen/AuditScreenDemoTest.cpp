@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 class AuditScreenDemo : public TempHomeTest

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kPinNotRecognised = QStringLiteral(

@@ -37,11 +37,13 @@ inline void PrintTo(const AuthState &state, std::ostream *out)
 
 // How a step ended, for expectations that print what came instead: the
 // failure's kind (none for a success) and its text ("" for a success).
-inline std::optional<FailureKind> failureKind(const Result<> &result)
+inline std::optional<velmora::platform::FailureKind>
+failureKind(const velmora::platform::Result<> &result)
 {
-    return result.ok() ? std::nullopt : std::optional<FailureKind>(result.failure().kind);
+    return result.ok() ? std::nullopt
+                       : std::optional<velmora::platform::FailureKind>(result.failure().kind);
 }
-inline QString failureText(const Result<> &result)
+inline QString failureText(const velmora::platform::Result<> &result)
 {
     return result.ok() ? QString() : result.failure().message;
 }
@@ -55,8 +57,8 @@ protected:
     {
         TempHomeTest::SetUp();
         useInMemorySecureStore();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + QStringLiteral("/api/v1"),
-                                          programSecureStorage());
+        api = std::make_unique<velmora::platform::ApiClient>(
+                backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
         cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
         service = std::make_unique<AuthService>(*api, programSecureStorage(), *cache);
     }
@@ -119,7 +121,7 @@ protected:
     }
 
     FakeBackend backend;
-    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<velmora::platform::ApiClient> api;
     std::unique_ptr<StaffCredentialsCache> cache;
     std::unique_ptr<AuthService> service;
 };

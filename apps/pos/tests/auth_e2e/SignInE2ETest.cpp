@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // A device is set up and a staff member signs in against the demo back end,
 // through the real sign-in service and the real secure store (in a private
 // D-Bus session with its own keyring).

@@ -60,6 +60,11 @@
 #include "TestPaths.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // The sign-in screens' backgrounds of the test program's services owner.

@@ -26,6 +26,8 @@
 #include "TestPaths.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::uikit;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -45,7 +45,7 @@ protected:
     {
         KitchenSendFixture::SetUp();
         setLanguage(QStringLiteral("en"));
-        TopToast::setDisplayDuration(std::chrono::minutes(1));
+        velmora::uikit::TopToast::setDisplayDuration(std::chrono::minutes(1));
         auth = staff(QStringLiteral("CASHIER"));
         restaurant = settings(false);
         setHardware(HardwareConfig{});
@@ -59,7 +59,7 @@ protected:
         panel.reset();
         dropServices();
         setHardware(HardwareConfig{});
-        TopToast::setDisplayDuration(std::chrono::seconds(5));
+        velmora::uikit::TopToast::setDisplayDuration(std::chrono::seconds(5));
         KitchenSendFixture::TearDown();
     }
 
@@ -73,7 +73,7 @@ protected:
     }
     void dropServices()
     {
-        settle([] { return detachedTasksRunning() == 0; });
+        settle([] { return velmora::platform::detachedTasksRunning() == 0; });
         settlement.reset();
         send.reset();
     }
@@ -165,7 +165,7 @@ protected:
     OrderEntity payCart(std::optional<PaidCartLoyalty> loyalty = std::nullopt)
     {
         const OrderEntity placed = create(holder->state());
-        const Result<> paid = waitOrThrow(orders->addPayment(
+        const velmora::platform::Result<> paid = waitOrThrow(orders->addPayment(
                 QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CASH"),
                 placed.id(), std::nullopt, placed.totalAmount(), loyalty));
         if (!paid)
@@ -180,12 +180,12 @@ protected:
         bool finished = false;
         (cartPanelActions(deps()).*which)(panel.get(), [&finished] { finished = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
-        settle([] { return detachedTasksRunning() == 0; });
+        settle([] { return velmora::platform::detachedTasksRunning() == 0; });
     }
 
     static QString toastText()
     {
-        QWidget *toast = TopToast::current();
+        QWidget *toast = velmora::uikit::TopToast::current();
         auto *label =
                 toast ? toast->findChild<QLabel *>(QStringLiteral("TopToastContent")) : nullptr;
         return label ? label->text() : QString();
@@ -211,7 +211,7 @@ protected:
     QStringList logged(const QString &category) const
     {
         QStringList out;
-        for (const DiagEntry &entry : diagnostics->entries())
+        for (const velmora::platform::DiagEntry &entry : diagnostics->entries())
             if (entry.category == category)
                 out << entry.level + QStringLiteral(": ") + entry.message;
         return out;
@@ -231,7 +231,7 @@ protected:
     }
 
     AuthState auth;
-    RestaurantSettings restaurant;
+    velmora::orders::RestaurantSettings restaurant;
     // What the award of the order the payment stand-in makes answers.
     std::optional<FakeResponse> awardAnswer;
     LoyaltyFlags loyalty;

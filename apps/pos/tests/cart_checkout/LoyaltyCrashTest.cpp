@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it takes payments from customers who
 // spend and earn points: once it is opened again and has synced, the demo
 // back end holds each paid order's points exactly once, spent and earned,

@@ -9,6 +9,10 @@
 
 #include <QPushButton>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 // A cart paid straight from the cart panel, through the real payment dialog
 // over the fixture's order service and kitchen send, with the kitchen and the
 // receipt printer as loopback listeners.

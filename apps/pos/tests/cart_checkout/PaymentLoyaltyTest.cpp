@@ -2,6 +2,8 @@
 
 #include "fixtures/PathIdCases.h"
 
+using namespace velmora::platform;
+
 // Payment from the cart and the loyalty settlement after it: the server is
 // reachable and takes every queue entry unless a case says otherwise.
 class PaymentLoyaltyTest : public CheckoutFixture

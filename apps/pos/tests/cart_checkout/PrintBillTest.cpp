@@ -1,5 +1,7 @@
 #include "CheckoutFixture.h"
 
+using namespace velmora::orders;
+
 using PrintBillTest = CheckoutFixture;
 
 // The bill of the table's open order goes to the cashier printer; the cashier

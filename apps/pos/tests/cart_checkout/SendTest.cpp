@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 using SendTest = CheckoutFixture;
 
 namespace {

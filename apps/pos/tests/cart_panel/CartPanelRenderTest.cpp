@@ -28,6 +28,10 @@
 #include "TestPaths.h"
 #include "platform/i18n/keys/cart.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 void clearCatalog()

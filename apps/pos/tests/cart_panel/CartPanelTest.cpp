@@ -41,6 +41,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 CartItem line(const char *id, const char *name, double price, double quantity = 1,

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 #include "TestPaths.h"
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 CartItem soup(double discount = 0, std::optional<QString> notes = std::nullopt)

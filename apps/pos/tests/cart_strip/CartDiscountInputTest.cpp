@@ -6,6 +6,8 @@
 
 #include <variant>
 
+using namespace velmora::platform;
+
 namespace {
 
 using CartDiscountInput::Error;

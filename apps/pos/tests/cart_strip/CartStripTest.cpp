@@ -43,6 +43,10 @@
 #include "TestPaths.h"
 #include "fixtures/PosTestSupport.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kTenant = QStringLiteral("tnt_demo_0001");

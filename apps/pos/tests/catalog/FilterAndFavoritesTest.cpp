@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 TEST(ProductFilterTest, OperationsReplaceTheFilterAndResetReturnsToTheStart)
 {
     ProductFilterNotifier notifier;

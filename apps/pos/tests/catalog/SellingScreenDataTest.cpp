@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+using namespace velmora::platform;
+
 namespace {
 QStringList ids(const QList<CategoryEntity> &rows)
 {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The catalog writes against the demo back end, into a real store through the
 // pull after each write: a manager's category with its uploaded picture and a
 // product in it arrive at once, a change and a delete follow, a create sent

@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QByteArray kPngBytes = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(40, 'p');

@@ -50,8 +50,8 @@ protected:
     {
         TempHomeTest::SetUp();
         useInMemorySecureStore();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi,
-                                          programSecureStorage());
+        api = std::make_unique<velmora::platform::ApiClient>(backend.baseUrl().toString() + kApi,
+                                                             programSecureStorage());
         repository = std::make_unique<CatalogRepository>(
                 *api,
                 CatalogRepository::Neighbours{.pullMasterData = [this] { return pull(); },
@@ -87,7 +87,7 @@ protected:
 
     void TearDown() override
     {
-        for (AppDialog *dialog : window.findChildren<AppDialog *>())
+        for (velmora::uikit::AppDialog *dialog : window.findChildren<velmora::uikit::AppDialog *>())
             delete dialog;
         categories.reset();
         db.reset();
@@ -150,13 +150,13 @@ protected:
 
     QTemporaryDir dir;
     FakeBackend backend;
-    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<velmora::platform::ApiClient> api;
     std::unique_ptr<CatalogRepository> repository;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<CategoriesFeed> categories;
     ScriptedPicker picker;
     // Memory only; declared before the window whose editors draw from it.
-    NetworkImageLoader pictures{{}};
+    velmora::uikit::NetworkImageLoader pictures{{}};
     QWidget window;
     int pulls = 0;
     bool pullFails = false;

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 ProductEntity storedTea(std::optional<QString> categoryId, std::optional<QString> imageUrl,

@@ -30,6 +30,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 class NoPicture final : public PicturePicker

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 // The manager adds a category with a PNG picture and a product in it on the
 // selling screen's edit mode, and both show at once; a second terminal (its
 // own home and store) shows them at its next pull and changes the price;

@@ -32,17 +32,17 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        AppFonts::loadInter();
+        velmora::platform::AppFonts::loadInter();
         TerminalServices::Options options;
-        options.secureStore = std::make_unique<InMemorySecureStore>();
+        options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
         m_services = std::make_unique<TerminalServices>(std::move(options));
         CatalogSeed::loadInto(TerminalServices::current().database());
         m_selling = makeTestSellingData();
-        TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
+        velmora::uikit::TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
     }
     void TearDown() override
     {
-        TopToast::setDisplayDuration(std::chrono::milliseconds(5000));
+        velmora::uikit::TopToast::setDisplayDuration(std::chrono::milliseconds(5000));
         m_selling.reset();
         m_services.reset();
         TempHomeTest::TearDown();
@@ -72,7 +72,7 @@ protected:
     SellingScreenData &selling() { return *m_selling; }
     // What the grids are handed: this test's sign-in and picture loader.
     AuthService &auth() { return m_services->authService(); }
-    NetworkImageLoader &pictures() { return m_pictures; }
+    velmora::uikit::NetworkImageLoader &pictures() { return m_pictures; }
 
     static void settle(int ms = 30)
     {
@@ -98,7 +98,7 @@ protected:
 
     static QString toastText()
     {
-        QWidget *toast = TopToast::current();
+        QWidget *toast = velmora::uikit::TopToast::current();
         if (!toast)
             return {};
         QStringList texts;
@@ -112,5 +112,5 @@ private:
     std::unique_ptr<TerminalServices> m_services;
     std::shared_ptr<SellingScreenData> m_selling;
     // Memory only, and ended after the grids of the test that hold it.
-    NetworkImageLoader m_pictures{{}};
+    velmora::uikit::NetworkImageLoader m_pictures{{}};
 };

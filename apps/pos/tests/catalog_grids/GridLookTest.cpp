@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 #include "TestPaths.h"
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 // Renders of the grids as they stand in the selling screen (1366 x 768: the
 // icon rail, the catalog column and the cart column) for people to look at,
 // under the default theme and a dark one. The catalog column is checked to

@@ -29,6 +29,10 @@
 #include <algorithm>
 #include <iostream>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // Records what the catalog editors were asked to open.

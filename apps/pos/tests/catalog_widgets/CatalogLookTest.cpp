@@ -11,6 +11,10 @@
 #include <QVariantAnimation>
 #include "TestPaths.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 // Renders of the catalog's toolbar, search, filter sheet and modifier picker
 // at the design size, in the default theme and a dark one, for people to look
 // at; the test checks only that each was drawn and written.

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 // Typing into the search field, its counts, Enter and Escape, as a cashier
 // does it: clicks and keys on the widgets.
 namespace {

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 // The toolbar's own controls: home and favourites hand their taps to the
 // frame, the view toggle and edit mode change the shared values, and edit
 // mode exists only for catalog editors.

@@ -192,10 +192,10 @@ protected:
         return names;
     }
 
-    static QPointer<AppDialog> openDialog()
+    static QPointer<velmora::uikit::AppDialog> openDialog()
     {
         for (QWidget *w : QApplication::allWidgets())
-            if (auto *d = qobject_cast<AppDialog *>(w); d && d->isVisible())
+            if (auto *d = qobject_cast<velmora::uikit::AppDialog *>(w); d && d->isVisible())
                 return d;
         return nullptr;
     }

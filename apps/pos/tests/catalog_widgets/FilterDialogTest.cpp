@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 // The filter sheet opened from the toolbar: its copy of the filter, Apply,
 // Reset, the cross and the filter mark, and what the catalog then lists.
 class FilterDialogTest : public CatalogWidgetsTest

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+using namespace velmora::uikit;
+
 // The modifier picker opened the way the catalog opens it (addProductToCart)
 // and driven by taps on its chips and buttons.
 class ModifierPickerTest : public CatalogWidgetsTest

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kApi = QStringLiteral("/api/v1");

@@ -47,6 +47,10 @@
 #include "TestPaths.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 // The catalog's home grid driven like a user: taps open a category or its
 // editor, a card held for a moment and dropped on another takes its place in
 // the store and on the server, and an order the server did not take is

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 class ComboCategoryEditor : public ComboScreensTest

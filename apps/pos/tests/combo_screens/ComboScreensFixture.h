@@ -54,11 +54,11 @@ protected:
     {
         TempHomeTest::SetUp();
         useInMemorySecureStore();
-        api = std::make_unique<ApiClient>(backend.baseUrl().toString() + kApi,
-                                          programSecureStorage());
+        api = std::make_unique<velmora::platform::ApiClient>(backend.baseUrl().toString() + kApi,
+                                                             programSecureStorage());
         backend.onJson("POST", kApi + "/menu/products", 201, QJsonObject{});
         db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
-        diagnostics = std::make_unique<DiagnosticsLog>(programSecureStorage());
+        diagnostics = std::make_unique<velmora::platform::DiagnosticsLog>(programSecureStorage());
         events = std::make_unique<EventReporter>(*api, programSecureStorage());
         pending = std::make_unique<PendingServerWrites>(
                 dir.filePath(QStringLiteral("pending.json")), *api, *db, *diagnostics);
@@ -92,10 +92,14 @@ protected:
 
     void TearDown() override
     {
-        for (AppDialog *dialog : window.findChildren<AppDialog *>())
+        for (velmora::uikit::AppDialog *dialog : window.findChildren<velmora::uikit::AppDialog *>())
             delete dialog;
         EXPECT_TRUE(QTest::qWaitFor(
-                [this] { return !pending->isReplaying() && detachedTasksRunning() == 0; }, 5000));
+                [this] {
+                    return !pending->isReplaying()
+                            && velmora::platform::detachedTasksRunning() == 0;
+                },
+                5000));
         allCombos.reset();
         activeCategories.reset();
         allCategories.reset();
@@ -184,14 +188,14 @@ protected:
     QTemporaryDir dir;
     FakeBackend backend;
     // Memory only; declared before the window whose screens draw from it.
-    NetworkImageLoader pictures{{}};
+    velmora::uikit::NetworkImageLoader pictures{{}};
     QWidget window;
     ComboScriptedPicker picker;
     std::optional<QString> tenant = QStringLiteral("t1");
     int newCategoryAsked = 0;
-    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<velmora::platform::ApiClient> api;
     std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<DiagnosticsLog> diagnostics;
+    std::unique_ptr<velmora::platform::DiagnosticsLog> diagnostics;
     std::unique_ptr<EventReporter> events;
     std::unique_ptr<PendingServerWrites> pending;
     std::unique_ptr<CatalogRepository> catalog;

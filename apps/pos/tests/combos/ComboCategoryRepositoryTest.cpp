@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The combo groups kept on this terminal, and the watched lists of both
 // combo tables.
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // What the combo editor's fields read into, and the colour texts of groups.
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // Combos written here first and mirrored to a fake server: what the rows
 // hold, what is sent and when, and what a failure leaves behind.
 namespace {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::printing;
+
 // What a kitchen ticket lists under a combo line: each component's product
 // and its quantity times the line's, as the combo is stored when the ticket is
 // laid out.

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it creates, edits and deletes combos:
 // after it is opened again and a sync cycle ran, the store and the demo back
 // end list the same combos, and every combo whose save completed is there

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // Combos made on a terminal without a connection reach the demo back end once
 // it has one, as last edited; one deleted before it was ever sent never does;
 // a combo the server refuses is reported and the pull then follows the server;

@@ -48,6 +48,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 // The menu made and sold through the widgets. A manager adds a category on
 // the selling screen's edit mode, a sauce for it on the modifiers screen, a
 // kebab in it, and on the combos list a group and in it a combo of the kebab

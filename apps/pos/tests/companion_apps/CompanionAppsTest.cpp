@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const CompanionAppLinks kLinks{

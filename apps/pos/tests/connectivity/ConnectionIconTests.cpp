@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 static void initTexts()
 {
     Q_INIT_RESOURCE(i18n);

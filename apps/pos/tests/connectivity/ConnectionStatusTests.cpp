@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+using namespace velmora::platform;
+
 namespace {
 
 class ConnectionStatusTest : public TempHomeTest

@@ -26,6 +26,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 static void initRevokedTexts()
 {
     Q_INIT_RESOURCE(i18n);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 namespace {
 
 using namespace std::chrono_literals;

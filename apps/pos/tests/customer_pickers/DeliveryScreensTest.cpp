@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kCourierPath = QStringLiteral("/api/v1/couriers");

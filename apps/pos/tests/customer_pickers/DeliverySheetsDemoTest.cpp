@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 // The customers the demo restaurant starts with.

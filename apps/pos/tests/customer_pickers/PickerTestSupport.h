@@ -60,7 +60,7 @@ inline bool shownWhole(QWidget *widget)
 // The texts of the toast on screen, joined.
 inline QString toastText()
 {
-    QWidget *toast = TopToast::current();
+    QWidget *toast = velmora::uikit::TopToast::current();
     if (!toast)
         return {};
     QStringList texts;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kTenant = QStringLiteral("t1");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kCouriers = QStringLiteral("/api/v1/couriers");

@@ -26,6 +26,8 @@
 #include "TestPaths.h"
 #include "fixtures/PosTestSupport.h"
 
+using namespace velmora::uikit;
+
 using namespace std::chrono_literals;
 
 namespace {

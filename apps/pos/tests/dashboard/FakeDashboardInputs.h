@@ -7,7 +7,10 @@ class FakeDashboardInputs : public DashboardInputs
 {
 public:
     DashboardSession session() const override { return m_session; }
-    Translations texts() const override { return Translations(m_language); }
+    velmora::platform::Translations texts() const override
+    {
+        return velmora::platform::Translations(m_language);
+    }
     int openOrdersCount() const override { return m_openOrders; }
     int lowStockCount() const override { return m_lowStock; }
 

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace velmora::platform;
+
 using KdsProgramTest = TempHomeTest;
 
 TEST_F(KdsProgramTest, ThePreferenceNamesTheProgramElseItIsFoundWhereTheBuildPutsIt)

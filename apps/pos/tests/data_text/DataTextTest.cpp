@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QMenu>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 // Looks like markup to a label left to decide: bold, a picture to fetch, a link.

@@ -25,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kEod = QStringLiteral("/api/v1/tenants/me/eod");

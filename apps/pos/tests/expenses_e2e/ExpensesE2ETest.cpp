@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+
 // The owner records an expense on the terminal's screens against the demo
 // back end, reached from the launcher: a first category, "12,50" in cash from
 // the till. The answers of the first two sends are lost (the network layer

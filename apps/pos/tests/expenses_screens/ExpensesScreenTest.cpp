@@ -48,6 +48,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kExpensesScreenApi = QStringLiteral("/api/v1");

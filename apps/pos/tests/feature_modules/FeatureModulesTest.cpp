@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+using namespace velmora::uikit;
+
 namespace {
 
 // A module that registers whatever its test hands it.

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QSettings>
 
+using namespace velmora::platform;
+
 namespace {
 
 class FeatureFlagsTest : public TempHomeTest

@@ -19,6 +19,9 @@
 
 #include <ostream>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 void PrintTo(const HardwareConfig &c, std::ostream *os)
 {
     QStringList stations;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 PrintRoutingConfig barAndGrill(QMap<QString, QString> mapping)

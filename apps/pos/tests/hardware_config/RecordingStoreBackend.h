@@ -10,7 +10,7 @@
 
 // A secure-store backend in memory that records the order of its writes and
 // can be told to fail reading or writing.
-class RecordingStoreBackend : public SecureStoreBackend
+class RecordingStoreBackend : public velmora::platform::SecureStoreBackend
 {
 public:
     QMap<QString, QString> values;

@@ -25,6 +25,9 @@
 #include <memory>
 #include <vector>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const char *const kCrashStoreVariable = "VELMORA_SETUP_CRASH_STORE";

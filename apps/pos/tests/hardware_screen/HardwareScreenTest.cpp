@@ -42,6 +42,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 namespace {
 
 // Every list of the print service's queues in this program reads this one.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // Role codes are shown by their names in the language chosen; a code outside
 // the staff catalogue is shown as the server sent it.
 TEST(RoleNames, CatalogueCodesAreNamedInEachLanguageOthersStayAsSent)

@@ -23,6 +23,9 @@
 #include <QSignalSpy>
 #include <QTranslator>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 QJsonObject tableOf(const char *code)
 {

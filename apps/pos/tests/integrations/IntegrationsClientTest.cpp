@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kWoltPath = QStringLiteral("/api/v1/integrations/delivery/wolt");

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 // Every Qt message of the test, to look for what must never be written.

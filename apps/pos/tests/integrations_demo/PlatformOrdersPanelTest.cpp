@@ -50,6 +50,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QByteArray kPanelSecret = QByteArrayLiteral("whsec_panel_0042");

@@ -67,6 +67,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const char *const kSessionVariable = "VELMORA_INTEGRATIONS_E2E_SESSION";

@@ -33,6 +33,8 @@
 
 #include <unistd.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr const char *kSecretsLabRole = "VELMORA_SECRETS_LAB_ROLE";

@@ -40,6 +40,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kApi = QStringLiteral("/api/v1");

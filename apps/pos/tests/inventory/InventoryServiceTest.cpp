@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kInventoryApi = QStringLiteral("/api/v1");

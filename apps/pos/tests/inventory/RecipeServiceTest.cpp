@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kRecipeApi = QStringLiteral("/api/v1");

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 StockItem listedItem(const QString &name, std::optional<QString> sku,

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The manager (PIN 2222) opens the inventory from the launcher, makes a stock
 // category and "Un" (kq, 12.5, minimum 5) in it, records waste of 7.6 (the
 // launcher's low count rises by one) and buys 10.25 from the low-stock screen:

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 QByteArray solidPng(const QColor &colour)

@@ -47,6 +47,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 class InventoryScreensTest : public TempHomeTest

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kRetryMovements = QStringLiteral("/api/v1/inventory/stock/movements");

@@ -31,6 +31,10 @@
 
 #include <ctime>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kHistoryMovements = QStringLiteral("/api/v1/inventory/stock/movements");

@@ -37,6 +37,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 StockItem recipeStockItem(const QString &id, const QString &name, const QString &unit, double cost)

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QStringList kProducts{"hot", "salad", "drink", "plain"};

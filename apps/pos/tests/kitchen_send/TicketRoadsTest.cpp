@@ -13,6 +13,9 @@
 #include <iostream>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QStringList kRoadProducts{"hot", "salad", "drink", "cake", "plain"};

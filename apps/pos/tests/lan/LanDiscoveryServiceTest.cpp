@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace {
 
 using namespace std::chrono_literals;

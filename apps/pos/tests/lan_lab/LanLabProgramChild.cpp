@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace {
 
 using namespace lab;

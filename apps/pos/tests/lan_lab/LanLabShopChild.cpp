@@ -42,6 +42,8 @@
 
 #include <unistd.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 using namespace lab;

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kDemoTenant = QStringLiteral("tnt_demo_0001");

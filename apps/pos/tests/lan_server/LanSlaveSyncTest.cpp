@@ -27,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -37,6 +37,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 constexpr const char *kBackgroundKillVariable = "VELMORA_TEST_BACKGROUND_KILL_FOLDER";

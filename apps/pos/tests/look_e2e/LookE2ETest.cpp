@@ -31,6 +31,9 @@
 #include <cmath>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 // The owner gives the terminal the Espresso theme and text at 120 % from the
 // settings hub; the pages follow at once, without a restart. A cashier she
 // adds then signs in by PIN online and, the back end stopped, by PIN and by

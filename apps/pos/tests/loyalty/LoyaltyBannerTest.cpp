@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 #include "TestPaths.h"
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using loyaltytest::part;
 
 namespace {

@@ -29,8 +29,8 @@ inline void setLoyalty(bool enabled, bool allowRedeem = true, double pointsPerMa
                               {QStringLiteral("allowRedeem"), allowRedeem},
                               {QStringLiteral("pointsPerManat"), pointsPerManat}};
     const QJsonObject flags{{QStringLiteral("loyalty"), loyalty}};
-    ASSERT_TRUE(PreferenceStore::write(
-            PreferenceKeys::kFeatureFlags,
+    ASSERT_TRUE(velmora::platform::PreferenceStore::write(
+            velmora::platform::PreferenceKeys::kFeatureFlags,
             QString::fromUtf8(QJsonDocument(flags).toJson(QJsonDocument::Compact))));
     QCoro::waitFor(TerminalServices::current().featureFlags().loadCache());
     ASSERT_EQ(TerminalServices::current().featureFlags().state().loyalty.enabled, enabled);

@@ -9,6 +9,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using loyaltytest::part;
 
 namespace {

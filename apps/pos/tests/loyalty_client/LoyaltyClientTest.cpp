@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kConfigApi = QStringLiteral("/api/v1/loyalty/config");

@@ -60,6 +60,9 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 using namespace std::chrono_literals;
 
 namespace {

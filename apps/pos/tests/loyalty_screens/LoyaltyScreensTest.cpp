@@ -45,6 +45,10 @@
 
 #include <ctime>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kLoyaltyConfigApi = QStringLiteral("/api/v1/loyalty/config");

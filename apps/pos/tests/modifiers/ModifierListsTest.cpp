@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 QStringList shownNames(const ModifierProductsModel &model)

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 template<class W>

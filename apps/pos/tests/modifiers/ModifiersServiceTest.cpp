@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kModifiersApi = QStringLiteral("/api/v1");

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // A manager adds a modifier on the modifiers screen, opened by its route as
 // the settings hub opens it, for a whole category; the till's next master-data pull brings it, the
 // selling screen's picker offers it with a product of that category, and a

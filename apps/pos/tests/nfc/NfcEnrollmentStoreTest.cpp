@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 using namespace std::chrono_literals;
 
 namespace {

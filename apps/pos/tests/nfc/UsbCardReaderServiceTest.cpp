@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 // One key of a synthetic burst: the key, the text it produces and the time

@@ -35,6 +35,10 @@
 #include "TestPaths.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 7), QTime(14, 0));

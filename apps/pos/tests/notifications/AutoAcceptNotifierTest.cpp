@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kFeatures = QStringLiteral("/api/v1/tenants/me/features");

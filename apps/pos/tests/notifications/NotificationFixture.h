@@ -116,7 +116,7 @@ protected:
     }
     void dropNotifier()
     {
-        settle([] { return detachedTasksRunning() == 0; }, 20000);
+        settle([] { return velmora::platform::detachedTasksRunning() == 0; }, 20000);
         notifier.reset();
         recentPrints.reset();
         hardwareService.reset();
@@ -135,7 +135,7 @@ protected:
     // Lets every print started without being awaited end.
     void settlePrints()
     {
-        settle([] { return detachedTasksRunning() == 0; }, 20000);
+        settle([] { return velmora::platform::detachedTasksRunning() == 0; }, 20000);
     }
 
     static QrOrderNotification waiterOrder(const QString &id = kOrderId,
@@ -164,13 +164,13 @@ protected:
     // The printer lines of the fixture's diagnostics, oldest first.
     QStringList printerNotes() const { return diagnosticsTexts(); }
 
-    PrintLayoutHolder printLayout;
-    ThermalPrinterService thermal{printLayout};
+    velmora::printing::PrintLayoutHolder printLayout;
+    velmora::printing::ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routingService;
     std::unique_ptr<HardwareConfigService> hardwareService;
     FakeListeners listeners;
-    RestaurantSettings settings;
+    velmora::orders::RestaurantSettings settings;
     WaiterPrintSituation situation; // standalone, nothing chosen
     QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC);
     std::unique_ptr<RecentLocalPrints> recentPrints;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 using Tone = AlertTones::Tone;

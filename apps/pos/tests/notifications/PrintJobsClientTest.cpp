@@ -25,6 +25,8 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kClaim = QStringLiteral("/api/v1/print-jobs/claim");

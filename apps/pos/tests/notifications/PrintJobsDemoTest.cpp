@@ -27,6 +27,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 class StillTicker : public SyncTicker

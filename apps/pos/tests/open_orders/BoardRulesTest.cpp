@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace {
 const QDateTime kBoardNow(QDate(2024, 6, 1), QTime(14, 0, 0));
 

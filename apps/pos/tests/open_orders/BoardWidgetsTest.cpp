@@ -33,6 +33,10 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kWidgetTenant = QStringLiteral("tnt_demo_0001");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 const QDateTime kDetailNow(QDate(2024, 6, 1), QTime(13, 0, 0));
 

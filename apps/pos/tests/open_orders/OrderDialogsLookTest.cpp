@@ -29,6 +29,10 @@
 #include <algorithm>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kTouchTenant = QStringLiteral("tnt_demo_0001");

@@ -22,6 +22,9 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 class SheetPrintAll : public ReceiptsFixture

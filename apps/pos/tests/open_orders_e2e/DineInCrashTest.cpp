@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it makes take-away orders dine-in at
 // a table (and back) leaves each order with its table and both entries, or
 // with neither: never a dine-in order without a table.

@@ -36,6 +36,9 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 // Two terminals on one back end pay one table's order once. Terminal B has
 // the order's detail open while terminal A walks the board, the table's sheet
 // and the detail to a cash payment (the pay button pressed twice). B's board

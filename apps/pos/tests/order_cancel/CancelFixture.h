@@ -56,7 +56,7 @@ protected:
     }
     void dropCancellations()
     {
-        settle([] { return detachedTasksRunning() == 0; }, 20000);
+        settle([] { return velmora::platform::detachedTasksRunning() == 0; }, 20000);
         cancellations.reset();
         hardwareService.reset();
         routingService.reset();
@@ -109,7 +109,7 @@ protected:
         OrderCancellations::Outcome outcome = waitOrThrow(cancellations->deleteLine(
                 {kLocal, lineId, QStringLiteral("Səhvən əlavə edildi"), member(role)},
                 [this] { ++chitsReported; }));
-        settle([] { return detachedTasksRunning() == 0; }, 20000);
+        settle([] { return velmora::platform::detachedTasksRunning() == 0; }, 20000);
         return outcome;
     }
 
@@ -143,13 +143,13 @@ protected:
         return found;
     }
 
-    PrintLayoutHolder printLayout;
-    ThermalPrinterService thermal{printLayout};
+    velmora::printing::PrintLayoutHolder printLayout;
+    velmora::printing::ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     std::unique_ptr<PrintRoutingService> routingService;
     std::unique_ptr<HardwareConfigService> hardwareService;
     std::unique_ptr<RecentLocalPrints> recentPrints;
     std::unique_ptr<OrderCancellations> cancellations;
-    RestaurantSettings restaurant;
+    velmora::orders::RestaurantSettings restaurant;
     int chitsReported = 0;
 };

@@ -25,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 // A terminal killed at any moment while it deletes lines leaves each deletion whole or absent: a
 // line is either stored or logged, the order's money is that of its stored lines, and no entry not
 // yet sent still carries a deleted line.

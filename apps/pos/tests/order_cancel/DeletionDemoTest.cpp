@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 // Line deletion against the demo back end: the terminal's line ids are not
 // the server's, so each deletion takes the 404, the server's copy and the
 // second DELETE; the server's order ends as the terminal's.

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // One line of an open order deleted with its reason: the server first, then
 // the line, the totals, the queue and the log here in one go, and a chit only
 // for what the kitchen had.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // A whole order voided: refused while anything is paid or when the server
 // has it closed; after the void the kitchen gets a chit for what it had.
 class OrderVoidTest : public CancelFixture

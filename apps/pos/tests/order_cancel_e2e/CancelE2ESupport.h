@@ -93,12 +93,14 @@ inline bool waitForMark(const char *folderVariable, const QString &name)
 // tables and the open orders.
 inline void signInCashierOn(const QString &deviceId)
 {
-    waitOrThrow(programSecureStorage().write(SecureStoreKeys::kDeviceId, deviceId));
+    waitOrThrow(
+            programSecureStorage().write(velmora::platform::SecureStoreKeys::kDeviceId, deviceId));
     AuthService &auth = TerminalServices::current().authService();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
-    const Result<> signedIn = QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
+    const velmora::platform::Result<> signedIn =
+            QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
     ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
     ASSERT_EQ(auth.state().normalizedRole(), QStringLiteral("CASHIER"));
     waitOrThrow(TerminalServices::current().sync().syncNow());

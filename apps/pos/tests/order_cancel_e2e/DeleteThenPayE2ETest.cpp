@@ -33,6 +33,9 @@
 
 #include <memory>
 
+using namespace velmora::orders;
+using namespace velmora::uikit;
+
 // A table's order through the program's own screens against the demo back
 // end, with its kitchen printer a raw printer of the test's: the cashier
 // sends it from the selling screen; on the board, the table's card, its sheet

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 // A line the kitchen has is deleted on terminal A while terminal B is the
 // restaurant's chosen terminal for prints nobody else makes. Each has its own
 // kitchen printer. A prints the chit and the server's announcement of the

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const char *const kDstChildVariable = "VELMORA_HISTORY_DST_CHILD";

@@ -25,6 +25,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kHistoryTenant = QStringLiteral("tnt_demo_0001");

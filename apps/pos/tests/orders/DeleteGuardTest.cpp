@@ -25,6 +25,10 @@
 #include "TestPaths.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 AuthState signedInAs(std::optional<QString> role)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0, 0));
 

@@ -1,5 +1,7 @@
 #include "fixtures/OrderServiceFixture.h"
 
+using namespace velmora::platform;
+
 namespace {
 
 class OrderDeletionTest : public OrderServiceFixture

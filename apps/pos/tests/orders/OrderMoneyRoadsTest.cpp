@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using namespace velmora::orders;
+
 // The same lines give an order the same money whatever road they came by
 // (created with it, added later, some deleted before or after the push), and
 // what is queued brings a server that computes as the terminal does to the

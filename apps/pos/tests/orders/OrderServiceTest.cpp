@@ -4,6 +4,9 @@
 
 #include <QUuid>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 using OrderCreationTest = OrderServiceFixture;

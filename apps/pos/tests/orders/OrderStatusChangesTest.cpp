@@ -6,6 +6,9 @@
 
 #include <QDateTime>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 // Orders written directly, so each case starts from exactly the rows it names.

@@ -112,7 +112,7 @@ struct RecordedTips
 {
     QString clientId;
     QString orderId;
-    QList<TipSplit> splits;
+    QList<velmora::orders::TipSplit> splits;
 };
 
 // Stand-ins for the order service, the bank dialog and the staff list that
@@ -148,13 +148,18 @@ struct FakeOrders
 
     OrderEntity order = storedOrder(QStringLiteral("local-1"), 0, 0);
 
-    static Failure failure() { return Failure{FailureKind::unreachable, QStringLiteral("Boom")}; }
+    static velmora::platform::Failure failure()
+    {
+        return velmora::platform::Failure{velmora::platform::FailureKind::unreachable,
+                                          QStringLiteral("Boom")};
+    }
 
     PaymentActions actions()
     {
         PaymentActions a;
         a.createOrder = [this](CartState cart, QString, QString, QString, QString,
-                               double serviceCharge) -> QCoro::Task<Result<OrderEntity>> {
+                               double serviceCharge)
+                -> QCoro::Task<velmora::platform::Result<OrderEntity>> {
             co_await pause();
             if (failCreate > 0 && failCreate--)
                 co_return failure();
@@ -167,7 +172,9 @@ struct FakeOrders
             order = OrderEntity(data);
             co_return OrderEntity(order);
         };
-        a.applyOrderDiscount = [this](QString, double amount) -> QCoro::Task<Result<OrderEntity>> {
+        a.applyOrderDiscount =
+                [this](QString,
+                       double amount) -> QCoro::Task<velmora::platform::Result<OrderEntity>> {
             co_await pause();
             if (failDiscount > 0 && failDiscount--)
                 co_return failure();
@@ -180,7 +187,7 @@ struct FakeOrders
         };
         a.addPayment = [this](QString id, QString method, QString orderId,
                               std::optional<QString> reference,
-                              double amount) -> QCoro::Task<Result<>> {
+                              double amount) -> QCoro::Task<velmora::platform::Result<>> {
             co_await pause();
             const RecordedPayment payment{id, method, orderId, reference, amount};
             paymentCalls << payment;
@@ -189,10 +196,11 @@ struct FakeOrders
             if (std::none_of(payments.begin(), payments.end(),
                              [&](const RecordedPayment &p) { return p.paymentId == id; }))
                 payments << payment;
-            co_return Result<>{};
+            co_return velmora::platform::Result<>{};
         };
         a.queueTips = [this](QString clientId, OrderEntity o,
-                             QList<TipSplit> splits) -> QCoro::Task<Result<>> {
+                             QList<velmora::orders::TipSplit> splits)
+                -> QCoro::Task<velmora::platform::Result<>> {
             co_await pause();
             const RecordedTips entry{clientId, o.id(), splits};
             tipCalls << entry;
@@ -201,23 +209,26 @@ struct FakeOrders
             if (std::none_of(tips.begin(), tips.end(),
                              [&](const RecordedTips &t) { return t.clientId == clientId; }))
                 tips << entry;
-            co_return Result<>{};
+            co_return velmora::platform::Result<>{};
         };
-        a.sendToKitchen = [this](OrderEntity o, RestaurantSettings) -> QCoro::Task<bool> {
+        a.sendToKitchen = [this](OrderEntity o,
+                                 velmora::orders::RestaurantSettings) -> QCoro::Task<bool> {
             co_await pause();
             kitchenSends << o.id();
             co_return true;
         };
         a.finalizePayment = [this](HardwareConfig, bool cash, bool, OrderEntity, bool, double,
-                                   RestaurantSettings) -> QCoro::Task<Result<>> {
+                                   velmora::orders::RestaurantSettings)
+                -> QCoro::Task<velmora::platform::Result<>> {
             co_await pause();
             if (failFinalize > 0 && failFinalize--)
                 co_return failure();
             ++finalized;
             finalizedInCash << cash;
-            co_return Result<>{};
+            co_return velmora::platform::Result<>{};
         };
-        a.readOrder = [this](QString) -> QCoro::Task<Result<std::optional<OrderEntity>>> {
+        a.readOrder = [this](QString)
+                -> QCoro::Task<velmora::platform::Result<std::optional<OrderEntity>>> {
             co_await pause();
             co_return std::optional<OrderEntity>(storedCopy);
         };
@@ -247,7 +258,7 @@ struct FakeOrders
 };
 
 // The dialog on screen once its opening transition has run, or null.
-inline AppDialog *openDialogNamed(const QString &contentName, int timeoutMs = 3000)
+inline velmora::uikit::AppDialog *openDialogNamed(const QString &contentName, int timeoutMs = 3000)
 {
     return dialogOnScreen(timeoutMs, contentName);
 }
@@ -262,8 +273,8 @@ protected:
 
     void SetUp() override
     {
-        AppFonts::loadInter();
-        applyThemeToApplication(AppTheme::current());
+        velmora::platform::AppFonts::loadInter();
+        velmora::uikit::applyThemeToApplication(velmora::theme::AppTheme::current());
         window = std::make_unique<QWidget>();
         window->resize(1366, 768);
         window->show();
@@ -348,7 +359,7 @@ protected:
     std::unique_ptr<QWidget> window;
     std::shared_ptr<FakeInputs> inputs;
     FakeOrders orders;
-    QPointer<AppDialog> dialog;
+    QPointer<velmora::uikit::AppDialog> dialog;
     QPointer<PaymentDialog> modal;
     QList<std::optional<bool>> answers;
 };

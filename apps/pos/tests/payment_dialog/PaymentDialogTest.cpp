@@ -12,6 +12,8 @@
 #include <QCoroTask>
 #include <QProgressBar>
 
+using namespace velmora::platform;
+
 using namespace paytest;
 
 namespace {

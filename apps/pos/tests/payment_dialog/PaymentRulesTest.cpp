@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 PaymentFigures cartFigures(double total, double subtotal = -1, double servicePercent = 0)

@@ -4,6 +4,10 @@
 
 #include <QJsonArray>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 // The dialog over the real order service and store: a cart paid with a
 // discount and a tip, where finishing fails once and the cashier presses again.
 class PaymentWithOrderServiceTest : public OrderServiceFixture

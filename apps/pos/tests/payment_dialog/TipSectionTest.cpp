@@ -7,6 +7,10 @@
 #include <QCheckBox>
 #include "TestPaths.h"
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 using namespace paytest;
 
 namespace {

@@ -20,6 +20,9 @@
 #include <vector>
 #include "TestPaths.h"
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 using namespace std::chrono_literals;
 
 namespace {

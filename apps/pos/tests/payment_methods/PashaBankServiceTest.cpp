@@ -16,6 +16,8 @@
 
 #include <limits>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kInitiate = QStringLiteral("/api/v1/integrations/payments/PASHABANK/initiate");

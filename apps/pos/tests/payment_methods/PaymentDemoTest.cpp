@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kTenant = QStringLiteral("tnt_demo_0001");

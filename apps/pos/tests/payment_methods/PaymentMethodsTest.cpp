@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QStringList kAll{"CASH",    "CARD",    "PASHABANK",   "AZSMART",   "M10",

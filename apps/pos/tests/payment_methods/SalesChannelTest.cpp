@@ -19,6 +19,8 @@
 
 #include <limits>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kSalesChannelsPath = QStringLiteral("/api/v1/menu/sales-channels");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 using AddPayment = PaymentsFixture;

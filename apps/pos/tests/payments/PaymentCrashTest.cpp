@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it takes payments leaves each payment
 // whole or not at all: its row, the order's paid amount, status and table and
 // both entries; and the same payment recorded again after the restart adds

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 class PaymentDemo : public DemoOrdersTest

@@ -16,7 +16,7 @@ protected:
     }
 
     // The order service again, its refunds going through `client`.
-    void remake(ApiClient &client)
+    void remake(velmora::platform::ApiClient &client)
     {
         orders.reset();
         orders = std::make_unique<PrintingOrderService>(*db, *service, client, tones, printPeers());
@@ -34,9 +34,9 @@ protected:
         waitOrThrow(db->orders().update(change, db->orders().col("id").eq(id)));
     }
 
-    Result<> pay(const QString &paymentId, const QString &orderId, double amount,
-                 const QString &method = QStringLiteral("CASH"),
-                 std::optional<QString> reference = std::nullopt)
+    velmora::platform::Result<> pay(const QString &paymentId, const QString &orderId, double amount,
+                                    const QString &method = QStringLiteral("CASH"),
+                                    std::optional<QString> reference = std::nullopt)
     {
         return waitOrThrow(orders->addPayment(paymentId, method, orderId, reference, amount));
     }

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kRefundTenant = QStringLiteral("tnt_demo_0001");

@@ -38,6 +38,10 @@
 
 #include <memory>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QString kDayTenant = QStringLiteral("tnt_demo_0001");

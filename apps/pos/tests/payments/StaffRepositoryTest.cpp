@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kEmployeesPath = QStringLiteral("/api/v1/hr/employees");

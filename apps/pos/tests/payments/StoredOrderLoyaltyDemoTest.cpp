@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 class StoredOrderLoyaltyDemo : public DemoOrdersTest

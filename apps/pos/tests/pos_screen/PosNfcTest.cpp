@@ -25,6 +25,10 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace postest;
 using namespace std::chrono_literals;
 

@@ -27,6 +27,9 @@
 #include <memory>
 #include "TestPaths.h"
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace postest;
 
 namespace {

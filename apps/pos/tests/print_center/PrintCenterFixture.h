@@ -47,7 +47,7 @@ protected:
                 });
         QCoro::waitFor(hardware.ready());
         QCoro::waitFor(routingService.ready());
-        TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
+        velmora::uikit::TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
     }
     void TearDown() override
     {
@@ -111,10 +111,11 @@ protected:
     // The text of the toast on screen; empty without one.
     static QString toastText()
     {
-        QWidget *toast = TopToast::current();
+        QWidget *toast = velmora::uikit::TopToast::current();
         if (!toast)
             return {};
-        const auto *content = toast->findChild<DataLabel *>(QStringLiteral("TopToastContent"));
+        const auto *content =
+                toast->findChild<velmora::uikit::DataLabel *>(QStringLiteral("TopToastContent"));
         return content ? content->text() : QString();
     }
     static bool toastSays(const QString &text)
@@ -124,9 +125,10 @@ protected:
     // The colour of the toast on screen (red for an error); invalid without one.
     static QColor toastFill()
     {
-        QWidget *toast = TopToast::current();
-        const auto *card =
-                toast ? toast->findChild<RoundedPanel *>(QStringLiteral("TopToastCard")) : nullptr;
+        QWidget *toast = velmora::uikit::TopToast::current();
+        const auto *card = toast
+                ? toast->findChild<velmora::uikit::RoundedPanel *>(QStringLiteral("TopToastCard"))
+                : nullptr;
         return card ? card->fill() : QColor();
     }
 
@@ -138,9 +140,10 @@ protected:
         EXPECT_TRUE(saveRender(screen->grab(), folder + QLatin1Char('/') + name + ".png"));
     }
 
-    AppSecureStorage hardwareStore{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
-    PrintLayoutHolder printLayout;
-    ThermalPrinterService thermal{printLayout};
+    velmora::platform::AppSecureStorage hardwareStore{
+            terminalStoreOver(std::make_unique<velmora::platform::InMemorySecureStore>())};
+    velmora::printing::PrintLayoutHolder printLayout;
+    velmora::printing::ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     HardwareConfigService hardware{hardwareStore, thermal, printLayout, drawer};
     PrintRoutingService routingService{hardwareStore};

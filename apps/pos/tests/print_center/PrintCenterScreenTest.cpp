@@ -25,6 +25,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 class PrintCenterScreenTest : public PrintCenterFixture

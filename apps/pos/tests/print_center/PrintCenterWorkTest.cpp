@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 
+using namespace velmora::printing;
+
 namespace {
 
 TEST(PrintCenterWorkTest, TheTabQueryOpensAClampedTab)

@@ -43,6 +43,9 @@
 
 #include <memory>
 
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 // The print centre and the service mode as the program builds them on their
 // routes, against the demo back end: the manager's receipt design reaches the
 // receipt printer of a cashier's cash sale; a kitchen ticket that failed while

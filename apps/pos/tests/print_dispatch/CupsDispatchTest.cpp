@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace velmora::printing;
+
 namespace {
 
 const QByteArray kInit("\x1B\x40", 2);

@@ -26,6 +26,9 @@
 #include <memory>
 #include <optional>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 using namespace std::chrono_literals;

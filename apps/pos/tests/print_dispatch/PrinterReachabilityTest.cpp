@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::printing;
+
 namespace {
 
 class ReachabilityTest : public ::testing::Test

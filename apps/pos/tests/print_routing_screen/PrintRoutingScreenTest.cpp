@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 TEST_F(PrintRoutingScreenTest, NothingStoredShowsEveryCategoryOnTheMainKitchen)

@@ -15,6 +15,9 @@
 #include <QJsonObject>
 #include <QRadioButton>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 class RoutingDemoTest : public TempHomeTest, protected RoutingUi

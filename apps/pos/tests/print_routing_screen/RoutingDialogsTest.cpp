@@ -27,6 +27,10 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // Queues made by the screen's install go to this program's own print service.

@@ -122,14 +122,15 @@ public:
         return screen;
     }
 
-    AppSecureStorage storage{terminalStoreOver(std::make_unique<InMemorySecureStore>())};
-    PrintLayoutHolder printLayout;
-    ThermalPrinterService thermal{printLayout};
+    velmora::platform::AppSecureStorage storage{
+            terminalStoreOver(std::make_unique<velmora::platform::InMemorySecureStore>())};
+    velmora::printing::PrintLayoutHolder printLayout;
+    velmora::printing::ThermalPrinterService thermal{printLayout};
     CashDrawerService drawer;
     HardwareConfigService hardware{storage, thermal, printLayout, drawer};
     PrintRoutingService routing{storage};
     PrintSetupSaver saver{storage, routing, hardware};
-    ApiClient api;
+    velmora::platform::ApiClient api;
     RoutingTestLan lan;
     SignedOutSession signedOut;
     WaiterPrinterDeviceService waiterDevice{
@@ -137,12 +138,12 @@ public:
             WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
     RoutingTestDevice device;
     PrintConfigSync sync{api, device, waiterDevice};
-    PrintBridgeClient bridge;
+    velmora::printing::PrintBridgeClient bridge;
     // What the screen lists, finds on the network and installs; none by default.
-    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> printers =
-            []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; };
-    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> scanNetwork =
-            []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return {}; };
+    std::function<QCoro::Task<QList<velmora::printing::DiscoveredPrinter>>()> printers =
+            []() -> QCoro::Task<QList<velmora::printing::DiscoveredPrinter>> { co_return {}; };
+    std::function<QCoro::Task<QList<velmora::printing::DiscoveredPrinter>>()> scanNetwork =
+            []() -> QCoro::Task<QList<velmora::printing::DiscoveredPrinter>> { co_return {}; };
     std::function<QCoro::Task<bool>(QString, QString)> installPrinter =
             [](QString, QString) -> QCoro::Task<bool> { co_return false; };
     // The screen's categories, over the program's store.

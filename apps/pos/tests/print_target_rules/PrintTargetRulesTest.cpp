@@ -9,6 +9,8 @@
 
 #include <optional>
 
+using namespace velmora::printing;
+
 namespace {
 
 struct RuleCase

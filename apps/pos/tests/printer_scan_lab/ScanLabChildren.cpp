@@ -26,6 +26,8 @@
 
 #include <unistd.h>
 
+using namespace velmora::printing;
+
 namespace {
 
 using namespace scanlab;

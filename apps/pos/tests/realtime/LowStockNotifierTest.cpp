@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 QStringList idsOf(const LowStockNotifier &holder)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::theme;
+
 TEST(NotificationRecords, OrderNumbersAreNormalisedOneWayEverywhere)
 {
     const struct

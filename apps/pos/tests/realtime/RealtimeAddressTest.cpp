@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 TEST(RealtimeAddress, TheOriginOfTheConfiguredAddressElseOfTheApiBase)
 {
     const QString builtIn = resolveRealtimeOrigin(QString(), QStringLiteral("no address"));

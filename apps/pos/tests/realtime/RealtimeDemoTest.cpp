@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The realtime client with the real Socket.IO client against the demo back
 // end: signed in, it connects; an event the server emits reaches the order
 // listeners; a push that creates an order on the server comes back as that

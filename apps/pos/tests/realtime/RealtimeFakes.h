@@ -92,15 +92,17 @@ struct SocketHarness
 
     static void signIn()
     {
-        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kAccessToken,
+        waitOrThrow(programSecureStorage().write(velmora::platform::SecureStoreKeys::kAccessToken,
                                                  QStringLiteral("access-1")));
-        waitOrThrow(programSecureStorage().write(SecureStoreKeys::kRefreshToken,
+        waitOrThrow(programSecureStorage().write(velmora::platform::SecureStoreKeys::kRefreshToken,
                                                  QStringLiteral("refresh-1")));
     }
     static void signOut()
     {
-        waitOrThrow(programSecureStorage().remove(SecureStoreKeys::kAccessToken));
-        waitOrThrow(programSecureStorage().remove(SecureStoreKeys::kRefreshToken));
+        waitOrThrow(
+                programSecureStorage().remove(velmora::platform::SecureStoreKeys::kAccessToken));
+        waitOrThrow(
+                programSecureStorage().remove(velmora::platform::SecureStoreKeys::kRefreshToken));
     }
 
     FakeConnection *last() const { return opened.isEmpty() ? nullptr : opened.last().data(); }

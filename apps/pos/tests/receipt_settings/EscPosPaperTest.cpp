@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace velmora::printing;
+
 namespace {
 
 const QByteArray kEsc("\x1B", 1);

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::printing;
+
 namespace {
 
 const QByteArray kReset("\x1B\x40", 2);

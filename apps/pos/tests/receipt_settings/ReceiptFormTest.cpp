@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 TEST(ReceiptFormSave, TrimsTextsAndFillsEmptyLabels)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+
 namespace {
 
 // 50 x 20 dots, a full-width black bar on its first two rows: scaled to the

@@ -46,6 +46,12 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kDeniedPage = QStringLiteral("receiptAccessDenied");

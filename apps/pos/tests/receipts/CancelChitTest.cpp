@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 using CancelChits = ReceiptsFixture;

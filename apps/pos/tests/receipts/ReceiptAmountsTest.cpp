@@ -24,6 +24,9 @@
 #include <cmath>
 #include <optional>
 
+using namespace velmora::orders;
+using namespace velmora::printing;
+
 namespace {
 
 enum class Road { text58, text80, raster, bridge };

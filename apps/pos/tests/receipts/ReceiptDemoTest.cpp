@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 using ReceiptDemo = DemoOrdersTest;

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QByteArray kDispatchReset("\x1B\x40", 2);

@@ -39,6 +39,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 // Stock taken by recipe, from the screens to the server and back: the manager
 // (PIN 2222) adds "Çay yarpağı" (kq, minimum 0.5), buys 0.53 of it and gives
 // the tea a recipe of 0.018 kq a glass; the cashier (PIN 3333) sells two teas

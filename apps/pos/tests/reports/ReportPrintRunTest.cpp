@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kReportsApi = QStringLiteral("/api/v1");

@@ -32,6 +32,10 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 const char *const kFiguresChild = "VELMORA_REPORT_FIGURES_CHILD";

@@ -51,6 +51,9 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 const char *const kFlowSessionVariable = "VELMORA_REPORTS_FLOW_E2E_SESSION";

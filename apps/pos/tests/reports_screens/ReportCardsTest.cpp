@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QStringList textsIn(const QWidget *row)

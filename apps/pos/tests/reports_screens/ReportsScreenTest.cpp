@@ -48,6 +48,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kScreenApi = QStringLiteral("/api/v1");

@@ -25,6 +25,11 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 namespace {
 
 using BadField = RestaurantInfoForm::BadField;

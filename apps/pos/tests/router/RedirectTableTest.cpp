@@ -5,6 +5,8 @@
 
 #include <QString>
 
+using namespace velmora::platform;
+
 namespace {
 
 RouterSession signedOut(SignInStage stage)

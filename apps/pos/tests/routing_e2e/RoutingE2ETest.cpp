@@ -47,6 +47,9 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 // Kitchen routing from the settings screen to the printers: the manager sets
 // the kitchen printer and a station "Bar" on the routing screen, sends drinks
 // to the bar and desserts to both, and saves; the cashier then sends tea, a

@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kChannelsPath = QStringLiteral("/api/v1/menu/sales-channels");

@@ -144,6 +144,10 @@
 #include <vector>
 #include "TestPaths.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 // Walks every screen built so far, and the dialogs, under every theme variant:
 // what is drawn must be readable and what a finger presses big enough. The
 // checks work on the rendered pixels, so a colour set anywhere (palette, style

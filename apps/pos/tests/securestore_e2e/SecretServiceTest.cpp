@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The real secure store against a real Secret Service. The outer test starts
 // this same program again inside a private D-Bus session with its own unlocked
 // gnome-keyring (so it never touches the user's keyring and runs beside other

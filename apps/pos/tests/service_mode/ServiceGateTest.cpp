@@ -29,6 +29,8 @@
 #include <memory>
 #include <tuple>
 
+using namespace velmora::platform;
+
 namespace {
 
 using V = ServiceGateVerdict;

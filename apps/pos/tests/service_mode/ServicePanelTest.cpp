@@ -39,6 +39,10 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 namespace {
 
 QString az(const char *utf8)

@@ -16,6 +16,10 @@
 #include <climits>
 #include <functional>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 class SettingsServiceTest : public TempHomeTest
 {

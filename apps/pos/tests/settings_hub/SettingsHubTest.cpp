@@ -40,6 +40,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kFeatures = QStringLiteral("/api/v1/tenants/me/features");

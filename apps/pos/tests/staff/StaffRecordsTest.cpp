@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace {
 
 QStringList rowOf(const StaffMember &m)

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kStaffApi = QStringLiteral("/api/v1/hr/employees");

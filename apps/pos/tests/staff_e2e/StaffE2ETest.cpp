@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 // The owner adds a cashier on the terminal's screens against the demo back
 // end, links a staff card to her and saves; she then signs in by PIN online,
 // and, the back end stopped, by PIN and by card from this terminal's offline

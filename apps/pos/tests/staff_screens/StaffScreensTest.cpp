@@ -52,6 +52,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kEmployeesApi = QStringLiteral("/api/v1/hr/employees");

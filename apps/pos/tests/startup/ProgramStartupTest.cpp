@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::theme;
+
 class ProgramStartup : public TempHomeTest
 {
 protected:

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 #endif
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 AppSecureStorage &storage()
 {

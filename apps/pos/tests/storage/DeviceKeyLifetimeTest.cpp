@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The start-up's device id: read an absent device key, write it, read it back
 // and list the store, then drop the store. Run under valgrind this showed the
 // shared string data freed twice when the write's backup step built its

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace velmora::platform;
+
 namespace {
 
 // Counts the writes that reach the secure store.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The order of the menu categories saved here and sent to the server, an
 // order the server did not take waiting for the next sync, and the
 // master-data pull leaving the local order alone until it has gone out.

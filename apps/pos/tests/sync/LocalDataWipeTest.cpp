@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The local wipe never takes along what the server has not received, and a
 // wipe that fails leaves the store whole.
 namespace {

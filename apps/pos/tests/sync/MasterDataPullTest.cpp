@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The master-data pull against a fake server: what reaches the local store,
 // what the stale passes remove and spare, and how a bad element or a failure
 // leaves the store.

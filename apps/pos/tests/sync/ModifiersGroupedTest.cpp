@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The stored form of a product's modifiers, as the modifier picker reads it.
 namespace {
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // The open-orders pull against a fake back end: what each disagreement
 // between the server's list and the local store does to an order.
 namespace {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // Entries the server refused for good stay in the queue and have a way back.
 namespace {
 

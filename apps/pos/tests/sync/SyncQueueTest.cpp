@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The outgoing queue: what goes into a push, and what each answer does to the rows.
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 class FakeSync : public SyncStatusSource
 {

@@ -11,6 +11,8 @@
 
 #include <limits>
 
+using namespace velmora::platform;
+
 // The texts the server reads: payloads, amounts, the push item's time, and the
 // reading of its answer.
 namespace {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it writes orders and pushes them never
 // leaves an order without its entry or an answer half written, and after a
 // last push the server holds every order exactly once.

@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it sends orders to the kitchen and
 // moves them on leaves every stored status change with exactly one queue
 // entry, every line "SENT" exactly when an entry tells the server so, and no

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // An order of the demo menu sent to the kitchen on a terminal whose hot food
 // and drinks print on two stations: each station's printer gets one ticket
 // with its own lines, and the server learns the order is being prepared and

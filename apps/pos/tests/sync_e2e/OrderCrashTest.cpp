@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it creates, extends and deletes
 // orders leaves every order with exactly the lines its unsent entries name,
 // the money of those lines and its status change queued, and no entry

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 // The money of an order taken here, extended and cut down, is the same on the
 // demo back end (which prices the lines from its catalog and computes as the
 // terminal does) and here, also after the open-orders pull brought the

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it moves orders on (status, note,
 // table, type, payment and void) leaves every stored change with exactly one
 // queue entry: replaying the entries of an order gives the order as stored,

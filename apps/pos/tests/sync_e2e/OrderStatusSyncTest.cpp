@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // Status, table, type and note changes made on the terminal reach the server's
 // copy of the order, whether the order was known to the server by then or not.
 namespace {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 // The server takes a sale's stock by recipe; the terminal only pushes. A push
 // the server applied but whose answer never came is pushed again by the next
 // cycle, and the stock is still taken once.

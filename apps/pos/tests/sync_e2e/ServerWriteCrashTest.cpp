@@ -30,6 +30,8 @@
 #include <functional>
 #include <ostream>
 
+using namespace velmora::platform;
+
 // A terminal killed at any moment while it writes to the server (a staff PIN
 // change, a stock movement, an expense, a new product) leaves each write on
 // the server once or not at all. Started again on the same home folder, the

@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 class DisconnectedRealtime final : public RealtimeListeners

@@ -43,6 +43,10 @@
 
 #include <sys/stat.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::uikit;
+
 namespace {
 
 // The print service's queues are checked against a disposable one.

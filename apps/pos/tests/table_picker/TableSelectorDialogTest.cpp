@@ -40,6 +40,10 @@
 #include "TestPaths.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kTenant = QStringLiteral("tnt_demo_0001");

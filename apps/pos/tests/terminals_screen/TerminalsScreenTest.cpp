@@ -27,6 +27,10 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 using namespace std::chrono_literals;

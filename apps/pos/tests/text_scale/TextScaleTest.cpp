@@ -58,6 +58,10 @@
 #include <functional>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 // Named: the test folders of a program are built as one unit.
 namespace text_scale_test {
 

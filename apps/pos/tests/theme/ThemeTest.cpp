@@ -18,6 +18,8 @@
 
 #include <stdexcept>
 
+using namespace velmora::theme;
+
 namespace {
 QCoro::Task<> runInit()
 {

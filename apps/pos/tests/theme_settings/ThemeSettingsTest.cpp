@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::theme;
+
 namespace {
 
 class ThemeSettingsTest : public TempHomeTest

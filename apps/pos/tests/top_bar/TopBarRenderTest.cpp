@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include "TestPaths.h"
 
+using namespace velmora::uikit;
+
 namespace {
 
 const CartProduct kSoup{.id = QStringLiteral("soup"),

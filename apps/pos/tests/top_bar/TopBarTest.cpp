@@ -23,6 +23,9 @@
 #include <QPlainTextEdit>
 #include <QWidgetAction>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const CartProduct kTeaProduct{.id = QStringLiteral("tea"),

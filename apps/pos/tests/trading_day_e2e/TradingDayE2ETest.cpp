@@ -53,6 +53,9 @@
 #include <cmath>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 const char *const kDaySessionVariable = "VELMORA_TRADING_DAY_E2E_SESSION";

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+using namespace velmora::uikit;
+
 namespace {
 QWidget *confirmContent(AppDialog &dialog)
 {

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace velmora::uikit;
+
 namespace {
 
 QWidget *ringOf(QAbstractScrollArea *area)

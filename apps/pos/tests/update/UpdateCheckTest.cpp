@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 QJsonObject parse(const char *json)

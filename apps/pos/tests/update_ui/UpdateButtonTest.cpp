@@ -28,6 +28,10 @@
 #include "fixtures/PosTestSupport.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace std::chrono_literals;
 
 namespace {

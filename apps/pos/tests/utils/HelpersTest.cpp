@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+
 namespace {
 int sign(int value)
 {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 class PrintConfigDemoTest : public TempHomeTest

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kMine = QStringLiteral("/api/v1/print-configs/mine");

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 using Choice = std::optional<QString>;

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QString kPlov = QStringLiteral("Şah plov");

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 bool has(const QByteArray &ticket, const QString &text)

@@ -42,6 +42,8 @@
 
 #include <sys/types.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 // A program started beside a full suite and a compiling sanitizer build was

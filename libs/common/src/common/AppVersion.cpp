@@ -2,6 +2,8 @@
 
 #include <QList>
 
+namespace velmora::common {
+
 qint64 AppVersion::toInt(QStringView version)
 {
     const QList<QStringView> pieces = version.split(u'.');
@@ -13,3 +15,5 @@ qint64 AppVersion::toInt(QStringView version)
     }
     return numbers[0] * 1000000 + numbers[1] * 1000 + numbers[2];
 }
+
+} // namespace velmora::common

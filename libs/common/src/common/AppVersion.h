@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace velmora::common {
+
 // Version comparison shared by both programs. The running version is each
 // program's own (the terminal "2.8.0", the kitchen display its own), so it is
 // handed in by whoever compares with it.
@@ -20,3 +22,5 @@ public:
         return toInt(latest) > toInt(running);
     }
 };
+
+} // namespace velmora::common

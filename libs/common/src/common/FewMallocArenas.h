@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::common {
+
 // Caps the C library's heaps at a few, called first thing in a program's main
 // before any thread starts. By default every thread that allocates may get a
 // heap of its own (up to eight per core), and what a pool thread frees after a
@@ -9,3 +11,5 @@
 // few heaps costs nothing measurable. Does nothing where the C library is
 // not glibc.
 void useFewMallocArenas();
+
+} // namespace velmora::common

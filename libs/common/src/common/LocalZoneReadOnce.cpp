@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace velmora::common {
+
 void readLocalZoneOnce()
 {
 #if defined(__GLIBC__)
@@ -13,3 +15,5 @@ void readLocalZoneOnce()
     ::tzset();
 #endif
 }
+
+} // namespace velmora::common

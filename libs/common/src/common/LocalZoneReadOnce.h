@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::common {
+
 // Has the C library read the machine's time zone once, called first thing in
 // a program's main before any thread starts. With TZ unset, glibc checks
 // /etc/localtime again (a stat, and a re-read when it changed) on every
@@ -10,3 +12,5 @@
 // change of the machine is then seen at the program's next start. A TZ already
 // set is left as it is. Does nothing where the C library is not glibc.
 void readLocalZoneOnce();
+
+} // namespace velmora::common

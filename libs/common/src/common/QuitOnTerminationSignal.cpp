@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace velmora::common {
+
 namespace {
 int signalPipe[2] = {-1, -1};
 
@@ -35,3 +37,5 @@ void quitOnTerminationSignal(QCoreApplication &app)
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+} // namespace velmora::common

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+namespace velmora::common {
+
 namespace {
 std::mutex g_mutex;
 std::function<void()> g_work;
@@ -33,3 +35,5 @@ void prepareTlsFor(const QUrl &url)
         || scheme.compare(QLatin1String("wss"), Qt::CaseInsensitive) == 0)
         prepareTls();
 }
+
+} // namespace velmora::common

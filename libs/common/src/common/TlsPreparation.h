@@ -4,6 +4,8 @@
 
 class QUrl;
 
+namespace velmora::common {
+
 // What must be in place before the process's first encrypted connection (the
 // program's own trusted roots beside the system's) is prepared then, not at
 // start: reading the system's whole certificate store takes a noticeable part
@@ -19,3 +21,5 @@ void prepareTls();
 
 // prepareTls() when `url` opens an encrypted connection (https, wss).
 void prepareTlsFor(const QUrl &url);
+
+} // namespace velmora::common

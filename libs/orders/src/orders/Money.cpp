@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace velmora::orders {
+
 namespace {
 constexpr double kCentsPerUnit = 100.0;
 
@@ -48,3 +50,5 @@ bool Money::covers(double paid, double due)
 {
     return round(paid) >= round(due);
 }
+
+} // namespace velmora::orders

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::orders {
+
 // Money is a double in the currency's main unit (manat) and is never rounded
 // while it is computed. These helpers are the one place where an amount is taken
 // to the currency's two decimals: to show it, to keep a rounded share, or to
@@ -33,3 +35,5 @@ bool equal(double a, double b);
 bool covers(double paid, double due);
 
 } // namespace Money
+
+} // namespace velmora::orders

@@ -1,5 +1,7 @@
 #include "orders/OrderTypeLabel.h"
 
+namespace velmora::orders {
+
 QString labelWithChannel(const QString &label, const std::optional<QString> &channel)
 {
     if (!channel)
@@ -9,3 +11,5 @@ QString labelWithChannel(const QString &label, const std::optional<QString> &cha
         return label;
     return trimmed + QStringLiteral(" · ") + label;
 }
+
+} // namespace velmora::orders

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+
+namespace velmora::orders {
+
 QString orderTypeWord(OrderType type)
 {
     switch (type) {
@@ -169,3 +173,5 @@ QVariantList openStatusWords()
         words << orderStatusWord(status);
     return words;
 }
+
+} // namespace velmora::orders

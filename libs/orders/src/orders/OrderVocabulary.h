@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+namespace velmora::orders {
+
 // The words that describe an order in the local store, on the server and in the
 // sync entries. Code decides on the enums; the words are converted only where a
 // record is read or written (database rows, server JSON, sync payloads).
@@ -109,3 +111,5 @@ inline constexpr std::array<PaymentMethod, 10> kAllPaymentMethods = {
 // "KAPITAL_PAY", "APPLE_PAY", "GOOGLE_PAY".
 QString paymentMethodCode(PaymentMethod method);
 std::optional<PaymentMethod> paymentMethodFromCode(const QString &code);
+
+} // namespace velmora::orders

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QLocale>
 
+namespace velmora::orders {
+
 RestaurantSettings RestaurantSettings::copyWith(const RestaurantSettingsChanges &changes) const
 {
     RestaurantSettings next = *this;
@@ -129,3 +131,5 @@ RestaurantSettings RestaurantSettings::withStoredValues(const QHash<QString, QSt
 #undef VELMORA_RS_LOAD
     return copyWith(changes);
 }
+
+} // namespace velmora::orders

@@ -74,6 +74,9 @@
     X(Bool, eodCleanupEnabled, "settings_eod_enabled", false) \
     X(Whole, eodCleanupHour, "settings_eod_hour", 4) \
     X(Bool, ekassaEnabled, "settings_ekassa_enabled", false)
+
+namespace velmora::orders {
+
 // clang-format on
 
 using RsTextKeep = QString;
@@ -128,3 +131,5 @@ struct RestaurantSettings
     // number, a whole value with ".0" ("18.0", "12.5").
     static QString realToStored(double value);
 };
+
+} // namespace velmora::orders

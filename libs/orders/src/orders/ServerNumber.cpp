@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace velmora::orders {
+
 std::optional<double> serverNumber(const QJsonValue &value)
 {
     double number = 0;
@@ -19,3 +21,5 @@ std::optional<double> serverNumber(const QJsonValue &value)
         return std::nullopt;
     return number;
 }
+
+} // namespace velmora::orders

@@ -9,6 +9,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+
+namespace velmora::orders {
+
 namespace {
 
 // Reads the fields of one JSON object and names the object in its failures.
@@ -232,3 +236,5 @@ QList<QJsonValue> serverOrderList(const QJsonValue &reply)
         list = reply.toObject().value(QLatin1String("data")).toArray();
     return QList<QJsonValue>(list.begin(), list.end());
 }
+
+} // namespace velmora::orders

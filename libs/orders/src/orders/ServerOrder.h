@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::orders {
+
 // The server's form of an open order, as GET "/orders/open" lists it and the
 // open-orders pull reads it. Text fields must hold text (or be absent or
 // null), whole numbers integers; amounts follow the number rule
@@ -102,3 +104,5 @@ struct ServerOrder
 // The list of a GET "/orders/open" reply: the body itself, or its "data"
 // when that is a list; anything else is no orders.
 QList<QJsonValue> serverOrderList(const QJsonValue &reply);
+
+} // namespace velmora::orders

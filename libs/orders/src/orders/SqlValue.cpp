@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace velmora::orders {
+
 namespace SqlValue {
 
 qint64 secondsOf(const QDateTime &dateTime)
@@ -44,3 +46,5 @@ bool same(const QDateTime &a, const QDateTime &b)
 }
 
 } // namespace SqlValue
+
+} // namespace velmora::orders

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::orders {
+
 // How each kind of column value is stored, read back, shown as JSON and as
 // text. Date-times are stored as whole seconds since 1970 (the fraction
 // dropped) and read back as local date-times; truth values as 0 and 1.
@@ -144,3 +146,5 @@ size_t hashOf(const std::optional<T> &v, size_t seed)
 }
 
 } // namespace SqlValue
+
+} // namespace velmora::orders

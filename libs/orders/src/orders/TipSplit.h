@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velmora::orders {
+
 // One share of a tip: who receives it, how much, and the payment method of the
 // payment that carries it.
 struct TipSplit
@@ -30,3 +32,5 @@ inline QString tipClientId(const QString &orderId,
     return QStringLiteral("tip-") + orderId + QLatin1Char('-')
             + QString::number(at.toMSecsSinceEpoch());
 }
+
+} // namespace velmora::orders

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <optional>
 
+namespace velmora::orders {
+
 // The value of a closed vocabulary whose word is exactly `text` (case and blanks
 // count), or none. `all` lists every value once; `wordOf` gives a value's word.
 template<typename E, std::size_t N>
@@ -17,3 +19,5 @@ std::optional<E> valueOfWord(const std::array<E, N> &all, QString (*wordOf)(E), 
     }
     return std::nullopt;
 }
+
+} // namespace velmora::orders

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The text table is a resource of the static app library; nothing else in this
 // test program references it, so pull it in explicitly.
 static void initTexts()

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 // The kitchen display talks to the back end through the shared HTTP client
 // over its own secure store ("velmora_kds"), in a private keyring session (the
 // outer test starts this program again inside one; the inner cases do the work).

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+using namespace velmora::platform;
+
 // At a staff change two holders of the refresh token can meet: the realtime
 // socket's connect renews the new member's tokens at sign-in while the
 // reconnect that the sign-out's disconnect scheduled still runs, each with the

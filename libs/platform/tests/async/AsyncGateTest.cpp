@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace velmora::platform;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <functional>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 namespace {
 
 QCoro::Task<int> answerOf(std::function<int()> work)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 // Runs that never overlap, and a caller never served by a run that began
 // before it asked.
 namespace {

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+using namespace velmora::platform;
+
 TEST(HeldValueTest, NotifiesOnlyWhenTheValueReallyChanges)
 {
     HeldValue<std::optional<QString>> selected;

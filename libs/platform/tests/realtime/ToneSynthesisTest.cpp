@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace velmora::platform;
+
 namespace {
 
 QList<qint16> samplesOf(const QByteArray &pcm)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 QStringList namesOf(const QByteArray &json)

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QSettings>
 
+using namespace velmora::platform;
+
 namespace {
 class PreferenceStoreTest : public TempHomeTest
 {

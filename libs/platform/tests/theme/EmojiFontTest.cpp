@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 // Pixels clearly coloured (not grey): an emoji drawn from the colour font has
 // many, the empty box of a missing glyph or a black outline glyph has none.

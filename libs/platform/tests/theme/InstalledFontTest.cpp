@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr char kEmbeddedRegular[] = ":/fonts/Inter-Regular.otf";

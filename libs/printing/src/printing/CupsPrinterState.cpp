@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace velmora::printing {
+
 namespace {
 
 constexpr int kIppStateProcessing = 4;
@@ -67,3 +69,5 @@ bool isCupsQueueName(const QString &name)
     }
     return true;
 }
+
+} // namespace velmora::printing

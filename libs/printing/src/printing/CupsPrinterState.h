@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::printing {
+
 // The status bits of `WinPrinterStatus` for a CUPS queue, from its IPP
 // "printer-state" (3 idle, 4 processing, 5 stopped) and its
 // "printer-state-reasons" keywords. A reason counts whatever its severity
@@ -14,3 +16,5 @@ int cupsStatusBits(int printerState, const QStringList &reasons);
 // blanks, control characters, "/", "\", "#", "?", "'", '"' or "@", and at most
 // 127 bytes; any other name is never sent to the print service.
 bool isCupsQueueName(const QString &name);
+
+} // namespace velmora::printing

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::printing {
+
 // One printer of the printer lists: where it was found ("system", "usbraw",
 // "network", or the type the print bridge reports), the printer target to
 // store and print with, and what the lists show.
@@ -13,3 +15,5 @@ struct DiscoveredPrinter
 
     bool operator==(const DiscoveredPrinter &) const = default;
 };
+
+} // namespace velmora::printing

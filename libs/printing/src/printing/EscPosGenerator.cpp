@@ -7,6 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace velmora::printing {
+
 namespace {
 
 constexpr char ESC = 0x1B;
@@ -307,3 +309,5 @@ QByteArray EscPosGenerator::qrCode(const QString &data, QrErrorCorrection level)
     function(char(81), QByteArray(1, '0'));                                 // print
     return out;
 }
+
+} // namespace velmora::printing

@@ -6,6 +6,8 @@
 
 class QImage;
 
+namespace velmora::printing {
+
 // The two paper sizes of the receipt printers: 32 characters / 372 dots a line
 // on 58 mm paper, 48 characters / 558 dots on 80 mm paper (normal font).
 enum class PaperSize { Mm58, Mm80 };
@@ -120,3 +122,5 @@ public:
 protected:
     QByteArray encode(const QString &text) const override;
 };
+
+} // namespace velmora::printing

@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+namespace velmora::printing {
+
 namespace {
 
 // Every job, and its one document, carries this title.
@@ -147,3 +149,5 @@ WinPrinterStatus NativePrinter::printerStatus(const QString &printerName)
     status.jobs = activeJobCount(queue);
     return status;
 }
+
+} // namespace velmora::printing

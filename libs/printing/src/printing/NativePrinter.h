@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::printing {
+
 // The state of one queue of the system's print service, as the service-mode
 // diagnostics show it. `status` carries the bits below (0 when none; -1 when
 // the queue exists but its attributes could not be read).
@@ -47,3 +49,5 @@ public:
     static QStringList listSystemPrinters();
     static WinPrinterStatus printerStatus(const QString &printerName);
 };
+
+} // namespace velmora::printing

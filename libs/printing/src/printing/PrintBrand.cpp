@@ -1,5 +1,7 @@
 #include "PrintBrand.h"
 
+namespace velmora::printing {
+
 QString PrintBrand::makerDomain()
 {
     return QStringLiteral(VELMORA_MAKER_DOMAIN);
@@ -9,3 +11,5 @@ QString PrintBrand::fiscalCheckHost()
 {
     return QStringLiteral(VELMORA_FISCAL_CHECK_HOST);
 }
+
+} // namespace velmora::printing

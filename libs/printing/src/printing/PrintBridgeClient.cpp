@@ -18,6 +18,11 @@
 
 #include <memory>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 Q_LOGGING_CATEGORY(lcBridge, "velmora.printer.bridge")
 
 namespace {
@@ -207,3 +212,5 @@ QCoro::Task<bool> PrintBridgeClient::health()
             && answer.body.toObject().value(QStringLiteral("status"))
                     == QJsonValue(QStringLiteral("ok"));
 }
+
+} // namespace velmora::printing

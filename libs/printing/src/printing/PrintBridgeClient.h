@@ -12,6 +12,8 @@
 
 #include <chrono>
 
+namespace velmora::printing {
+
 // The terminal's client of the local print bridge, a separate service on this
 // computer (plain HTTP on 127.0.0.1:9555) that prints on the USB printers it
 // knows by its own references ("usb:" targets), opens their cash drawers and
@@ -70,3 +72,5 @@ private:
     Timeouts m_timeouts;
     QNetworkAccessManager m_network;
 };
+
+} // namespace velmora::printing

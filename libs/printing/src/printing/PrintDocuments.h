@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::printing {
+
 struct PrintLayoutSettings;
 
 // Plain inputs of the printed documents. The callers fill them from the stored
@@ -186,3 +188,5 @@ struct CancelChit
     std::optional<QString> tableLabel;
     std::optional<QString> waiterName;
 };
+
+} // namespace velmora::printing

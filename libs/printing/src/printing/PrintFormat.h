@@ -12,6 +12,8 @@
 #include <cmath>
 #include <optional>
 
+namespace velmora::printing {
+
 // Number forms of the printed documents.
 
 inline const QString kAzn = QStringLiteral(" AZN");
@@ -32,17 +34,17 @@ inline const QString kDeliveryFeeLabel = QStringLiteral("Çatdırılma");
 // (Money::round), so what prints is what was compared, never "-0.00".
 inline QString printMoney(double amount)
 {
-    return Money::format(amount);
+    return velmora::orders::Money::format(amount);
 }
 
 // A whole number when there is no fraction, else two decimals (rounded to
 // hundredths the way amounts are).
 inline QString printQuantity(double qty)
 {
-    qty = Money::round(qty);
+    qty = velmora::orders::Money::round(qty);
     if (std::isfinite(qty) && qty == std::floor(qty) && std::fabs(qty) < 1e15)
         return QString::number(qint64(qty));
-    return QString::number(qty, 'f', Money::kDecimals);
+    return QString::number(qty, 'f', velmora::orders::Money::kDecimals);
 }
 
 // A stored JSON value as text: absent or null gives none, a string itself,
@@ -65,3 +67,5 @@ inline std::optional<QString> jsonText(const QJsonValue &value)
             value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
                             : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
+
+} // namespace velmora::printing

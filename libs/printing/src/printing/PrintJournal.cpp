@@ -19,6 +19,10 @@
 #include <algorithm>
 #include <chrono>
 
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 Q_LOGGING_CATEGORY(lcJournal, "velmora.printer.journal")
 
 namespace {
@@ -320,3 +324,5 @@ QCoro::Task<> PrintJournal::flush()
         co_await qCoro(&m_writer, &QFutureWatcher<void>::finished);
     }
 }
+
+} // namespace velmora::printing

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace velmora::printing {
+
 // The order lines a kitchen ticket printed, under the duplicate-print
 // guard's scope (its station title), so that a failed ticket printed later
 // can be confirmed as the send itself would have.
@@ -116,3 +118,5 @@ private:
     QByteArray serialized() const;
     int m_writesDone = 0;
 };
+
+} // namespace velmora::printing

@@ -2,6 +2,10 @@
 
 #include "platform/i18n/LanguageCase.h"
 
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 QByteArray xprinterBeep()
 {
     return QByteArray("\x1B\x42\x03\x03", 4);
@@ -34,3 +38,5 @@ QString salesTypeLabel(const QString &orderType, const std::optional<QString> &s
     }
     return kotOrderTypeLabel(orderType);
 }
+
+} // namespace velmora::printing

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::printing {
+
 // The buzzer signal put in front of every receipt, ticket and chit: ESC B 3 3
 // (printers of the Xprinter family sound 3 times, duration value 3).
 QByteArray xprinterBeep();
@@ -27,3 +29,5 @@ QString salesTypeLabel(const QString &orderType, const std::optional<QString> &s
 // The title of the main kitchen's ticket, also the duplicate-print scope that
 // the kitchen send and waiter printing share there.
 inline const QString kMainKitchenTitle = QStringLiteral("Əsas Mətbəx");
+
+} // namespace velmora::printing

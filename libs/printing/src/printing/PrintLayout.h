@@ -2,6 +2,8 @@
 
 #include "PrintDocuments.h"
 
+namespace velmora::printing {
+
 // What the receipt and kitchen-ticket builders read of the restaurant
 // settings. The settings service makes it with SettingsService::printLayoutOf
 // (after the settings load and after every change).
@@ -50,3 +52,5 @@ public:
 private:
     PrintLayout m_current;
 };
+
+} // namespace velmora::printing

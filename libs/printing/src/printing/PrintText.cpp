@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QJsonObject>
 
+namespace velmora::printing {
+
 namespace {
 
 struct Replacement
@@ -258,3 +260,5 @@ QList<char32_t> PrintText::tableSources()
         sources.append(r.codePoint);
     return sources;
 }
+
+} // namespace velmora::printing

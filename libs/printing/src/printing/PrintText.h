@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::printing {
+
 // Thermal printers get 7-bit ASCII only: no code table is ever selected on the
 // printer. Every text on its way to paper (and every text item sent to the print
 // bridge) passes this one transliteration.
@@ -34,3 +36,5 @@ public:
     // The code points the table replaces, in table order.
     static QList<char32_t> tableSources();
 };
+
+} // namespace velmora::printing

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::printing {
+
 // The direct network printer of the older single-printer setup: a receipt
 // printer on TCP (port 9100 by default) and its paper width in millimetres.
 struct PrinterConfig
@@ -12,3 +14,5 @@ struct PrinterConfig
 
     bool operator==(const PrinterConfig &) const = default;
 };
+
+} // namespace velmora::printing

@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 Q_LOGGING_CATEGORY(lcDiscovery, "velmora.printer.discovery")
 
 using namespace std::chrono_literals;
@@ -309,3 +313,5 @@ QCoro::Task<bool> PrinterDiscovery::tcpConnects(QString host, quint16 port,
     socket.abort();
     co_return opened;
 }
+
+} // namespace velmora::printing

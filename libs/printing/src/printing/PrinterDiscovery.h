@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::printing {
+
 // Finds printers to choose from: the print service's queues and the USB
 // printer devices of this computer, and raw-printing printers (TCP port 9100)
 // on the local /24 network; installs a found network printer as a queue of the
@@ -85,3 +87,5 @@ public:
 private:
     Options m_options;
 };
+
+} // namespace velmora::printing

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::printing {
+
 // One line of a document printed as a picture: the text as it is (nothing is
 // transliterated), its font size in printer dots (the picture has one pixel
 // per dot), its weight and alignment.
@@ -29,3 +31,5 @@ struct RasterLine
     }
     static RasterLine blank() { return {QString(), 22, false, Align::Left}; }
 };
+
+} // namespace velmora::printing

@@ -8,6 +8,11 @@
 #include "ReceiptHeader.h"
 #include "TextRasterizer.h"
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 namespace {
 
 using Align = RasterLine::Align;
@@ -311,3 +316,5 @@ QCoro::Task<QByteArray> RasterReceiptBuilder::buildReceiptBytes(ReceiptInput in,
     out += g.cut();
     co_return out;
 }
+
+} // namespace velmora::printing

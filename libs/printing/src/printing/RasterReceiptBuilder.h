@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::printing {
+
 // The customer receipt, kitchen and waiter tickets and the cancellation chit
 // drawn as pictures (TextRasterizer) with their letters as they are. The
 // picture is 576 dots wide for paper wider than 58 mm, else 384; dividers are
@@ -65,3 +67,5 @@ private:
     bool m_emphasis = true;
     std::function<QDateTime()> m_clock;
 };
+
+} // namespace velmora::printing

@@ -17,6 +17,8 @@
 #include <linux/sockios.h>
 #endif
 
+namespace velmora::printing {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -262,3 +264,5 @@ RawTcpSender::Result RawTcpSender::sendBlocking(const QString &host, quint16 por
     result.ok = true;
     return result;
 }
+
+} // namespace velmora::printing

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+namespace velmora::printing {
+
 // Sends one document to a raw TCP printer (port 9100): connects with a time-out,
 // writes every byte, waits until the printer's side has acknowledged all of
 // them (nothing left in our buffer nor in the socket's unacknowledged send
@@ -53,3 +55,5 @@ public:
 private:
     Timeouts m_timeouts;
 };
+
+} // namespace velmora::printing

@@ -15,6 +15,11 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 namespace {
 
 PrintStyle plain(PrintAlign align = PrintAlign::Left)
@@ -508,3 +513,5 @@ QByteArray ReceiptBuilder::buildCancelChitRaw(const CancelChit &c)
     out += g.cut();
     return out;
 }
+
+} // namespace velmora::printing

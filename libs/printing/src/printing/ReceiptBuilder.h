@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::printing {
+
 // Lays out the text documents (customer receipt, kitchen and waiter tickets,
 // cancellation chit) line by line through an AsciiGenerator. One builder per
 // document: the generator remembers the style it last sent.
@@ -76,3 +78,5 @@ private:
     bool m_emphasis;
     std::function<QDateTime()> m_clock;
 };
+
+} // namespace velmora::printing

@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QPainter>
 
+namespace velmora::printing {
+
 namespace {
 
 bool hasText(const std::optional<QString> &text)
@@ -53,3 +55,5 @@ QImage receiptLogoPicture(const ReceiptLayout &layout)
     painter.end();
     return picture;
 }
+
+} // namespace velmora::printing

@@ -9,6 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 namespace {
 
 enum Flag { none = 0, center = 1, bold = 2, large = 4, small = 8 };
@@ -288,3 +293,5 @@ QJsonArray ReceiptTemplate::buildTestPrint(const QDateTime &now)
             feed(2),
     };
 }
+
+} // namespace velmora::printing

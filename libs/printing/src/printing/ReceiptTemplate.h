@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace velmora::printing {
+
 // What the print-bridge receipt is made of: the order with its lines,
 // payments and charges, the tip, the fiscal record, and the
 // restaurant settings (name, address, phone, VAT number, footer, currency
@@ -23,7 +25,7 @@ struct BridgeReceiptInput
     double tip = 0;
     std::optional<QString> tableLabel;
     ReceiptFiscalData fiscal; // fiscal id, check link, taxpayer's VAT number
-    RestaurantSettings settings;
+    velmora::orders::RestaurantSettings settings;
 };
 
 // Documents as print-bridge content: an ordered list of items, each a JSON
@@ -53,3 +55,5 @@ private:
     // when that does not fit, the two texts with two blanks between, uncut.
     static QString pad(const QString &left, const QString &right);
 };
+
+} // namespace velmora::printing

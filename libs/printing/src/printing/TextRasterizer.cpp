@@ -13,6 +13,10 @@
 #include <limits>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 namespace {
 
 Qt::Alignment alignmentOf(RasterLine::Align align)
@@ -164,3 +168,5 @@ QCoro::Task<QImage> TextRasterizer::rasterizeLines(QList<RasterLine> lines, int 
 {
     co_return rasterize(lines, widthDots);
 }
+
+} // namespace velmora::printing

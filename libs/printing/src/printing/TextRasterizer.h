@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::printing {
+
 // Draws text lines one under the other into a grayscale picture as wide as the
 // paper's printable width, with the embedded Inter font (never a font of the
 // machine, so every terminal prints the same letters). Each line is a
@@ -37,3 +39,5 @@ public:
     // never stand in for a missing letter.
     static QFont fontFor(double size, bool bold);
 };
+
+} // namespace velmora::printing

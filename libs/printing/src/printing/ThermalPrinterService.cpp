@@ -9,6 +9,8 @@
 #include <exception>
 #include <functional>
 
+namespace velmora::printing {
+
 Q_LOGGING_CATEGORY(lcThermal, "velmora.printer.thermal")
 
 namespace {
@@ -291,3 +293,5 @@ QCoro::Task<bool> ThermalPrinterService::printDirect(QByteArray document, QStrin
                              << result.error;
     co_return result.ok;
 }
+
+} // namespace velmora::printing

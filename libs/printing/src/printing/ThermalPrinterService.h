@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::printing {
+
 // One row of the day report: label and value; two empty texts are a spacer.
 using DayReportRow = QPair<QString, QString>;
 
@@ -84,3 +86,5 @@ private:
     RawTcpSender m_sender;
     std::optional<PrinterConfig> m_config;
 };
+
+} // namespace velmora::printing

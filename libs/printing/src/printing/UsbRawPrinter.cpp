@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velmora::platform;
+
+namespace velmora::printing {
+
 namespace {
 
 std::mutex g_rootsMutex;
@@ -119,3 +123,5 @@ bool UsbRawPrinter::rawPrint(const QString &devicePath, const QByteArray &bytes)
     ::close(fd);
     return left == 0;
 }
+
+} // namespace velmora::printing

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::printing {
+
 // A USB receipt printer reached through its printer character device, with
 // no driver of the print service in between.
 struct DriverlessUsbPrinter
@@ -35,3 +37,5 @@ public:
     // print instead of leaving a regular file in its place.
     static bool rawPrint(const QString &devicePath, const QByteArray &bytes);
 };
+
+} // namespace velmora::printing

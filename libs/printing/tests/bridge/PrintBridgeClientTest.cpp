@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::printing;
+
 namespace {
 
 // A client of its own for each test, pointed at the fake bridge.

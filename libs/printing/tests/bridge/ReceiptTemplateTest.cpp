@@ -14,6 +14,9 @@
 #include <functional>
 #include "TestPaths.h"
 
+using namespace velmora::orders;
+using namespace velmora::printing;
+
 namespace {
 
 const QDateTime kNow(QDate(2024, 6, 1), QTime(14, 3, 7));

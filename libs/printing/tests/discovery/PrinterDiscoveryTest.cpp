@@ -26,6 +26,8 @@
 #include <sys/stat.h>
 #include "TestPaths.h"
 
+using namespace velmora::printing;
+
 using namespace std::chrono_literals;
 
 void PrintTo(const DiscoveredPrinter &p, std::ostream *os)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::printing;
+
 // A combo line's components on the raster kitchen ticket and the print
 // bridge's, under the line and before its modifiers (the text ticket is a
 // golden file: kot_combo_parts).

@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
+using namespace velmora::printing;
+
 namespace {
 
 QByteArray bytes(std::initializer_list<int> values)

@@ -15,9 +15,9 @@ inline QDateTime printTime()
     return QDateTime(QDate(2024, 6, 1), QTime(14, 3, 7));
 }
 
-inline ReceiptRestaurant restaurant()
+inline velmora::printing::ReceiptRestaurant restaurant()
 {
-    ReceiptRestaurant r;
+    velmora::printing::ReceiptRestaurant r;
     r.name = QStringLiteral("Dadlı Ev");
     r.address = QStringLiteral("Nizami küç. 12, Bakı");
     r.phone = QStringLiteral("+994 12 555 44 33");
@@ -25,10 +25,11 @@ inline ReceiptRestaurant restaurant()
     return r;
 }
 
-inline PrintOrderLine line(const QString &name, double qty, double total,
-                           std::optional<QString> modifiers = {}, std::optional<QString> notes = {})
+inline velmora::printing::PrintOrderLine line(const QString &name, double qty, double total,
+                                              std::optional<QString> modifiers = {},
+                                              std::optional<QString> notes = {})
 {
-    PrintOrderLine l;
+    velmora::printing::PrintOrderLine l;
     l.productName = name;
     l.quantity = qty;
     l.totalAmount = total;
@@ -37,9 +38,10 @@ inline PrintOrderLine line(const QString &name, double qty, double total,
     return l;
 }
 
-inline PrintOrder order(const QString &id, std::optional<QString> number, const QString &type)
+inline velmora::printing::PrintOrder order(const QString &id, std::optional<QString> number,
+                                           const QString &type)
 {
-    PrintOrder o;
+    velmora::printing::PrintOrder o;
     o.id = id;
     o.orderNumber = std::move(number);
     o.orderType = type;
@@ -49,9 +51,9 @@ inline PrintOrder order(const QString &id, std::optional<QString> number, const 
 
 // Dine-in with modifiers, a note, a fractional quantity, a discount, VAT, a
 // split payment and a tip.
-inline ReceiptInput dineIn()
+inline velmora::printing::ReceiptInput dineIn()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("0b7d5e2a-1c44-4f0e-9d0b-3a1f2e4c5d6e"), QStringLiteral("1042"),
                      QStringLiteral("DINE_IN"));
     in.order.notes = QStringLiteral("Ad günü masası");
@@ -75,9 +77,9 @@ inline ReceiptInput dineIn()
     return in;
 }
 
-inline ReceiptInput takeaway()
+inline velmora::printing::ReceiptInput takeaway()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("c1a2b3c4-0000-4000-8000-000000000001"), QStringLiteral("1043"),
                      QStringLiteral("TAKEAWAY"));
     in.lines = {line(QStringLiteral("Dönər"), 1, 8.5), line(QStringLiteral("Ayran"), 2, 4.0)};
@@ -89,9 +91,9 @@ inline ReceiptInput takeaway()
 }
 
 // A delivery platform's order, recognised from its note, paid by a custom method.
-inline ReceiptInput delivery()
+inline velmora::printing::ReceiptInput delivery()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("d0d0d0d0-1111-4222-8333-444455556666"), QStringLiteral("1044"),
                      QStringLiteral("DELIVERY"));
     in.order.salesChannelName = QStringLiteral(" wolt ");
@@ -107,14 +109,14 @@ inline ReceiptInput delivery()
 
 // A combo line of two with its components as laid out from the combo (one
 // kebab and three teas each), a modifier and a note, beside a plain line.
-inline ReceiptInput comboParts()
+inline velmora::printing::ReceiptInput comboParts()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("c0c0c0c0-3333-4444-8555-666677778888"), QStringLiteral("1046"),
                      QStringLiteral("DINE_IN"));
-    PrintOrderLine set = line(QStringLiteral("Gündüz seti"), 2, 20.0,
-                              QStringLiteral(R"([{"name":"Sarımsaq sousu","price":"1.00"}])"),
-                              QStringLiteral("Tez"));
+    velmora::printing::PrintOrderLine set = line(
+            QStringLiteral("Gündüz seti"), 2, 20.0,
+            QStringLiteral(R"([{"name":"Sarımsaq sousu","price":"1.00"}])"), QStringLiteral("Tez"));
     set.comboParts = {{QStringLiteral("Toyuq kababı"), 2}, {QStringLiteral("Çay"), 6}};
     in.lines = {set, line(QStringLiteral("Çay"), 1, 1.0)};
     in.order.subtotal = 21.0;
@@ -125,9 +127,9 @@ inline ReceiptInput comboParts()
 }
 
 // A combo: its components are the line's stored modifiers, at no extra price.
-inline ReceiptInput combo()
+inline velmora::printing::ReceiptInput combo()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("e5e5e5e5-2222-4333-8444-555566667777"), QStringLiteral("1045"),
                      QStringLiteral("DINE_IN"));
     in.lines = {line(
@@ -144,9 +146,9 @@ inline ReceiptInput combo()
 }
 
 // Not paid yet, no order number, with the fiscal block and the feedback QR.
-inline ReceiptInput unpaidFiscal()
+inline velmora::printing::ReceiptInput unpaidFiscal()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("3f9c2a7e-5b1d-4c8e-9a60-1d2e3f4a5b6c"), std::nullopt,
                      QStringLiteral("EXPRESS"));
     in.lines = {line(QStringLiteral("Kruassan"), 2, 7.0), line(QStringLiteral("Kapuçino"), 1, 5.5)};
@@ -160,9 +162,9 @@ inline ReceiptInput unpaidFiscal()
     return in;
 }
 
-inline ReceiptInput longName()
+inline velmora::printing::ReceiptInput longName()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("f1f1f1f1-3333-4444-8555-666677778888"), QStringLiteral("1046"),
                      QStringLiteral("DINE_IN"));
     in.lines = {line(QStringLiteral("Ev sayağı qoyun əti ilə badımcan dolması və qatıq"), 3, 167.5,
@@ -177,9 +179,9 @@ inline ReceiptInput longName()
 }
 
 // Five-digit amounts everywhere: lines, discount, VAT, totals, tip and payment.
-inline ReceiptInput largeTotal()
+inline velmora::printing::ReceiptInput largeTotal()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("b2b2b2b2-5555-4666-8777-88889999aaaa"), QStringLiteral("1048"),
                      QStringLiteral("DINE_IN"));
     in.lines = {line(QStringLiteral("Banket menyusu"), 40, 10000.0),
@@ -196,9 +198,9 @@ inline ReceiptInput largeTotal()
 }
 
 // Azerbaijani and Russian letters in names, note, modifiers and waiter.
-inline ReceiptInput letters()
+inline velmora::printing::ReceiptInput letters()
 {
-    ReceiptInput in;
+    velmora::printing::ReceiptInput in;
     in.order = order(QStringLiteral("a9a9a9a9-4444-4555-8666-777788889999"), QStringLiteral("1047"),
                      QStringLiteral("DINE_IN"));
     in.order.salesChannelName = QStringLiteral("şirvan zalı");
@@ -238,9 +240,9 @@ inline QString logoBase64()
 }
 
 // Every receipt switch on, with a logo, the four social links and a menu link.
-inline ReceiptLayout everythingShown()
+inline velmora::printing::ReceiptLayout everythingShown()
 {
-    ReceiptLayout layout;
+    velmora::printing::ReceiptLayout layout;
     layout.logoBase64 = logoBase64();
     layout.showSocials = true;
     layout.instagram = QStringLiteral("@dadli.ev");

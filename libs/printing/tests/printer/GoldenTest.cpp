@@ -14,6 +14,8 @@
 #include <functional>
 #include "TestPaths.h"
 
+using namespace velmora::printing;
+
 namespace {
 
 struct Switches

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <functional>
 
+using namespace velmora::printing;
+
 namespace {
 
 struct Hostile

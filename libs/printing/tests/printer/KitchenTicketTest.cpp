@@ -9,6 +9,8 @@
 
 #include <climits>
 
+using namespace velmora::printing;
+
 namespace {
 
 ReceiptBuilder builder(bool unified = false, bool emphasis = true)

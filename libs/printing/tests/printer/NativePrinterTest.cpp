@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace velmora::printing;
+
 namespace {
 
 using S = WinPrinterStatus;

@@ -23,6 +23,8 @@
 
 #include <csignal>
 
+using namespace velmora::printing;
+
 namespace {
 
 class PrintJournalTest : public TempHomeTest

@@ -23,6 +23,8 @@
 #include <cstring>
 #include "TestPaths.h"
 
+using namespace velmora::printing;
+
 namespace {
 
 void savePicture(const QImage &picture, const QString &name)

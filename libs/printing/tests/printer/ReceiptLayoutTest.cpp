@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::printing;
+
 namespace {
 
 QStringList printReceipt(const ReceiptInput &in, const ReceiptLayout &layout = {},

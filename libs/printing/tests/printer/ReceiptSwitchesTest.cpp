@@ -19,6 +19,8 @@
 
 #include "TestPaths.h"
 
+using namespace velmora::printing;
+
 namespace {
 
 // One part of the receipt a switch governs, as the text form and the raster

@@ -22,6 +22,8 @@
 #include <functional>
 #include "TestPaths.h"
 
+using namespace velmora::printing;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velmora::printing;
+
 namespace {
 
 class UsbRawPrinterTest : public ::testing::Test

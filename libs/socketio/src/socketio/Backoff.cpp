@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace socketio {
+namespace velmora::socketio {
 
 Backoff::Backoff(int minMs, int maxMs, double randomization, std::function<double()> random)
     : m_minMs(std::max(0, minMs))
@@ -29,4 +29,4 @@ int Backoff::next()
     return int(std::lround(std::clamp(delay, 0.0, double(m_maxMs))));
 }
 
-} // namespace socketio
+} // namespace velmora::socketio

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace socketio {
+namespace velmora::socketio {
 
 // Delays between reconnection attempts: the base delay doubled per attempt up
 // to the maximum, then moved by up to ±randomization of itself so that many
@@ -26,4 +26,4 @@ private:
     int m_attempts = 0;
 };
 
-} // namespace socketio
+} // namespace velmora::socketio

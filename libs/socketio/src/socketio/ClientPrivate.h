@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace socketio {
+namespace velmora::socketio {
 
 struct Client::Private
 {
@@ -90,4 +90,4 @@ struct Socket::Private
     void sendAck(qint64 id, const QJsonArray &args);
 };
 
-} // namespace socketio
+} // namespace velmora::socketio

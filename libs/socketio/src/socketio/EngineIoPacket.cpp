@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace socketio::engine {
+namespace velmora::socketio::engine {
 
 QString encode(PacketType type, const QString &data)
 {
@@ -65,4 +65,4 @@ Parsed<OpenInfo> parseOpen(const QString &data)
     return Parsed<OpenInfo>::ok(info);
 }
 
-} // namespace socketio::engine
+} // namespace velmora::socketio::engine

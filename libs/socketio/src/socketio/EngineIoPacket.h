@@ -6,7 +6,7 @@
 
 // Engine.IO v4 packets over WebSocket: one text frame is one packet, its
 // first character the packet type.
-namespace socketio::engine {
+namespace velmora::socketio::engine {
 
 enum class PacketType {
     Open = 0,
@@ -38,4 +38,4 @@ QString encode(PacketType type, const QString &data = {});
 Parsed<Packet> decode(const QString &frame);
 Parsed<OpenInfo> parseOpen(const QString &data);
 
-} // namespace socketio::engine
+} // namespace velmora::socketio::engine

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-namespace socketio {
+namespace velmora::socketio {
 
 // What a decoder read from a frame: the value, or why the frame is not one.
 template<typename T>
@@ -19,4 +19,4 @@ struct Parsed
     explicit operator bool() const { return value.has_value(); }
 };
 
-} // namespace socketio
+} // namespace velmora::socketio

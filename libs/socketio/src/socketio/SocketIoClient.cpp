@@ -6,7 +6,9 @@
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
-namespace socketio {
+using namespace velmora::common;
+
+namespace velmora::socketio {
 
 namespace {
 
@@ -347,4 +349,4 @@ const ClientOptions &Client::options() const
     return d->options;
 }
 
-} // namespace socketio
+} // namespace velmora::socketio

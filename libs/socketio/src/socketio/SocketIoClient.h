@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-namespace socketio {
+namespace velmora::socketio {
 
 // How a client reaches its server. Only the WebSocket transport exists.
 struct ClientOptions
@@ -100,4 +100,4 @@ private:
     Private *d;
 };
 
-} // namespace socketio
+} // namespace velmora::socketio

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-namespace socketio::packet {
+namespace velmora::socketio::packet {
 
 namespace {
 
@@ -95,4 +95,4 @@ Parsed<Packet> decode(const QString &text)
     return Parsed<Packet>::ok(packet);
 }
 
-} // namespace socketio::packet
+} // namespace velmora::socketio::packet

@@ -10,7 +10,7 @@
 // Socket.IO v5 packets, carried in Engine.IO message packets:
 //   <type>[<namespace>,][<ack id>][<JSON payload>]
 // The binary kinds (attachments) are not supported.
-namespace socketio::packet {
+namespace velmora::socketio::packet {
 
 enum class PacketType {
     Connect = 0,
@@ -37,4 +37,4 @@ QString encode(const Packet &packet);
 // an ack an id and a list.
 Parsed<Packet> decode(const QString &text);
 
-} // namespace socketio::packet
+} // namespace velmora::socketio::packet

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace socketio {
+namespace velmora::socketio {
 
 namespace {
 
@@ -279,4 +279,4 @@ void Socket::send(const QString &event, const QJsonArray &args, AckCallback ack)
                        [this, id = *ackId] { d->failAck(id, QStringLiteral("ack timeout")); });
 }
 
-} // namespace socketio
+} // namespace velmora::socketio

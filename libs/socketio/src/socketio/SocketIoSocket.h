@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-namespace socketio {
+namespace velmora::socketio {
 
 class Client;
 
@@ -63,4 +63,4 @@ private:
     Private *d;
 };
 
-} // namespace socketio
+} // namespace velmora::socketio

@@ -25,6 +25,10 @@ static void ensureIconResources()
     (void)loaded;
 }
 
+using namespace velmora::platform;
+
+namespace velmora::theme {
+
 namespace {
 // Code points of the standard icon font (Material Icons).
 constexpr char32_t kDashboard = 0xe871;
@@ -270,3 +274,5 @@ AppIcon AppIcons::favoriteOff()
     return pick(cupertino("star"), glyph(kStarBorder, Form::filled),
                 glyph(kStarBorder, Form::filled), glyph(kStarBorder, Form::rounded));
 }
+
+} // namespace velmora::theme

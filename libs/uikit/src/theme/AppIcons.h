@@ -10,6 +10,8 @@
 class QPainter;
 class QRectF;
 
+namespace velmora::theme {
+
 // One icon of the terminal's small icon set, in the family the palette chose:
 // either a line drawing of the iOS-style set (resources/icons/cupertino) or a
 // glyph of the standard icon font (Material Icons) in one of its three forms.
@@ -60,3 +62,5 @@ private:
     static AppIcon pick(const AppIcon &cupertino, const AppIcon &filled, const AppIcon &outlined,
                         const AppIcon &rounded);
 };
+
+} // namespace velmora::theme

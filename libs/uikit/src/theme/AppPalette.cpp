@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+namespace velmora::theme {
+
 namespace {
 
 // One column per variant, in the order of ThemeVariant; one row per role, so a
@@ -97,3 +99,5 @@ const AppPalette &AppPalette::of(ThemeVariant variant)
     }
     return orvanta;
 }
+
+} // namespace velmora::theme

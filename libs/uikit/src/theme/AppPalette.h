@@ -4,6 +4,8 @@
 
 #include <QRgb>
 
+namespace velmora::theme {
+
 // The fixed palette of one theme variant: twenty ARGB colours, four corner
 // radii in logical pixels (999 means a pill), the icon family and the dark flag.
 // One constant per variant; never changed at run time.
@@ -50,3 +52,5 @@ struct AppPalette
 // Fixed colours with a meaning, used beside the palette in every variant.
 inline constexpr QRgb kDangerRed = 0xFFE94D6A;    // errors, server or network lost
 inline constexpr QRgb kPendingAmber = 0xFFE89500; // operations still waiting to be sent
+
+} // namespace velmora::theme

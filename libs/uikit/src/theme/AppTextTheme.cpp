@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+
+namespace velmora::theme {
+
 namespace {
 QFont::Weight qtWeight(int weight)
 {
@@ -136,3 +140,5 @@ void TabularFigures::draw(QPainter &painter, const QRectF &rect, Qt::Alignment a
     }
     painter.restore();
 }
+
+} // namespace velmora::theme

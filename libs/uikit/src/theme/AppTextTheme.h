@@ -7,6 +7,8 @@
 class QPainter;
 class QRectF;
 
+namespace velmora::theme {
+
 // One text style of the type scale: Inter at a pixel size and weight, a colour
 // and whether figures are tabular (every digit the same width, so amounts that
 // change do not make the text around them jump).
@@ -53,3 +55,5 @@ qreal width(const QFont &font, const QString &text);
 void draw(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QFont &font,
           const QString &text);
 } // namespace TabularFigures
+
+} // namespace velmora::theme

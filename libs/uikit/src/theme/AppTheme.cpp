@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace velmora::theme {
+
 std::function<void()> appRestartHook;
 
 namespace {
@@ -592,3 +594,5 @@ QColor AppTheme::mix(const QColor &a, const QColor &b, qreal t)
             a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
             a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
+
+} // namespace velmora::theme

@@ -13,6 +13,8 @@
 #include <functional>
 #include <initializer_list>
 
+namespace velmora::theme {
+
 // The restart operation of the root application's restart scope: rebuilds every
 // screen below that scope while the state holders above it keep their state.
 // Empty until the root application registers it.
@@ -180,3 +182,5 @@ private:
     static QColor appBarRaised(const QColor &bar);
     static AppTextTheme scaled(const AppTextTheme &base, const QColor &body, const QColor &display);
 };
+
+} // namespace velmora::theme

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <iterator>
 
+namespace velmora::theme {
+
 namespace {
 
 struct SemanticEntry
@@ -155,3 +157,5 @@ QColor AppTheme::veil(int alpha)
 {
     return QColor(255, 255, 255, alpha);
 }
+
+} // namespace velmora::theme

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::theme {
+
 // Colours named for what they mean, beside the palette's: signals, states and the
 // fixed looks of a few screens (the launcher, the splash, the start-up failure
 // page). They are the same in every theme variant; screens read them through
@@ -124,3 +126,5 @@ enum class Semantic {
     splashMuted,
     splashTrack,
 };
+
+} // namespace velmora::theme

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmora::theme {
+
 namespace {
 double g_factor = 1.0;
 }
@@ -25,3 +27,5 @@ int TextScale::pixels(qreal designPixels)
 {
     return std::max(1, qRound(size(designPixels)));
 }
+
+} // namespace velmora::theme

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace velmora::theme {
+
 // The interface text scale. Every text size in the kit and on the screens is
 // a design size: its pixels at 100 %. The one conversion below turns it into
 // the size shown, so the factor the program's root sets reaches every text
@@ -18,3 +20,5 @@ qreal size(qreal designPixels);
 int pixels(qreal designPixels);
 
 } // namespace TextScale
+
+} // namespace velmora::theme

@@ -1,5 +1,7 @@
 #include "ThemeVariant.h"
 
+namespace velmora::theme {
+
 QString themeVariantId(ThemeVariant variant)
 {
     switch (variant) {
@@ -53,3 +55,5 @@ QString toString(AppIconStyle style)
     }
     return {};
 }
+
+} // namespace velmora::theme

@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+namespace velmora::theme {
+
 // The six theme variants, in the order their palettes are listed. The stored id
 // of a variant is its name. `darkMode` is retired: it still applies when set,
 // but the picker no longer offers it and a stored "darkMode" is migrated away
@@ -37,4 +39,6 @@ enum class AppIconStyle { cupertino, filled, standard, boldOutlined, rounded };
 // "AppIconStyle.<name>".
 QString toString(AppIconStyle style);
 
-Q_DECLARE_METATYPE(ThemeVariant)
+} // namespace velmora::theme
+
+Q_DECLARE_METATYPE(velmora::theme::ThemeVariant)

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 namespace {
 constexpr int kRunMs = 300;
 }
@@ -150,3 +155,5 @@ void AnimatedAmount::paintEvent(QPaintEvent *)
         painter.drawText(rect(), alignment, text());
     }
 }
+
+} // namespace velmora::uikit

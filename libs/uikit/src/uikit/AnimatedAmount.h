@@ -6,6 +6,8 @@
 
 class QVariantAnimation;
 
+namespace velmora::uikit {
+
 // An amount that runs to its new value instead of jumping (cart totals):
 // the number with `decimals` decimals and the suffix directly after it.
 class AnimatedAmount : public QWidget
@@ -13,8 +15,8 @@ class AnimatedAmount : public QWidget
     Q_OBJECT
 public:
     explicit AnimatedAmount(QWidget *parent = nullptr);
-    AnimatedAmount(double value, QString suffix, AppTextStyle style, int decimals = 2,
-                   QWidget *parent = nullptr);
+    AnimatedAmount(double value, QString suffix, velmora::theme::AppTextStyle style,
+                   int decimals = 2, QWidget *parent = nullptr);
 
     double value() const { return m_value; }
     // Sets the amount: at once before the first display, afterwards by running
@@ -22,7 +24,7 @@ public:
     void setValue(double value);
 
     void setSuffix(const QString &suffix);
-    void setStyle(const AppTextStyle &style);
+    void setStyle(const velmora::theme::AppTextStyle &style);
     void setDecimals(int decimals);
 
     // The number shown right now, and its text.
@@ -45,8 +47,10 @@ private:
     double m_value = 0;
     double m_shown = 0;
     QString m_suffix;
-    AppTextStyle m_style;
+    velmora::theme::AppTextStyle m_style;
     int m_decimals = 2;
     bool m_displayed = false;
     QVariantAnimation *m_animation = nullptr;
 };
+
+} // namespace velmora::uikit

@@ -15,6 +15,10 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 namespace {
 constexpr int kOpenMs = 150;
 constexpr int kCloseMs = 150;
@@ -349,3 +353,5 @@ AppDialog *openAppDialog(std::function<QWidget *(AppDialog &)> builder, QWidget 
     dialog->open();
     return dialog;
 }
+
+} // namespace velmora::uikit

@@ -9,6 +9,9 @@
 #include <optional>
 
 class QVariantAnimation;
+
+namespace velmora::uikit {
+
 class TransformEffect;
 
 // The modal dialog frame of the terminal: a barrier over the whole window that
@@ -118,3 +121,5 @@ AppDialog *openAppDialogOf(std::function<QWidget *(AppDialog &)> builder, QWidge
     return openAppDialog(std::move(builder), context, std::move(typed), barrierDismissible,
                          placement);
 }
+
+} // namespace velmora::uikit

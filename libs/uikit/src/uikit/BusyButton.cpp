@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace velmora::uikit {
+
 namespace {
 
 const char *const kRingName = "busyButtonRing";
@@ -94,3 +96,5 @@ bool buttonBusy(const QPushButton *button)
 {
     return ringOf(button) != nullptr;
 }
+
+} // namespace velmora::uikit

@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 namespace {
 
 // The dynamic properties the theme's style sheet draws push buttons by.
@@ -200,3 +204,5 @@ void LinkButton::paintEvent(QPaintEvent *)
     painter.setPen(m_colour);
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
+
+} // namespace velmora::uikit

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QToolButton>
 
+namespace velmora::uikit {
+
 // The terminal's buttons. Push buttons take their look from the theme's style
 // sheet through the role given here (no screen sets a button's look by hand);
 // the painted ones draw in the colours they are given, which come from the theme.
@@ -37,7 +39,7 @@ bool chipChosen(const QPushButton *chip);
 
 // An icon without a panel (closing a dialog, going back, clearing a field), a
 // finger's size square; `iconSize` is the glyph's side.
-QToolButton *makeBareIconButton(const QString &objectName, const AppIcon &icon,
+QToolButton *makeBareIconButton(const QString &objectName, const velmora::theme::AppIcon &icon,
                                 const QColor &colour, int iconSize = 0, QWidget *parent = nullptr);
 
 // An icon button painted in one colour, with a tint of that colour while it is
@@ -50,10 +52,10 @@ class IconButton : public QToolButton
 public:
     enum class Press { rounded, round };
 
-    IconButton(const QString &objectName, const AppIcon &icon, const QColor &colour,
+    IconButton(const QString &objectName, const velmora::theme::AppIcon &icon, const QColor &colour,
                QWidget *parent = nullptr);
 
-    void setGlyph(const AppIcon &icon);
+    void setGlyph(const velmora::theme::AppIcon &icon);
     void setColour(const QColor &colour);
     QColor colour() const { return m_colour; }
     // The glyph's side in pixels (20 unless set).
@@ -72,7 +74,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AppIcon m_glyph;
+    velmora::theme::AppIcon m_glyph;
     QColor m_colour;
     qreal m_glyphSize = 20;
     Press m_press = Press::rounded;
@@ -99,3 +101,5 @@ protected:
 private:
     QColor m_colour;
 };
+
+} // namespace velmora::uikit

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace velmora::uikit {
+
 ClampedText::ClampedText(const QString &text, int maxLines, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
@@ -83,3 +85,5 @@ void ClampedText::paintEvent(QPaintEvent *)
         painter.drawText(QRect(0, int(i) * lineHeight, width(), lineHeight),
                          Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
 }
+
+} // namespace velmora::uikit

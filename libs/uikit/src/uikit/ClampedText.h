@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace velmora::uikit {
+
 // A text wrapped over at most `maxLines` lines, the last one cut with an
 // ellipsis when the rest does not fit (QLabel can only wrap, or elide one
 // line).
@@ -31,3 +33,5 @@ private:
     QString m_text;
     int m_maxLines;
 };
+
+} // namespace velmora::uikit

@@ -1,5 +1,7 @@
 #include "DataLabel.h"
 
+namespace velmora::uikit {
+
 DataLabel::DataLabel(QWidget *parent)
     : QLabel(parent)
 {
@@ -12,3 +14,5 @@ DataLabel::DataLabel(const QString &text, QWidget *parent)
     setTextFormat(Qt::PlainText);
     setText(text);
 }
+
+} // namespace velmora::uikit

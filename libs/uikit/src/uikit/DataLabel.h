@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace velmora::uikit {
+
 // A label for data: names, notes, amounts and anything that comes from the
 // server, the local store, a card or a person's typing. Its text is always
 // shown as it is: a QLabel left to decide would read a text that looks like
@@ -14,3 +16,5 @@ public:
     explicit DataLabel(QWidget *parent = nullptr);
     explicit DataLabel(const QString &text, QWidget *parent = nullptr);
 };
+
+} // namespace velmora::uikit

@@ -8,6 +8,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 DialogScaffold::DialogScaffold(QWidget &content, AppDialog &dialog, const DialogLook &look)
     : m_content(content)
     , m_dialog(dialog)
@@ -100,3 +104,5 @@ QPushButton *DialogScaffold::addClosingAction(ButtonRole role, const QString &ob
                      [dialog, value] { dialog->closeWith(value); });
     return button;
 }
+
+} // namespace velmora::uikit

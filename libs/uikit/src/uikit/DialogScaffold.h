@@ -13,12 +13,15 @@
 
 #include <optional>
 
-class AppDialog;
-class DataLabel;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class QWidget;
+
+namespace velmora::uikit {
+
+class AppDialog;
+class DataLabel;
 
 // How a dialog's content is spaced and its title set. The defaults are the
 // confirmations' (a title of 20 px over a short body and a row of actions).
@@ -59,10 +62,10 @@ public:
     DataLabel *setTitle(const QString &text,
                         const QString &objectName = QStringLiteral("dialogTitle"));
     // An icon before the title, `size` pixels in `colour`.
-    QLabel *setIcon(const AppIcon &icon, const QColor &colour, int size = 24);
+    QLabel *setIcon(const velmora::theme::AppIcon &icon, const QColor &colour, int size = 24);
     // A bare close button at the end of the header; it closes the dialog with
     // `value` (none: as dismissed).
-    QToolButton *addCloseButton(const QString &objectName, const AppIcon &icon,
+    QToolButton *addCloseButton(const QString &objectName, const velmora::theme::AppIcon &icon,
                                 const QColor &colour, std::optional<QVariant> value = std::nullopt);
     QHBoxLayout *header() const { return m_header; }
     QWidget *headerBand() const { return m_band; }
@@ -90,3 +93,5 @@ private:
     QVBoxLayout *m_body = nullptr;
     QHBoxLayout *m_actions = nullptr;
 };
+
+} // namespace velmora::uikit

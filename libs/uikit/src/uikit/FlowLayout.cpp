@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora::uikit {
+
 FlowLayout::FlowLayout(QWidget *parent, int spacing)
     : QLayout(parent)
     , m_gap(spacing)
@@ -96,3 +98,5 @@ int FlowLayout::arrange(const QRect &rect, bool place) const
     const QMargins margins = contentsMargins();
     return y + rowHeight - rect.y() + margins.bottom();
 }
+
+} // namespace velmora::uikit

@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QList>
 
+namespace velmora::uikit {
+
 // Lays its items out left to right at their size hints and wraps them into
 // new rows where the width ends (tiles, chips).
 class FlowLayout : public QLayout
@@ -30,3 +32,5 @@ private:
     QList<QLayoutItem *> m_items;
     int m_gap;
 };
+
+} // namespace velmora::uikit

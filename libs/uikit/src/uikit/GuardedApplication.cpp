@@ -6,6 +6,10 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+
+namespace velmora::uikit {
+
 GuardedApplication::GuardedApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
@@ -28,3 +32,5 @@ bool GuardedApplication::notify(QObject *receiver, QEvent *event)
     }
     return false;
 }
+
+} // namespace velmora::uikit

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+namespace velmora::uikit {
+
 // The application object with the interface error hook: an exception that
 // escapes an event handler (building, laying out or painting a screen, an
 // input handler) is printed to the console, written to a crash log, and the
@@ -17,3 +19,5 @@ public:
     // The hook itself, for errors caught elsewhere in the interface.
     static void reportInterfaceError(const QString &message, const QString &stack);
 };
+
+} // namespace velmora::uikit

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace velmora::uikit {
+
 QProgressBar *makeBusyBar(QSize size, QWidget *parent)
 {
     auto *bar = new QProgressBar(parent);
@@ -57,3 +59,5 @@ void LoadStates::show(State state)
     if (page)
         m_stack->setCurrentWidget(page);
 }
+
+} // namespace velmora::uikit

@@ -7,6 +7,8 @@ class QProgressBar;
 class QStackedLayout;
 class QWidget;
 
+namespace velmora::uikit {
+
 // The busy mark of the whole program: an indeterminate bar without a text.
 // `size`'s width and height fix the bar's (a value of 0 leaves that side to
 // the layout), so each place keeps the size it is drawn at.
@@ -40,3 +42,5 @@ private:
     QWidget *m_pages[4] = {};
     State m_shown = State::loading;
 };
+
+} // namespace velmora::uikit

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QMenu>
 
+namespace velmora::uikit {
+
 namespace {
 class InsideWindow : public QObject
 {
@@ -39,3 +41,5 @@ void keepMenuInsideWindow(QMenu *menu)
     if (menu)
         new InsideWindow(menu);
 }
+
+} // namespace velmora::uikit

@@ -20,6 +20,11 @@
 
 #include <memory>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+
+namespace velmora::uikit {
+
 Q_LOGGING_CATEGORY(lcNetworkImage, "velmora.ui.networkimage")
 
 namespace {
@@ -364,3 +369,5 @@ void NetworkImage::paintEvent(QPaintEvent *)
     painter.setOpacity(opacity);
     painter.drawPixmap(target, m_pixmap);
 }
+
+} // namespace velmora::uikit

@@ -18,8 +18,14 @@
 
 class QNetworkDiskCache;
 class QNetworkReply;
+namespace velmora::platform {
 class ReplyLimits;
+}
+namespace velmora::platform {
 class RedirectGuard;
+}
+
+namespace velmora::uikit {
 
 // Pictures by address for the catalog's cards and rows. A picture asked for
 // is answered from memory at once, or its load starts (from the disk cache
@@ -75,8 +81,9 @@ private:
 
     static QString keyOf(const QString &url, QSize size);
     void start(const QString &url);
-    void onDownloaded(const QString &url, QNetworkReply *reply, const RedirectGuard &redirects,
-                      const ReplyLimits &limits);
+    void onDownloaded(const QString &url, QNetworkReply *reply,
+                      const velmora::platform::RedirectGuard &redirects,
+                      const velmora::platform::ReplyLimits &limits);
     void decode(const QString &url, QByteArray bytes, bool storeOnDisk);
     void fail(const QString &url);
 
@@ -146,3 +153,5 @@ private:
     QElapsedTimer m_fade;
     bool m_fading = false;
 };
+
+} // namespace velmora::uikit

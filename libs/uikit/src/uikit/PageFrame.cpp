@@ -13,6 +13,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 PageTopBar makePageTopBar(const QString &name, const QString &title, std::function<void()> back,
                           QWidget *parent, const PageTopBarLook &look)
 {
@@ -91,3 +95,5 @@ PageFrame buildPageFrame(QWidget *page, const QString &name, const QString &titl
     }
     return frame;
 }
+
+} // namespace velmora::uikit

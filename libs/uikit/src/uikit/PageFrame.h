@@ -6,12 +6,15 @@
 
 #include <functional>
 
-class DataLabel;
 class QHBoxLayout;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+
+namespace velmora::uikit {
+
+class DataLabel;
 
 // The top bar of a page that leads back to where it was opened: the back
 // arrow, the title, and after the title whatever the page adds to `line` (its
@@ -76,3 +79,5 @@ struct PageFrame
 // Lays the frame on `page`, which has no layout yet.
 PageFrame buildPageFrame(QWidget *page, const QString &name, const QString &title,
                          std::function<void()> back, PageLayout layout = {});
+
+} // namespace velmora::uikit

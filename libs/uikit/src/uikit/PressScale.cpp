@@ -7,6 +7,8 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+namespace velmora::uikit {
+
 namespace {
 constexpr int kScaleMs = 120;
 }
@@ -89,3 +91,5 @@ void PressScale::setPressed(bool pressed)
     m_animation->setEndValue(targetScale());
     m_animation->start();
 }
+
+} // namespace velmora::uikit

@@ -4,6 +4,9 @@
 #include <QWidget>
 
 class QPropertyAnimation;
+
+namespace velmora::uikit {
+
 class TransformEffect;
 
 // Shrinks its child slightly while a pointer is down on it (product cards). It
@@ -38,3 +41,5 @@ private:
     TransformEffect *m_effect = nullptr;
     QPropertyAnimation *m_animation = nullptr;
 };
+
+} // namespace velmora::uikit

@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QWidget>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 // The small round badge at the top of a pulled list: while pulling, a ring
 // that closes as the pull nears the threshold; while the reload runs, a ring
 // that turns.
@@ -172,3 +176,5 @@ void PullToReload::placeRing()
     m_ring->raise();
     m_ring->show();
 }
+
+} // namespace velmora::uikit

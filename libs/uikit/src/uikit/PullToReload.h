@@ -4,6 +4,9 @@
 
 class QAbstractScrollArea;
 class QWidget;
+
+namespace velmora::uikit {
+
 class PullRing;
 
 // Pull-down-to-reload on a list: dragging the scroll area's content down past
@@ -51,3 +54,5 @@ private:
     bool m_dragging = false;
     bool m_running = false;
 };
+
+} // namespace velmora::uikit

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace velmora::uikit {
+
 std::optional<QrCode> QrCode::encode(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -32,3 +34,5 @@ bool QrCode::isDark(int row, int column) const
         return false;
     return m_dark[size_t(row * m_size + column)];
 }
+
+} // namespace velmora::uikit

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace velmora::uikit {
+
 // The modules of a QR code: the bytes encoded in byte mode with error
 // correction M, in the smallest version (1 to 40) that holds them.
 class QrCode
@@ -21,3 +23,5 @@ private:
     int m_size = 0;
     std::vector<bool> m_dark; // row by row
 };
+
+} // namespace velmora::uikit

@@ -4,6 +4,10 @@
 
 #include <QPainter>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 QrView::QrView(const QString &data, int side, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
@@ -39,3 +43,5 @@ void QrView::paintEvent(QPaintEvent *)
         }
     }
 }
+
+} // namespace velmora::uikit

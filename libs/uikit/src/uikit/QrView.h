@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::uikit {
+
 // A QR code of a text, painted as a white square `side` pixels wide with the
 // modules in the theme's QR ink; no quiet zone (the box around it gives the
 // margin). A text that fits no QR code leaves the square unpainted.
@@ -28,3 +30,5 @@ private:
     QString m_data;
     std::optional<QrCode> m_code;
 };
+
+} // namespace velmora::uikit

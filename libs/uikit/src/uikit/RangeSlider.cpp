@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 namespace {
 constexpr int kHandleDiameter = 26;
 constexpr int kTrackHeight = 4;
@@ -193,3 +197,5 @@ void RangeSlider::paintEvent(QPaintEvent *)
         painter.drawText(label, Qt::AlignCenter, m_text(value));
     }
 }
+
+} // namespace velmora::uikit

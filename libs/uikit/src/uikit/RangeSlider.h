@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::uikit {
+
 // A horizontal slider with two handles, the lower and the upper end of a range
 // of whole numbers from `minimum` to `maximum` in steps of `step`. A press
 // takes the nearer handle (on a tie the one that can move towards the press)
@@ -60,3 +62,5 @@ private:
     bool m_dragging = false;
     std::function<QString(int)> m_text;
 };
+
+} // namespace velmora::uikit

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace velmora::uikit {
+
 ShareBar::ShareBar(double share, QColor colour, QWidget *parent)
     : QWidget(parent)
     , m_share(std::isfinite(share) ? std::clamp(share, 0.0, 1.0) : 0.0)
@@ -38,3 +40,5 @@ void ShareBar::paintEvent(QPaintEvent *)
     painter.setBrush(m_colour);
     painter.drawRoundedRect(fill, radius, radius);
 }
+
+} // namespace velmora::uikit

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+namespace velmora::uikit {
+
 // A thin rounded bar filled to a share (0..1, clamped) in one colour over a
 // faint track of the same colour: the reports' best sellers and staff.
 class ShareBar : public QWidget
@@ -21,3 +23,5 @@ private:
     double m_share = 0;
     QColor m_colour;
 };
+
+} // namespace velmora::uikit

@@ -5,6 +5,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+namespace velmora::uikit {
+
 namespace {
 constexpr int kEntranceMs = 250;
 constexpr qreal kSlideFraction = 0.06;
@@ -56,3 +58,5 @@ void SlideFadeIn::setProgress(qreal progress)
     m_effect->setOpacity(progress);
     m_effect->setOffset(QPointF(-kSlideFraction * m_child->width() * (1.0 - progress), 0));
 }
+
+} // namespace velmora::uikit

@@ -3,6 +3,9 @@
 #include <QWidget>
 
 class QVariantAnimation;
+
+namespace velmora::uikit {
+
 class TransformEffect;
 
 // Plays an entrance once, the first time it is shown: the child fades in and
@@ -29,3 +32,5 @@ private:
     qreal m_progress = 0.0;
     bool m_started = false;
 };
+
+} // namespace velmora::uikit

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QWidget>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 void applyThemeTo(const AppToolkitTheme &theme, QWidget *root)
 {
     root->setPalette(theme.palette);
@@ -16,3 +20,5 @@ void applyThemeToApplication(const AppToolkitTheme &theme)
     QApplication::setFont(theme.font());
     qApp->setStyleSheet(theme.styleSheet);
 }
+
+} // namespace velmora::uikit

@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 namespace {
 constexpr int kTrackWidth = 52;
 constexpr int kSwitchTrackHeight = 32;
@@ -97,3 +101,5 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(track.adjusted(-3, -3, 3, 3), radius + 3, radius + 3);
     }
 }
+
+} // namespace velmora::uikit

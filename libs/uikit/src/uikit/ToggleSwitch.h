@@ -4,6 +4,8 @@
 
 class QVariantAnimation;
 
+namespace velmora::uikit {
+
 // An on/off switch: a rounded track with a round thumb that slides to the
 // right and takes the control colour when on. Checkable; a tap or Space
 // toggles it and emits `toggled` like any button.
@@ -27,3 +29,5 @@ private:
     qreal m_position = 0.0; // 0 off, 1 on
     QVariantAnimation *m_slide = nullptr;
 };
+
+} // namespace velmora::uikit

@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 namespace {
 constexpr int kEdgeMargin = 16; // from the window's top and right edges
 constexpr int kShadowRoom = 16; // room around the card for its shadow
@@ -265,3 +269,5 @@ void TopToast::dismiss()
         entry->deleteLater();
     }
 }
+
+} // namespace velmora::uikit

@@ -11,6 +11,8 @@
 
 class QTimer;
 
+namespace velmora::uikit {
+
 // The action button of a snack bar: a label, its text colour and what it does.
 struct SnackBarAction
 {
@@ -58,3 +60,5 @@ private:
     static QPointer<QTimer> s_timer;
     static std::chrono::milliseconds s_duration;
 };
+
+} // namespace velmora::uikit

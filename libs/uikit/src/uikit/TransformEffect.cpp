@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace velmora::uikit {
+
 TransformEffect::TransformEffect(QObject *parent)
     : QGraphicsEffect(parent)
 {
@@ -69,3 +71,5 @@ void TransformEffect::draw(QPainter *painter)
     painter->drawPixmap(origin, pixmap);
     painter->restore();
 }
+
+} // namespace velmora::uikit

@@ -3,6 +3,8 @@
 #include <QGraphicsEffect>
 #include <QPointF>
 
+namespace velmora::uikit {
+
 // Draws a widget scaled about its centre, moved and faded, without changing its
 // geometry or how it takes input: the toolkit has no transforms for widgets, so
 // the shared animations (press feedback, entrances, dialogs) go through this.
@@ -34,3 +36,5 @@ private:
     qreal m_opacity = 1.0;
     QPointF m_offset;
 };
+
+} // namespace velmora::uikit

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+namespace velmora::uikit {
+
 // Small pieces several screens use when they build and paint their widgets.
 
 // Applies a changed dynamic property to the widget's style sheet.
@@ -30,7 +32,7 @@ inline QColor tint(const QColor &colour, qreal alpha)
 inline QFont fontOf(const QFont &base, int pixelSize, QFont::Weight weight)
 {
     QFont font = base;
-    font.setPixelSize(TextScale::pixels(pixelSize));
+    font.setPixelSize(velmora::theme::TextScale::pixels(pixelSize));
     font.setWeight(weight);
     return font;
 }
@@ -45,3 +47,5 @@ inline QWidget *centred(QWidget *content, QWidget *parent)
     layout->addStretch();
     return holder;
 }
+
+} // namespace velmora::uikit

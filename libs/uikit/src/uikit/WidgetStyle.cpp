@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <functional>
 
+using namespace velmora::theme;
+
+namespace velmora::uikit {
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
@@ -124,3 +128,5 @@ void RoundedPanel::paintEvent(QPaintEvent *)
     const qreal radius = std::min({m_radius, height() / 2.0, width() / 2.0});
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
+
+} // namespace velmora::uikit

@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace velmora::uikit {
+
 // Looks put on single widgets in code, from theme values, instead of style
 // sheets: text colours and type through the palette and the font, lines and
 // rounded panels painted by the widgets themselves.
@@ -53,3 +55,5 @@ private:
     QColor m_border; // invalid: no border
     qreal m_radius;
 };
+
+} // namespace velmora::uikit

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::theme;
+
 namespace {
 
 int inkedPixels(const AppIcon &icon)

@@ -20,6 +20,9 @@
 
 #include <memory>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 struct RoleCase

@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 #include "TestPaths.h"
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 QLabel *label(const QString &text, const AppTextStyle &style, const char *role = nullptr)
 {

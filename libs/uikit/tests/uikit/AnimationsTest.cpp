@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // Waits for an animation to reach its end instead of a fixed time that only

@@ -10,6 +10,9 @@
 
 #include <sys/stat.h>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 class EnvGuard
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 using State = LoadStates::State;
 
 TEST(LoadStatesTest, EachStateShowsItsPageAndAMissingOneShowsTheLoadingPage)

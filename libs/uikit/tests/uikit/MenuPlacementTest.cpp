@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 // A popup menu opened near an edge of its window is moved back inside it,
 // whatever room the screen would still give it.
 TEST(MenuPlacementTest, APopupMenuStaysInsideItsWindow)

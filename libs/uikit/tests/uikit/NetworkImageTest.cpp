@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 namespace {
 
 const QColor kPlaceholder(255, 0, 255);

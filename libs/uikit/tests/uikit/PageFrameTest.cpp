@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 TEST(PageFrameTest, TheBarsStayInViewWhileTheColumnScrolls)
 {
     QWidget page;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::uikit;
+
 TEST(ToggleSwitchTest, TapsAndSpaceToggleItWhileEnabledOnly)
 {
     ToggleSwitch toggle;

@@ -14,6 +14,8 @@
 #include <memory>
 #include "TestPaths.h"
 
+using namespace velmora::uikit;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+using namespace velmora::platform;
+
 namespace kds {
 
 QString realtimeUrlOf(const QString &apiBase)

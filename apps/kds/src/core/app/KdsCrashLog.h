@@ -5,7 +5,7 @@
 namespace kds {
 
 // The display's crash logs: beside the terminal's, named for the display.
-inline CrashLog::Program kdsCrashLogProgram()
+inline velmora::platform::CrashLog::Program kdsCrashLogProgram()
 {
     return {.title = QStringLiteral("Velmora KDS"), .filePrefix = QStringLiteral("kds-crash-")};
 }

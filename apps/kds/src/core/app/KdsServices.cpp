@@ -21,6 +21,8 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 namespace kds {
 
 namespace {

@@ -7,12 +7,24 @@
 #include <chrono>
 #include <memory>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+namespace velmora::platform {
 class SecureStoreBackend;
+}
+namespace velmora::platform {
 class ToneOutput;
+}
+namespace velmora::platform {
 class TranslationsProvider;
+}
 
 namespace kds {
 
@@ -40,7 +52,7 @@ public:
         // None: the program's API base (VELMORA_SERVER_URL or the built-in one).
         QString apiBase;
         // None: the operating system's store.
-        std::unique_ptr<SecureStoreBackend> secureStore;
+        std::unique_ptr<velmora::platform::SecureStoreBackend> secureStore;
         Clock clock = systemClock();
         std::chrono::milliseconds bootstrapLimit{4000};
         // None: the program's realtime origin (kRealtimeUrl).
@@ -55,9 +67,9 @@ public:
 
     static KdsServices &current();
 
-    AppSecureStorage &secureStorage() { return *m_storage; }
-    DiagnosticsLog &diagnostics() { return *m_log; }
-    ApiClient &apiClient() { return *m_api; }
+    velmora::platform::AppSecureStorage &secureStorage() { return *m_storage; }
+    velmora::platform::DiagnosticsLog &diagnostics() { return *m_log; }
+    velmora::platform::ApiClient &apiClient() { return *m_api; }
     AuthService &auth() { return *m_auth; }
     OrdersRepository &orders() { return *m_orders; }
     RealtimeService &realtime() { return *m_realtime; }
@@ -70,14 +82,14 @@ public:
 
 private:
     Clock m_clock;
-    std::unique_ptr<AppSecureStorage> m_storage;
-    std::unique_ptr<DiagnosticsLog> m_log;
-    std::unique_ptr<TranslationsProvider> m_texts;
-    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<velmora::platform::AppSecureStorage> m_storage;
+    std::unique_ptr<velmora::platform::DiagnosticsLog> m_log;
+    std::unique_ptr<velmora::platform::TranslationsProvider> m_texts;
+    std::unique_ptr<velmora::platform::ApiClient> m_api;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<OrdersRepository> m_orders;
     std::unique_ptr<RealtimeService> m_realtime;
-    std::unique_ptr<ToneOutput> m_tones;
+    std::unique_ptr<velmora::platform::ToneOutput> m_tones;
     std::unique_ptr<AudioAlert> m_audio;
     std::unique_ptr<KdsController> m_controller;
     std::unique_ptr<BoardRun> m_boardRun;

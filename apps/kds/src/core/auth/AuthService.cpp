@@ -18,6 +18,8 @@
 #include <array>
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace kds {
 
 namespace {

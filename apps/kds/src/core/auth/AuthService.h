@@ -11,8 +11,12 @@
 #include <chrono>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
 namespace kds {
 
@@ -33,7 +37,7 @@ public:
     static constexpr std::chrono::milliseconds kBootstrapLimit{4000};
 
     // Installs itself as `api`'s session-expired hook.
-    AuthService(ApiClient &api, AppSecureStorage &storage,
+    AuthService(velmora::platform::ApiClient &api, velmora::platform::AppSecureStorage &storage,
                 std::chrono::milliseconds bootstrapLimit = kBootstrapLimit,
                 QObject *parent = nullptr);
     ~AuthService() override;
@@ -64,8 +68,8 @@ private:
     QCoro::Task<> persist(QString email, QJsonObject tenant, QJsonObject tokens, QJsonObject user);
     QCoro::Task<> removeSession();
 
-    ApiClient &m_api;
-    AppSecureStorage &m_storage;
+    velmora::platform::ApiClient &m_api;
+    velmora::platform::AppSecureStorage &m_storage;
     std::chrono::milliseconds m_bootstrapLimit;
     AuthState m_state;
 };

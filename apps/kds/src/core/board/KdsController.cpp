@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace kds {
 
 namespace {

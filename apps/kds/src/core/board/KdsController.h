@@ -16,8 +16,12 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class AsyncGate;
+}
+namespace velmora::platform {
 class CoalescingRun;
+}
 
 namespace kds {
 
@@ -83,8 +87,9 @@ public:
     const QStringList &dismissed() const { return m_dismissed; }
 
     // Open, preparing and ready move one stage on; anything else nowhere.
-    static std::optional<OrderStatus> nextStatus(std::optional<OrderStatus> status);
-    static bool isFinalStatus(std::optional<OrderStatus> status);
+    static std::optional<velmora::orders::OrderStatus>
+    nextStatus(std::optional<velmora::orders::OrderStatus> status);
+    static bool isFinalStatus(std::optional<velmora::orders::OrderStatus> status);
     // The kitchen is done with it: a final status, or paid and served.
     static bool isFinished(const KdsOrder &order);
     static QString formatError(const QString &text);
@@ -120,11 +125,11 @@ private:
     quint64 m_run = 0;
     bool m_started = false;
     // Open once the load of the start of run `m_startingRun` is over.
-    std::shared_ptr<AsyncGate> m_starting;
+    std::shared_ptr<velmora::platform::AsyncGate> m_starting;
     quint64 m_startingRun = 0;
     QTimer m_reloadTimer;
     // Not a plain member: moc cannot read the header that declares it.
-    std::unique_ptr<CoalescingRun> m_reload;
+    std::unique_ptr<velmora::platform::CoalescingRun> m_reload;
 };
 
 } // namespace kds

@@ -70,13 +70,13 @@ struct KdsOrder
     // word outside the order vocabulary (read exactly, as the server writes
     // them): such an order stays on the board as an active card whose button
     // moves it nowhere, and no tab but "all" counts it.
-    std::optional<OrderStatus> status;
+    std::optional<velmora::orders::OrderStatus> status;
     // The bill is paid. Payment ends the order for the till, not for the
     // kitchen: the card stays until it is served.
     bool paid = false;
     // Dine-in when the server sends none; none for a word outside the
     // vocabulary, which the card shows like an order without a place.
-    std::optional<OrderType> orderType = OrderType::dineIn;
+    std::optional<velmora::orders::OrderType> orderType = velmora::orders::OrderType::dineIn;
     QDateTime openedAt;
     std::optional<QDateTime> preparedAt;
     QList<KdsOrderItem> items;
@@ -96,7 +96,7 @@ struct KdsOrder
     static std::optional<QDateTime> parseDate(const QJsonValue &value);
 
     KdsOrder copyWith(std::optional<QList<KdsOrderItem>> newItems,
-                      std::optional<OrderStatus> newStatus = std::nullopt) const;
+                      std::optional<velmora::orders::OrderStatus> newStatus = std::nullopt) const;
 
     // Negative for an order opened in the future.
     std::chrono::milliseconds elapsed(const QDateTime &now) const;

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace kds {
 
 OrdersRepository::OrdersRepository(ApiClient &api, Clock clock)

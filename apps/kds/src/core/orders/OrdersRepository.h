@@ -10,7 +10,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 namespace kds {
 
@@ -23,7 +25,7 @@ public:
     static constexpr int kWindowHours = 8;
     static constexpr int kListLimit = 200;
 
-    OrdersRepository(ApiClient &api, Clock clock = systemClock());
+    OrdersRepository(velmora::platform::ApiClient &api, Clock clock = systemClock());
 
     // The active orders of the last eight hours, with the paid ones the
     // kitchen has not served, oldest first; a server that refuses the
@@ -33,7 +35,8 @@ public:
     QCoro::Task<QList<Kitchen>> fetchKitchens();
     // The order as the server answers it, or none for an answer without one.
     // Throws on failure (also for an id that cannot be one path segment).
-    QCoro::Task<std::optional<KdsOrder>> updateStatus(QString orderId, OrderStatus status);
+    QCoro::Task<std::optional<KdsOrder>> updateStatus(QString orderId,
+                                                      velmora::orders::OrderStatus status);
 
     // {"data": {"items": [...]}} or {"data": [...]}; an order that cannot be
     // read is skipped, anything else gives none. Oldest first.
@@ -42,7 +45,7 @@ public:
     static QString fromDateOf(const QDateTime &now);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     Clock m_clock;
 };
 

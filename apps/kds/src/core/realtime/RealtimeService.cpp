@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QUrl>
 
+using namespace velmora::platform;
+
 namespace kds {
 
 namespace {
@@ -74,7 +76,7 @@ QCoro::Task<> RealtimeService::buildSocket(std::optional<QString> fallbackToken)
     if (generation != m_generation || m_disposed || !token || token->isEmpty())
         co_return;
 
-    socketio::ClientOptions options;
+    velmora::socketio::ClientOptions options;
     options.origin = QUrl(m_env.origin);
     if (!mayCarryToken(options.origin)) {
         qWarning() << "kds realtime: the server address is neither https nor this machine; "
@@ -85,21 +87,22 @@ QCoro::Task<> RealtimeService::buildSocket(std::optional<QString> fallbackToken)
     options.reconnectionDelayMs = kReconnectDelayMs;
     options.reconnectionDelayMaxMs = kReconnectDelayMaxMs;
     options.reconnectionAttempts = -1;
-    m_client = std::make_unique<socketio::Client>(options);
+    m_client = std::make_unique<velmora::socketio::Client>(options);
     m_socket = m_client->socket(kNamespace, QJsonObject{{QStringLiteral("token"), *token}});
-    connect(m_socket, &socketio::Socket::connectedToServer, this,
+    connect(m_socket, &velmora::socketio::Socket::connectedToServer, this,
             [this] { emit connectionChanged(true); });
-    connect(m_socket, &socketio::Socket::disconnected, this, [this](const QString &reason) {
-        emit connectionChanged(false);
-        if (reason == QLatin1String("io server disconnect"))
-            onServerEnded();
-    });
-    connect(m_socket, &socketio::Socket::connectError, this, [this](const QString &) {
+    connect(m_socket, &velmora::socketio::Socket::disconnected, this,
+            [this](const QString &reason) {
+                emit connectionChanged(false);
+                if (reason == QLatin1String("io server disconnect"))
+                    onServerEnded();
+            });
+    connect(m_socket, &velmora::socketio::Socket::connectError, this, [this](const QString &) {
         emit connectionChanged(false);
         startDetached(tryRefreshAndReconnect(), "realtime renewal");
     });
     for (const QString &name : orderEvents()) {
-        m_socket->on(name, [this, name](const QJsonArray &args, const socketio::Ack &) {
+        m_socket->on(name, [this, name](const QJsonArray &args, const velmora::socketio::Ack &) {
             forward(name, args);
         });
     }

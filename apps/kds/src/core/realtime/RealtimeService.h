@@ -16,12 +16,14 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
-namespace socketio {
+namespace velmora::socketio {
 class Client;
 class Socket;
-} // namespace socketio
+} // namespace velmora::socketio
 
 namespace kds {
 
@@ -58,7 +60,7 @@ public:
     struct Environment
     {
         QString origin; // the server's origin (kRealtimeUrl)
-        AppSecureStorage *storage = nullptr;
+        velmora::platform::AppSecureStorage *storage = nullptr;
         // Spends a refresh token; the new access token (stored), or none.
         std::function<QCoro::Task<std::optional<QString>>(QString refreshToken)> refresh;
         Clock clock = systemClock();
@@ -90,8 +92,8 @@ private:
     void onServerEnded();
 
     Environment m_env;
-    std::unique_ptr<socketio::Client> m_client;
-    QPointer<socketio::Socket> m_socket;
+    std::unique_ptr<velmora::socketio::Client> m_client;
+    QPointer<velmora::socketio::Socket> m_socket;
     bool m_renewing = false;
     std::optional<QDateTime> m_lastRenewal;
     QTimer m_retryAtWindowEnd;

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace velmora::platform;
+
 namespace kds::stoplist {
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+using namespace velmora::platform;
+
 namespace kds {
 
 using stoplist::Category;

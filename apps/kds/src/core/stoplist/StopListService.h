@@ -12,8 +12,12 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class SerialGate;
+}
 
 namespace kds {
 
@@ -39,18 +43,19 @@ public:
     // the limit the server still has.
     struct LimitAnswer
     {
-        Result<> result;
+        velmora::platform::Result<> result;
         std::optional<qint64> kept;
     };
 
-    explicit StopListService(ApiClient &api);
+    explicit StopListService(velmora::platform::ApiClient &api);
     ~StopListService();
     StopListService(const StopListService &) = delete;
     StopListService &operator=(const StopListService &) = delete;
 
     // The products of `filter` in the server's order, or why not; none when a
     // newer load started before this one was answered.
-    QCoro::Task<std::optional<Result<QList<stoplist::StopProduct>>>> loadProducts(Filter filter);
+    QCoro::Task<std::optional<velmora::platform::Result<QList<stoplist::StopProduct>>>>
+    loadProducts(Filter filter);
     // The filters' choices; none when they could not be read.
     QCoro::Task<std::optional<QList<stoplist::Category>>> loadCategories();
     QCoro::Task<std::optional<QList<stoplist::Kitchen>>> loadKitchens();
@@ -58,13 +63,13 @@ public:
     QCoro::Task<LimitAnswer> setLimit(QString productId, std::optional<qint64> limit);
 
 private:
-    std::shared_ptr<SerialGate> gateOf(const QString &productId);
+    std::shared_ptr<velmora::platform::SerialGate> gateOf(const QString &productId);
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     quint64 m_lastLoad = 0;
     // The limit the server last took, per product.
     QHash<QString, std::optional<qint64>> m_accepted;
-    QHash<QString, std::shared_ptr<SerialGate>> m_gates;
+    QHash<QString, std::shared_ptr<velmora::platform::SerialGate>> m_gates;
 };
 
 } // namespace kds

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+using namespace velmora::platform;
+
 namespace kds {
 
 namespace {

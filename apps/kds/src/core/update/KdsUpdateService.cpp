@@ -20,6 +20,9 @@
 #define VELMORA_KDS_UPDATE_INSTALLER_URL ""
 #endif
 
+using namespace velmora::common;
+using namespace velmora::platform;
+
 namespace kds {
 
 namespace {

@@ -59,14 +59,14 @@ public:
     static QString lastAttempt();
 
     // Tests reach the launcher and the program's end.
-    UpdateInstallerService &installer() { return m_installer; }
+    velmora::platform::UpdateInstallerService &installer() { return m_installer; }
 
 private:
     QCoro::Task<bool> attempt(QString version);
 
     Source m_source;
-    UpdateService m_manifest;
-    UpdateInstallerService m_installer;
+    velmora::platform::UpdateService m_manifest;
+    velmora::platform::UpdateInstallerService m_installer;
     QString m_handingOver;
     bool m_busy = false;
 };

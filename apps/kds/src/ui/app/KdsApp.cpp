@@ -14,6 +14,8 @@
 #include <QStackedLayout>
 #include <QTimer>
 
+using namespace velmora::platform;
+
 namespace kds {
 
 KdsAppDeps kdsAppDeps(KdsServices &services)

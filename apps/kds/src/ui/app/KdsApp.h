@@ -11,7 +11,10 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
+
 class QStackedLayout;
 
 namespace kds {
@@ -24,7 +27,7 @@ class KdsServices;
 struct KdsAppDeps
 {
     AuthService &auth;
-    AppSecureStorage &storage;
+    velmora::platform::AppSecureStorage &storage;
     // AuthService::bootstrap, run once after the first frame is drawn.
     std::function<void()> bootstrap;
     // The platform's start location ("/" is "/login").

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::uikit;
+
 namespace kds {
 
 PlaceholderPage::PlaceholderPage(const QString &title, const QString &location,

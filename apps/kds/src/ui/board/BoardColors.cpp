@@ -124,7 +124,7 @@ QColor over(const QColor &colour, qreal opacity, const QColor &ground)
 
 double contrast(const QColor &a, const QColor &b)
 {
-    return ::AppTheme::contrast(a, b);
+    return velmora::theme::AppTheme::contrast(a, b);
 }
 
 QColor category(const QString &heading)
@@ -134,7 +134,8 @@ QColor category(const QString &heading)
 
 QColor readableOn(const QColor &colour, const QColor &ground)
 {
-    return ::AppTheme::withContrast(colour, text(), {ground}, AppTheme::kTextContrast);
+    return velmora::theme::AppTheme::withContrast(colour, text(), {ground},
+                                                  AppTheme::kTextContrast);
 }
 
 QColor signalOnPanel(const QColor &colour)

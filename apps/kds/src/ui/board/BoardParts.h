@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class IconButton;
+}
+
 class QBoxLayout;
 class QToolButton;
 
@@ -40,7 +43,7 @@ public:
     StopListButton *stopListButton() const { return m_stopList; }
     ClockView *clock() const { return m_clock; }
     ConnectionPill *connectionPill() const { return m_pill; }
-    IconButton *soundSwitch() const { return m_sound; }
+    velmora::uikit::IconButton *soundSwitch() const { return m_sound; }
     QToolButton *menuButton() const { return m_menu; }
 
 signals:
@@ -68,7 +71,7 @@ private:
     StopListButton *m_stopList;
     ClockView *m_clock;
     ConnectionPill *m_pill;
-    IconButton *m_sound;
+    velmora::uikit::IconButton *m_sound;
     QToolButton *m_menu;
     bool m_audioOn = true;
 };

@@ -4,6 +4,9 @@
 #include "platform/i18n/TranslationsProvider.h"
 #include "platform/i18n/keys/kds.h"
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace kds {
 
 QString tabLabel(KdsFilter filter)

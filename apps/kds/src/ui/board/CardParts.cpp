@@ -16,6 +16,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace kds {
 
 namespace {

@@ -7,7 +7,10 @@
 #include <QDateTime>
 #include <QWidget>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QBoxLayout;
 class QLabel;
 
@@ -51,7 +54,7 @@ class SourceStrip : public QWidget
     Q_OBJECT
 public:
     explicit SourceStrip(QWidget *parent = nullptr);
-    void present(const SourceMeta &source, std::optional<OrderType> orderType);
+    void present(const SourceMeta &source, std::optional<velmora::orders::OrderType> orderType);
     void setScale(double scale);
     GroundLabel *label() const { return m_label; }
     GroundLabel *chip() const { return m_chip; }
@@ -115,10 +118,10 @@ public:
     // The row's own ground (a cancelled line's tint), else invalid.
     QColor ground() const;
     GroundLabel *quantity() const { return m_quantity; }
-    DataLabel *name() const { return m_name; }
+    velmora::uikit::DataLabel *name() const { return m_name; }
     StatusBadge *badge() const { return m_badge; }
-    DataLabel *modifiers() const { return m_modifiers; }
-    DataLabel *note() const { return m_note; }
+    velmora::uikit::DataLabel *modifiers() const { return m_modifiers; }
+    velmora::uikit::DataLabel *note() const { return m_note; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -126,10 +129,10 @@ protected:
 private:
     bool m_cancelled;
     GroundLabel *m_quantity;
-    DataLabel *m_name;
+    velmora::uikit::DataLabel *m_name;
     StatusBadge *m_badge = nullptr;
-    DataLabel *m_modifiers = nullptr;
-    DataLabel *m_note = nullptr;
+    velmora::uikit::DataLabel *m_modifiers = nullptr;
+    velmora::uikit::DataLabel *m_note = nullptr;
 };
 
 // A category's heading on its colour, then its lines.
@@ -150,14 +153,14 @@ class OrderNoteBox : public QWidget
     Q_OBJECT
 public:
     OrderNoteBox(const QString &note, double scale, QWidget *parent = nullptr);
-    DataLabel *text() const { return m_text; }
+    velmora::uikit::DataLabel *text() const { return m_text; }
     QColor ground() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    DataLabel *m_text;
+    velmora::uikit::DataLabel *m_text;
 };
 
 // In place of the main button for a served order; does nothing.

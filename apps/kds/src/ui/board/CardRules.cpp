@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace kds {
 
 StageMeta resolveStageMeta(std::optional<OrderStatus> status)

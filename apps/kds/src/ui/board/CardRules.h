@@ -19,7 +19,7 @@ struct StageMeta
     QColor colour;
     QString icon;
 };
-StageMeta resolveStageMeta(std::optional<OrderStatus> status);
+StageMeta resolveStageMeta(std::optional<velmora::orders::OrderStatus> status);
 
 // Where an order comes from, read from the very start of its notes
 // (case-sensitive). The restaurant's own orders have no label and are not online.
@@ -40,7 +40,7 @@ struct ActionConfig
     QString icon;
     bool present = true;
 };
-ActionConfig actionFor(std::optional<OrderStatus> status);
+ActionConfig actionFor(std::optional<velmora::orders::OrderStatus> status);
 
 // Lines under one category heading, in the order they came.
 struct CategoryGroup
@@ -86,7 +86,7 @@ QColor elapsedColour(std::chrono::milliseconds elapsed);
 
 // The source strip's text and chip ("ONLAYN — BOLT FOOD", "🚚 Kuryer aparır").
 QString sourceStripText(const SourceMeta &source, const QString &language);
-QString courierChipText(std::optional<OrderType> orderType);
+QString courierChipText(std::optional<velmora::orders::OrderType> orderType);
 
 // The place line: "Stol 5", "Götür", "Çatdırılma" or "—", with its icon.
 struct PlaceLine

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
 namespace kds {
 
 const QPixmap &IconPicture::of(const QString &materialName, int side, const QColor &colour,
@@ -264,7 +266,7 @@ void CardButton::setLook(const QString &text, const QString &materialName, const
 
 void CardButton::setHeight(int height)
 {
-    m_height = std::max(height, ::AppTheme::kMinTouchSize);
+    m_height = std::max(height, velmora::theme::AppTheme::kMinTouchSize);
     updateGeometry();
 }
 

@@ -26,6 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace kds {
 
 KdsScreen::KdsScreen(Deps deps, QWidget *parent)

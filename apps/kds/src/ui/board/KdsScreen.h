@@ -65,7 +65,7 @@ public:
     BoardTicker &ticker() const { return *m_ticker; }
     // The menu while it is open, the removal dialog while it is open.
     BoardMenu *menu() const { return m_menu; }
-    AppDialog *removalDialog() const { return m_removal; }
+    velmora::uikit::AppDialog *removalDialog() const { return m_removal; }
 
     // What the body shows now.
     QWidget *body() const;
@@ -96,7 +96,7 @@ private:
     EmptyState *m_empty;
     OrdersGrid *m_grid;
     QPointer<BoardMenu> m_menu;
-    QPointer<AppDialog> m_removal;
+    QPointer<velmora::uikit::AppDialog> m_removal;
 };
 
 } // namespace kds

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace kds {
 
 namespace {

@@ -11,7 +11,9 @@
 
 #include <optional>
 
+namespace velmora::uikit {
 class IconButton;
+}
 
 namespace kds {
 

@@ -15,6 +15,10 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace kds {
 
 namespace {

@@ -26,6 +26,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace kds {
 
 namespace {

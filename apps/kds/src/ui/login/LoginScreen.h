@@ -10,7 +10,10 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +30,7 @@ struct LoginScreenDeps
 {
     AuthService &auth;
     // Where the last signed-in e-mail is kept.
-    AppSecureStorage &storage;
+    velmora::platform::AppSecureStorage &storage;
     // To the board, once the sign-in is ready.
     std::function<void()> toBoard;
     // The brand check's wait; empty: the event loop's timer.

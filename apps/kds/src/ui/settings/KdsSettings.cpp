@@ -4,6 +4,8 @@
 #include "platform/i18n/TranslationsProvider.h"
 #include "platform/i18n/keys/kds.h"
 
+using namespace velmora::platform;
+
 namespace kds {
 
 namespace {

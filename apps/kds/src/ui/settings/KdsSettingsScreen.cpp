@@ -15,6 +15,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace kds {
 
 FieldGroup::FieldGroup(const QString &label, QWidget *control, QWidget *parent)

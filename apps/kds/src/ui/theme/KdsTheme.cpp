@@ -5,6 +5,8 @@
 
 #include <QRgb>
 
+using namespace velmora::theme;
+
 namespace kds {
 namespace {
 
@@ -39,7 +41,7 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 // The shared form of the display's colours. The roles the display does not name
 // take the nearest it does: every strong colour is the primary blue, the
 // accent is the success green, "light" shades stay the colours themselves.
-constexpr ::AppPalette kKdsPalette{
+constexpr velmora::theme::AppPalette kKdsPalette{
         .primary = kPrimary,
         .primaryDark = kPrimary,
         .primaryDarker = kPrimary,
@@ -246,14 +248,17 @@ QColor AppTheme::white()
 
 QColor AppTheme::errorTint()
 {
-    return ::AppTheme::mix(page(), error(), 0.12);
+    return velmora::theme::AppTheme::mix(page(), error(), 0.12);
 }
 
 QColor AppTheme::onGround(const QColor &ground)
 {
     const QColor white = AppTheme::white();
     const QColor dark = page();
-    return ::AppTheme::contrast(white, ground) >= ::AppTheme::contrast(dark, ground) ? white : dark;
+    return velmora::theme::AppTheme::contrast(white, ground)
+                    >= velmora::theme::AppTheme::contrast(dark, ground)
+            ? white
+            : dark;
 }
 
 QColor AppTheme::categoryColor(const QString &name)
@@ -268,12 +273,12 @@ QColor AppTheme::categoryColor(const QString &name)
     return neutral();
 }
 
-const ::AppPalette &AppTheme::palette()
+const velmora::theme::AppPalette &AppTheme::palette()
 {
     return kKdsPalette;
 }
 
-::PageTopBarLook AppTheme::pageTopBar()
+velmora::uikit::PageTopBarLook AppTheme::pageTopBar()
 {
     return {.margins = QMargins(12, 8, 16, 8),
             .titlePx = 22,
@@ -282,10 +287,10 @@ const ::AppPalette &AppTheme::palette()
             .ink = text()};
 }
 
-::AppToolkitTheme AppTheme::dark()
+velmora::theme::AppToolkitTheme AppTheme::dark()
 {
-    ::AppTheme::setProgramPalette(kKdsPalette);
-    ::AppToolkitTheme theme = ::AppTheme::dark();
+    velmora::theme::AppTheme::setProgramPalette(kKdsPalette);
+    velmora::theme::AppToolkitTheme theme = velmora::theme::AppTheme::dark();
     theme.palette.setColor(QPalette::Highlight, primary());
     theme.palette.setColor(QPalette::HighlightedText, onGround(primary()));
     theme.palette.setColor(QPalette::PlaceholderText, hint());

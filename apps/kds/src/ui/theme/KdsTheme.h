@@ -5,7 +5,9 @@
 #include <QColor>
 #include <QString>
 
+namespace velmora::uikit {
 struct PageTopBarLook;
+}
 
 namespace kds {
 
@@ -71,12 +73,12 @@ public:
     // (dialogs, toasts) draw in it, and returns the toolkit theme: Inter in the
     // main text colour, raised buttons at least 48 px high with 19 px extra-bold
     // text, flat text fields with a primary border when focused, flat cards.
-    static ::AppToolkitTheme dark();
+    static velmora::theme::AppToolkitTheme dark();
     // The display's palette in the shared form.
-    static const ::AppPalette &palette();
+    static const velmora::theme::AppPalette &palette();
     // The top bar of a page opened over the board (the settings, the stop
     // list): the kit's, with the display's larger title and buttons.
-    static ::PageTopBarLook pageTopBar();
+    static velmora::uikit::PageTopBarLook pageTopBar();
 
     // Sizes read at 2 m in the reference window (1366 x 800).
     static constexpr int kReferenceWidth = 1366;
@@ -87,7 +89,7 @@ public:
     static constexpr int kMinCardText = 16;  // nothing on a card is smaller
     static constexpr int kButtonHeight = 48; // raised buttons and the card's buttons
     static constexpr int kButtonRadius = 10; // buttons and text fields
-    static constexpr int kMinTouchSize = ::AppTheme::kMinTouchSize;
+    static constexpr int kMinTouchSize = velmora::theme::AppTheme::kMinTouchSize;
     // The least contrast of large (bold, 19 px and more) text on a coloured ground,
     // and of any other text on the page or a card.
     static constexpr double kLargeTextContrast = 3.0;

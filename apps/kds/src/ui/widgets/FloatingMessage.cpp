@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTimer>
 
+using namespace velmora::uikit;
+
 namespace kds {
 
 QPointer<FloatingMessage> FloatingMessage::s_current;

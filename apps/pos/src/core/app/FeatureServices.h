@@ -8,19 +8,43 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
+namespace velmora::platform {
+class ConnectivityWatcher;
+}
+namespace velmora::platform {
+class ConnectionStatusNotifier;
+}
+namespace velmora::platform {
+class DiagnosticsLog;
+}
+namespace velmora::platform {
+class UpdateInstallerService;
+}
+namespace velmora::platform {
+class UpdateNotifier;
+}
+namespace velmora::printing {
+class PrintBridgeClient;
+}
+namespace velmora::printing {
+class PrintJournal;
+}
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
 class AppDatabase;
 class AppRouter;
 class AuditService;
 class AuthService;
-class ConnectivityWatcher;
-class ConnectionStatusNotifier;
-class DiagnosticsLog;
 class HardwareConfigService;
 class NfcService;
-class UpdateInstallerService;
-class UpdateNotifier;
 class UsbCardReaderService;
 class LoyaltyConfigNotifier;
 class LoyaltyCustomersNotifier;
@@ -48,10 +72,8 @@ class OrderCancellations;
 class OrderService;
 class PashaBankPaymentService;
 class PaymentMethodsService;
-class PrintBridgeClient;
 class PrintDispatch;
 class PrinterReachability;
-class PrintJournal;
 class PrintLedger;
 class PrintRoutingService;
 class SalesChannelsNotifier;
@@ -66,13 +88,12 @@ class ReportsService;
 class SalesChannelService;
 class SupportLauncher;
 class ThemeVariantNotifier;
-class ThermalPrinterService;
 
 // The program's services the feature modules hand to their screens'
 // constructors. Made by the services owner; all of it outlives the modules.
 struct FeatureServices
 {
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
     AppDatabase &database;
     // Who is signed in, and what they may do.
     AuthService &auth;
@@ -86,10 +107,10 @@ struct FeatureServices
     UsbCardReaderService &usbCards;
     // Made when the first screen asks for them: their first use starts a load.
     std::function<StaffListNotifier &()> staffList;
-    std::function<UpdateNotifier &()> updates;
+    std::function<velmora::platform::UpdateNotifier &()> updates;
     // Downloads a newer version and hands over to its installer.
-    UpdateInstallerService &updateInstaller;
-    std::function<ConnectivityWatcher &()> connectivity;
+    velmora::platform::UpdateInstallerService &updateInstaller;
+    std::function<velmora::platform::ConnectivityWatcher &()> connectivity;
     std::function<HardwareConfigService &()> hardware;
     std::function<LoyaltyRepository &()> loyalty;
     std::function<LoyaltyConfigNotifier &()> loyaltyConfig;
@@ -147,25 +168,25 @@ struct FeatureServices
     // The tenant's loyalty switches of the moment.
     std::function<LoyaltyFlags()> loyaltyFlags;
     // The secure store the settings screens keep their keys in.
-    AppSecureStorage &secureStorage;
+    velmora::platform::AppSecureStorage &secureStorage;
     // The terminal's own printer and the layout it prints in.
-    ThermalPrinterService &thermalPrinter;
+    velmora::printing::ThermalPrinterService &thermalPrinter;
     // Made when the first screen asks for them: the settings and the tenant's
     // switches start a read, the connection status starts watching the
     // server, the sync service makes its neighbours, the print service's
     // client connects.
     std::function<SettingsService &()> settings;
     std::function<FeatureFlagsService &()> featureFlags;
-    std::function<ConnectionStatusNotifier &()> connectionStatus;
+    std::function<velmora::platform::ConnectionStatusNotifier &()> connectionStatus;
     std::function<SyncService &()> sync;
-    std::function<PrintBridgeClient &()> printBridge;
+    std::function<velmora::printing::PrintBridgeClient &()> printBridge;
     // The road of every print of the terminal, with its journal and audit, and
     // the check whether a printer answers; made at their first use, over the
     // print bridge.
     std::function<PrintDispatch &()> printDispatch;
     std::function<PrinterReachability &()> printerReachability;
     // What was printed, with the outcome, for the print centre and its reprints.
-    PrintJournal &printJournal;
+    velmora::printing::PrintJournal &printJournal;
     // Where the screens write the problems they meet.
-    DiagnosticsLog &diagnostics;
+    velmora::platform::DiagnosticsLog &diagnostics;
 };

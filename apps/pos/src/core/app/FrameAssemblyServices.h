@@ -5,6 +5,13 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::printing {
+class PrintJournal;
+}
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
 class AppDatabase;
 class CashDrawerService;
 class CartNotifier;
@@ -12,11 +19,9 @@ class CartSend;
 class SessionInterface;
 class LowStockNotifier;
 class PosSocketService;
-class PrintJournal;
 class PrintJobsClient;
 class SyncService;
 class WaiterPrinterDeviceService;
-class ThermalPrinterService;
 
 // The program's services the frame, its start-up and the signed-in session use.
 struct FrameAssemblyServices
@@ -36,6 +41,6 @@ struct FrameAssemblyServices
     CashDrawerService &drawer;
     std::function<WaiterPrinterDeviceService &()> waiterPrinterDevice;
     // The direct printer the start-up configures and the journal it loads.
-    ThermalPrinterService &thermalPrinter;
-    PrintJournal &printJournal;
+    velmora::printing::ThermalPrinterService &thermalPrinter;
+    velmora::printing::PrintJournal &printJournal;
 };

@@ -7,6 +7,8 @@
 #include "core/realtime/RealtimeInterfaces.h"
 #include "core/sync/SyncServiceInterface.h"
 
+using namespace velmora::platform;
+
 std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channels)
 {
     return std::make_shared<SellingScreenData>(

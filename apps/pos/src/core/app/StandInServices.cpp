@@ -5,6 +5,8 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcStandIns, "velmora.neighbours")
 
 void PlainPeripherals::configurePrinter(const PrinterConfig &config)

@@ -5,8 +5,12 @@
 #include "core/realtime/RealtimeInterfaces.h"
 #include "core/hardware/config/PeripheralsInterface.h"
 
+namespace velmora::printing {
 class PrintJournal;
+}
+namespace velmora::printing {
 class ThermalPrinterService;
+}
 
 // Quiet stand-ins for the frame's services, for tests and for screens shown
 // without the program around them: nothing started, signed out at the brand
@@ -42,18 +46,19 @@ class PlainPeripherals : public PeripheralsInterface
 {
 public:
     // `printer` and `journal` outlive the peripherals.
-    PlainPeripherals(ThermalPrinterService &printer, PrintJournal &journal)
+    PlainPeripherals(velmora::printing::ThermalPrinterService &printer,
+                     velmora::printing::PrintJournal &journal)
         : m_printer(printer)
         , m_journal(journal)
     {
     }
 
-    void configurePrinter(const PrinterConfig &config) override;
+    void configurePrinter(const velmora::printing::PrinterConfig &config) override;
     void configureDrawer(const CashDrawerConfig &config) override;
     QCoro::Task<> loadPrintJournal() override;
     QCoro::Task<> startWaiterPrinterDevice() override { co_return; }
 
 private:
-    ThermalPrinterService &m_printer;
-    PrintJournal &m_journal;
+    velmora::printing::ThermalPrinterService &m_printer;
+    velmora::printing::PrintJournal &m_journal;
 };

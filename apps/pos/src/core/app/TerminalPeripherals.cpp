@@ -9,6 +9,8 @@
 
 #include <exception>
 
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcPeripherals, "velmora.hardware.peripherals")
 
 void TerminalPeripherals::configurePrinter(const PrinterConfig &config)

@@ -4,9 +4,14 @@
 
 #include <functional>
 
-class CashDrawerService;
+namespace velmora::printing {
 class PrintJournal;
+}
+namespace velmora::printing {
 class ThermalPrinterService;
+}
+
+class CashDrawerService;
 class WaiterPrinterDeviceService;
 
 // What the start-up sequence asks of the printing services: the direct
@@ -19,7 +24,8 @@ public:
     // `printer` and `journal` outlive the peripherals.
     TerminalPeripherals(CashDrawerService &drawer,
                         std::function<WaiterPrinterDeviceService &()> waiterDevice,
-                        ThermalPrinterService &printer, PrintJournal &journal)
+                        velmora::printing::ThermalPrinterService &printer,
+                        velmora::printing::PrintJournal &journal)
         : m_drawer(drawer)
         , m_waiterDevice(std::move(waiterDevice))
         , m_printer(printer)
@@ -27,7 +33,7 @@ public:
     {
     }
 
-    void configurePrinter(const PrinterConfig &config) override;
+    void configurePrinter(const velmora::printing::PrinterConfig &config) override;
     void configureDrawer(const CashDrawerConfig &config) override;
     // Never fails; a journal that cannot be read is logged.
     QCoro::Task<> loadPrintJournal() override;
@@ -37,6 +43,6 @@ public:
 private:
     CashDrawerService &m_drawer;
     std::function<WaiterPrinterDeviceService &()> m_waiterDevice;
-    ThermalPrinterService &m_printer;
-    PrintJournal &m_journal;
+    velmora::printing::ThermalPrinterService &m_printer;
+    velmora::printing::PrintJournal &m_journal;
 };

@@ -95,6 +95,9 @@
 
 #include <functional>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcServices, "velmora.services")
 
 namespace {

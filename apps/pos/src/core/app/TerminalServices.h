@@ -12,7 +12,49 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
+class ConnectionStatusNotifier;
+}
+namespace velmora::platform {
+class ConnectivityWatcher;
+}
+namespace velmora::platform {
+class DeviceConfigBackup;
+}
+namespace velmora::platform {
+class DiagnosticsLog;
+}
+namespace velmora::platform {
+class NetworkMonitor;
+}
+namespace velmora::printing {
+class PrintJournal;
+}
+namespace velmora::printing {
+class PrintBridgeClient;
+}
+namespace velmora::printing {
+class PrintLayoutHolder;
+}
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+namespace velmora::platform {
+class TranslationsProvider;
+}
+namespace velmora::platform {
+class UpdateInstallerService;
+}
+namespace velmora::platform {
+class UpdateNotifier;
+}
+namespace velmora::platform {
+class UpdateService;
+}
+
 class AppDatabase;
 class AppRouter;
 class AutoAcceptNotifier;
@@ -20,11 +62,7 @@ class AuthService;
 class AuthSession;
 class SessionInterface;
 class CartNotifier;
-class ConnectionStatusNotifier;
-class ConnectivityWatcher;
 class DesignScale;
-class DeviceConfigBackup;
-class DiagnosticsLog;
 class EventReporter;
 class EkassaService;
 class DeliveryIntegrationService;
@@ -36,7 +74,6 @@ class LanElectionService;
 class LanServerOnDemand;
 class LanSyncService;
 class LanSyncServiceInterface;
-class NetworkMonitor;
 class NfcEnrollmentStore;
 class NfcService;
 class NotificationNotifier;
@@ -47,7 +84,6 @@ class OrderCancellations;
 class LoyaltySettlement;
 class PashaBankPaymentService;
 class PaymentMethodsService;
-class PrintJournal;
 class PosSocketService;
 class LowStockNotifier;
 class SocketStatusNotifier;
@@ -64,11 +100,9 @@ class ComboCategoryRepository;
 class ComboRepository;
 class CashDrawerService;
 class PrintAudit;
-class PrintBridgeClient;
 class PrintDispatch;
 class PrinterReachability;
 class PrintJobsClient;
-class PrintLayoutHolder;
 class PrintLedger;
 class RecentLocalPrints;
 class PrintRoutingService;
@@ -79,15 +113,10 @@ class StaffCredentialsCache;
 class SyncService;
 class SupportLauncher;
 class ThemeService;
-class ThermalPrinterService;
 class ThemeVariantNotifier;
 class InventoryService;
 class InventoryProviders;
 class RecipeService;
-class TranslationsProvider;
-class UpdateInstallerService;
-class UpdateNotifier;
-class UpdateService;
 class UsbCardReaderService;
 class WaiterDeleteLockNotifier;
 class WaiterOrderPrinter;
@@ -113,11 +142,11 @@ public:
     struct Options
     {
         // The secure store's backend; none: the operating system's (QtKeychain).
-        std::unique_ptr<SecureStoreBackend> secureStore;
+        std::unique_ptr<velmora::platform::SecureStoreBackend> secureStore;
         // The NFC card reader; none: PC/SC.
         std::unique_ptr<NfcReader> nfcReader;
         // Where the alert tones sound (the program: its audio output); none: quiet.
-        std::unique_ptr<AlertTones> tones;
+        std::unique_ptr<velmora::platform::AlertTones> tones;
     };
 
     // How long finishPendingWork waits at most.
@@ -142,10 +171,19 @@ public:
     void finishPendingWork();
 
     // Made with the owner, in this order.
-    DeviceConfigBackup &deviceConfigBackup() const { return made(m_backup, "DeviceConfigBackup"); }
-    AppSecureStorage &secureStorage() const { return made(m_storage, "AppSecureStorage"); }
-    DiagnosticsLog &diagnosticsLog() const { return made(m_diagnostics, "DiagnosticsLog"); }
-    ApiClient &apiClient() const { return made(m_api, "ApiClient"); }
+    velmora::platform::DeviceConfigBackup &deviceConfigBackup() const
+    {
+        return made(m_backup, "DeviceConfigBackup");
+    }
+    velmora::platform::AppSecureStorage &secureStorage() const
+    {
+        return made(m_storage, "AppSecureStorage");
+    }
+    velmora::platform::DiagnosticsLog &diagnosticsLog() const
+    {
+        return made(m_diagnostics, "DiagnosticsLog");
+    }
+    velmora::platform::ApiClient &apiClient() const { return made(m_api, "ApiClient"); }
     EventReporter &eventReporter() const { return made(m_eventReporter, "EventReporter"); }
     StaffCredentialsCache &staffCredentialsCache() const
     {
@@ -155,16 +193,25 @@ public:
     AppDatabase &database() const { return made(m_database, "AppDatabase"); }
     // The print layout the settings and the hardware configuration keep
     // current and every document is built in.
-    PrintLayoutHolder &printLayout() const { return made(m_printLayout, "PrintLayoutHolder"); }
-    ThermalPrinterService &thermalPrinter() const
+    velmora::printing::PrintLayoutHolder &printLayout() const
+    {
+        return made(m_printLayout, "PrintLayoutHolder");
+    }
+    velmora::printing::ThermalPrinterService &thermalPrinter() const
     {
         return made(m_thermalPrinter, "ThermalPrinterService");
     }
-    PrintJournal &printJournal() const { return made(m_printJournal, "PrintJournal"); }
+    velmora::printing::PrintJournal &printJournal() const
+    {
+        return made(m_printJournal, "PrintJournal");
+    }
     CashDrawerService &cashDrawer() const { return made(m_cashDrawer, "CashDrawerService"); }
     PrintLedger &printLedger() const { return made(m_printLedger, "PrintLedger"); }
-    UpdateService &updateService() const { return made(m_updateService, "UpdateService"); }
-    UpdateInstallerService &updateInstaller() const
+    velmora::platform::UpdateService &updateService() const
+    {
+        return made(m_updateService, "UpdateService");
+    }
+    velmora::platform::UpdateInstallerService &updateInstaller() const
     {
         return made(m_updateInstaller, "UpdateInstallerService");
     }
@@ -190,13 +237,13 @@ public:
     LanSyncServiceInterface &lanSync() const;
 
     // Made at first use, after everything above.
-    NetworkMonitor &networkMonitor();
+    velmora::platform::NetworkMonitor &networkMonitor();
     SettingsService &settings();
-    TranslationsProvider &translations();
+    velmora::platform::TranslationsProvider &translations();
     FeatureFlagsService &featureFlags();
-    ConnectivityWatcher &connectivity();
-    ConnectionStatusNotifier &connectionStatus();
-    UpdateNotifier &updateNotifier();
+    velmora::platform::ConnectivityWatcher &connectivity();
+    velmora::platform::ConnectionStatusNotifier &connectionStatus();
+    velmora::platform::UpdateNotifier &updateNotifier();
     // Starts nothing by itself: its cycle begins with start().
     SyncService &sync();
     OrderService &orderService();
@@ -225,7 +272,7 @@ public:
     CatalogRepository &catalogRepository();
     WaiterDeleteLockNotifier &waiterDeleteLock();
     BackgroundPictures &backgroundPictures();
-    PrintBridgeClient &printBridge();
+    velmora::printing::PrintBridgeClient &printBridge();
     // The road of every print (journal and audit included), made after the
     // print bridge, the journal, the server client and the hardware
     // configuration; the check whether a printer answers.
@@ -301,22 +348,22 @@ private:
     bool m_finished = false;
     bool m_tearingDown = false;
 
-    std::unique_ptr<AlertTones> m_tones; // before everything that sounds them
-    std::unique_ptr<DeviceConfigBackup> m_backup;
-    std::unique_ptr<AppSecureStorage> m_storage;
-    std::unique_ptr<DiagnosticsLog> m_diagnostics;
-    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<velmora::platform::AlertTones> m_tones; // before everything that sounds them
+    std::unique_ptr<velmora::platform::DeviceConfigBackup> m_backup;
+    std::unique_ptr<velmora::platform::AppSecureStorage> m_storage;
+    std::unique_ptr<velmora::platform::DiagnosticsLog> m_diagnostics;
+    std::unique_ptr<velmora::platform::ApiClient> m_api;
     std::unique_ptr<EventReporter> m_eventReporter;
     std::unique_ptr<StaffCredentialsCache> m_staffCache;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<AppDatabase> m_database;
-    std::unique_ptr<PrintLayoutHolder> m_printLayout;
-    std::unique_ptr<ThermalPrinterService> m_thermalPrinter;
-    std::unique_ptr<PrintJournal> m_printJournal;
+    std::unique_ptr<velmora::printing::PrintLayoutHolder> m_printLayout;
+    std::unique_ptr<velmora::printing::ThermalPrinterService> m_thermalPrinter;
+    std::unique_ptr<velmora::printing::PrintJournal> m_printJournal;
     std::unique_ptr<CashDrawerService> m_cashDrawer;
     std::unique_ptr<PrintLedger> m_printLedger;
-    std::unique_ptr<UpdateService> m_updateService;
-    std::unique_ptr<UpdateInstallerService> m_updateInstaller;
+    std::unique_ptr<velmora::platform::UpdateService> m_updateService;
+    std::unique_ptr<velmora::platform::UpdateInstallerService> m_updateInstaller;
     std::unique_ptr<SupportLauncher> m_supportLauncher;
     std::unique_ptr<NfcService> m_nfc;
     std::unique_ptr<NfcEnrollmentStore> m_nfcEnrollment;
@@ -333,19 +380,19 @@ private:
     std::unique_ptr<LanServerOnDemand> m_lanServer;
     std::unique_ptr<LanSyncService> m_lanSync;
 
-    std::unique_ptr<NetworkMonitor> m_networkMonitor;
+    std::unique_ptr<velmora::platform::NetworkMonitor> m_networkMonitor;
     std::unique_ptr<SettingsService> m_settings;
-    std::unique_ptr<TranslationsProvider> m_translations;
+    std::unique_ptr<velmora::platform::TranslationsProvider> m_translations;
     std::unique_ptr<FeatureFlagsService> m_featureFlags;
-    std::unique_ptr<ConnectivityWatcher> m_connectivity;
-    std::unique_ptr<ConnectionStatusNotifier> m_connectionStatus;
-    std::unique_ptr<UpdateNotifier> m_updateNotifier;
+    std::unique_ptr<velmora::platform::ConnectivityWatcher> m_connectivity;
+    std::unique_ptr<velmora::platform::ConnectionStatusNotifier> m_connectionStatus;
+    std::unique_ptr<velmora::platform::UpdateNotifier> m_updateNotifier;
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<LoyaltySettlement> m_loyaltySettlement;
     std::unique_ptr<ComboRepository> m_comboRepository;
     std::unique_ptr<ComboCategoryRepository> m_comboCategoryRepository;
     // Before the order's receipts, which print and read fiscal records through them.
-    std::unique_ptr<PrintBridgeClient> m_printBridge;
+    std::unique_ptr<velmora::printing::PrintBridgeClient> m_printBridge;
     std::unique_ptr<PrinterReachability> m_printerReachability; // over the print bridge
     // Over the hardware configuration, the bridge and the journal, before
     // everything that prints through them.

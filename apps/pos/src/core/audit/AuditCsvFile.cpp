@@ -6,6 +6,8 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcAuditCsv, "velmora.audit.csv")
 
 bool writeAuditCsv(const QString &path, const QString &text)

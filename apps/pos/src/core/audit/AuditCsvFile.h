@@ -15,8 +15,10 @@ class AuditService;
 // defused there), fetched with the user's token and written whole into
 // `folder` as "audit-<yyyy-MM-dd-HHmmss>.csv", readable by the owner only.
 // Gives the file's path. A failed fetch or write leaves no file behind.
-QCoro::Task<Result<QString>> exportAuditCsv(AuditService &service, std::optional<QString> action,
-                                            QDateTime from, QString folder, QDateTime now);
+QCoro::Task<velmora::platform::Result<QString>> exportAuditCsv(AuditService &service,
+                                                               std::optional<QString> action,
+                                                               QDateTime from, QString folder,
+                                                               QDateTime now);
 
 // Writes `text` whole as UTF-8 through a temporary file, owner-only; false
 // when the folder or the file could not be written.

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+
 namespace {
 
 [[noreturn]] void refuseAudit(const QString &key, const char *what)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcAuditReads, "velmora.audit")
 
 namespace {

@@ -11,7 +11,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The first page of the audit log and the count the server gives for it.
 struct AuditLogPage
@@ -30,24 +32,25 @@ struct AuditLogPage
 class AuditService
 {
 public:
-    explicit AuditService(ApiClient &api);
+    explicit AuditService(velmora::platform::ApiClient &api);
 
     // `period` is "today", "week" or "month"; the server works out its bounds.
-    QCoro::Task<Result<AuditSummary>> getSummary(QString period);
+    QCoro::Task<velmora::platform::Result<AuditSummary>> getSummary(QString period);
     // At most 200 entries of the period, in the server's order; `search` is
     // sent as given (the caller trims it) and left out when empty.
-    QCoro::Task<Result<AuditLogPage>> listLogs(std::optional<QString> action, QDateTime from,
-                                               QString search);
-    QCoro::Task<Result<QList<StaffSessionEntry>>> listSessions(QDateTime from);
+    QCoro::Task<velmora::platform::Result<AuditLogPage>> listLogs(std::optional<QString> action,
+                                                                  QDateTime from, QString search);
+    QCoro::Task<velmora::platform::Result<QList<StaffSessionEntry>>> listSessions(QDateTime from);
 
     // The log's CSV address under the client's base address; makes no request.
     QString exportCsvUrl(const std::optional<QString> &action, const QDateTime &from) const;
     // The text at that address, asked with the signed-in user's token: the
     // address alone carries no credentials, so it cannot be handed to a browser.
-    QCoro::Task<Result<QString>> exportCsv(std::optional<QString> action, QDateTime from);
+    QCoro::Task<velmora::platform::Result<QString>> exportCsv(std::optional<QString> action,
+                                                              QDateTime from);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
 };
 
 // UTC ISO-8601 with milliseconds and "Z": "2026-12-12T20:00:00.000Z".

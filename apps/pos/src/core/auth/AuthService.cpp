@@ -20,6 +20,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcAuth, "velmora.auth")
 
 namespace {

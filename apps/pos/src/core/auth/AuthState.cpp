@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QStringList &managerRoles()

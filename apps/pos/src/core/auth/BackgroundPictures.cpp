@@ -17,6 +17,9 @@
 #include <chrono>
 #include <memory>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcBackgroundPictures, "velmora.auth.background")
 
 namespace {

@@ -8,14 +8,16 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
 // The sign-in screens' background picture: the address the restaurant chose
 // (kept in the secure store) and the picture itself.
 class BackgroundPictures
 {
 public:
-    explicit BackgroundPictures(AppSecureStorage &storage);
+    explicit BackgroundPictures(velmora::platform::AppSecureStorage &storage);
 
     // The chosen address, none when there is none or it cannot be read.
     QCoro::Task<std::optional<QString>> customAddress();
@@ -32,6 +34,6 @@ public:
     static QByteArray pictureFormatOf(const QByteArray &contentType);
 
 private:
-    AppSecureStorage &m_storage;
+    velmora::platform::AppSecureStorage &m_storage;
     QNetworkAccessManager m_network;
 };

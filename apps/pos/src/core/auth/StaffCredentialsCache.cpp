@@ -17,6 +17,8 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcStaffCache, "velmora.auth.staffcache")
 
 namespace {

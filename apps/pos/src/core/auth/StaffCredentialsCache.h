@@ -12,8 +12,12 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
 // The device's offline record of the staff who signed in here online by PIN:
 // a salted credential of their PIN, their name, role and two grants, kept as one
@@ -26,7 +30,8 @@ class AppSecureStorage;
 class StaffCredentialsCache
 {
 public:
-    explicit StaffCredentialsCache(ApiClient &api, AppSecureStorage &storage);
+    explicit StaffCredentialsCache(velmora::platform::ApiClient &api,
+                                   velmora::platform::AppSecureStorage &storage);
 
     // The entries in stored order; a damaged stored value is deleted and reads
     // as the empty cache.
@@ -76,9 +81,9 @@ private:
     QCoro::Task<> refreshFromServer(QDateTime startedAt);
     QDateTime now() const;
 
-    ApiClient &m_api;
-    AppSecureStorage &m_storage;
-    SerialGate m_updates;
+    velmora::platform::ApiClient &m_api;
+    velmora::platform::AppSecureStorage &m_storage;
+    velmora::platform::SerialGate m_updates;
     std::optional<QDateTime> m_lastRefresh;
     int m_refreshesRunning = 0;
     int m_recordsRunning = 0;

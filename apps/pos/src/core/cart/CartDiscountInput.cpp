@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace CartDiscountInput {
 
 namespace {

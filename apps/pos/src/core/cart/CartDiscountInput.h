@@ -5,7 +5,9 @@
 #include <optional>
 #include <variant>
 
+namespace velmora::platform {
 class Translations;
+}
 
 // What the whole-cart discount dialog makes of the amount typed: the preview
 // under the field and the percent every line gets, or why there is none. Pure
@@ -40,7 +42,7 @@ QString preview(Mode mode, const QString &text, double subtotal);
 std::variant<double, Error> resolvePercent(Mode mode, const QString &text, double subtotal);
 
 // The error's text in the chosen language; too big names the subtotal.
-QString errorText(Error error, double subtotal, const Translations &texts);
+QString errorText(Error error, double subtotal, const velmora::platform::Translations &texts);
 
 // Whether giving `percent` takes a manager. A manat amount that comes out at
 // the limit itself does not, whatever the last bits of its division.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+
 CartNotifier::CartNotifier(QObject *parent)
     : QObject(parent)
 {

@@ -21,7 +21,7 @@ struct CartState
     std::optional<QString> attachedOrderId;
     std::optional<QString> attachedOrderLabel;
     // The stored word: an attached order may bring one this program does not know.
-    QString orderType = orderTypeWord(OrderType::dineIn);
+    QString orderType = velmora::orders::orderTypeWord(velmora::orders::OrderType::dineIn);
     std::optional<QString> salesChannelId;
     std::optional<QString> salesChannelName;
     // Absent means the guest count has not been asked yet.

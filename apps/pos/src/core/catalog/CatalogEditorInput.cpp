@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr qint64 kMostPriceCents = 99999999;

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+using namespace velmora::platform;
+
 std::optional<QByteArray> pictureTypeOf(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xD8\xFF"))

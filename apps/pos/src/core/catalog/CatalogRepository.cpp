@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcCatalogWrites, "velmora.catalog.writes")
 
 namespace {

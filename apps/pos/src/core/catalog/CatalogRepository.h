@@ -11,7 +11,9 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // A category as an editor saves it.
 struct CategoryForm
@@ -46,7 +48,7 @@ struct ProductForm
 // show the old record meanwhile.
 struct CatalogWritten
 {
-    std::optional<Failure> refreshFailure;
+    std::optional<velmora::platform::Failure> refreshFailure;
 };
 
 // The restaurant's menu categories and products on the server, and the
@@ -78,20 +80,25 @@ public:
     // The largest picture uploaded.
     static constexpr qsizetype kMaxImageBytes = 4 * 1024 * 1024;
 
-    CatalogRepository(ApiClient &api, Neighbours neighbours);
+    CatalogRepository(velmora::platform::ApiClient &api, Neighbours neighbours);
 
-    QCoro::Task<Result<CatalogWritten>> createCategory(CategoryForm form, QString idempotencyKey);
-    QCoro::Task<Result<CatalogWritten>> updateCategory(QString id, CategoryForm form);
-    QCoro::Task<Result<CatalogWritten>> deleteCategory(QString id);
-    QCoro::Task<Result<CatalogWritten>> createProduct(ProductForm form, QString idempotencyKey);
-    QCoro::Task<Result<CatalogWritten>> updateProduct(QString id, ProductForm form);
-    QCoro::Task<Result<CatalogWritten>> deleteProduct(QString id);
+    QCoro::Task<velmora::platform::Result<CatalogWritten>> createCategory(CategoryForm form,
+                                                                          QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<CatalogWritten>> updateCategory(QString id,
+                                                                          CategoryForm form);
+    QCoro::Task<velmora::platform::Result<CatalogWritten>> deleteCategory(QString id);
+    QCoro::Task<velmora::platform::Result<CatalogWritten>> createProduct(ProductForm form,
+                                                                         QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<CatalogWritten>> updateProduct(QString id,
+                                                                         ProductForm form);
+    QCoro::Task<velmora::platform::Result<CatalogWritten>> deleteProduct(QString id);
 
     // Uploads a JPEG, PNG or WebP picture (at most kMaxImageBytes) and gives
     // the address the server keeps it under, which must be https or this
     // machine's. Bytes of any other kind, or a `mimeType` that is no image
     // type, are refused before anything is sent.
-    QCoro::Task<Result<QString>> uploadImage(QByteArray bytes, QString mimeType, QString fileName);
+    QCoro::Task<velmora::platform::Result<QString>> uploadImage(QByteArray bytes, QString mimeType,
+                                                                QString fileName);
 
     // The text an editor shows for a failure of these calls: the reply's
     // "message" (a text, or the first of a list), else the friendly text.
@@ -104,12 +111,12 @@ private:
         QString categoryId;
         qint64 sortOrder = 0;
     };
-    QCoro::Task<Result<CatalogWritten>> write(QByteArray method, QString path,
-                                              std::optional<QByteArray> body,
-                                              std::optional<QString> idempotencyKey, WriteKind kind,
-                                              std::optional<CategoryPosition> position = {});
-    std::optional<Failure> refusal() const;
+    QCoro::Task<velmora::platform::Result<CatalogWritten>>
+    write(QByteArray method, QString path, std::optional<QByteArray> body,
+          std::optional<QString> idempotencyKey, WriteKind kind,
+          std::optional<CategoryPosition> position = {});
+    std::optional<velmora::platform::Failure> refusal() const;
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     Neighbours m_neighbours;
 };

@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcComboCategories, "velmora.catalog.combocategories")
 
 namespace {

@@ -38,17 +38,18 @@ public:
     ComboCategoryRepository(AppDatabase &db, Neighbours neighbours);
 
     // The new category's id once its row is stored.
-    QCoro::Task<Result<QString>> create(ComboCategoryForm form, QString tenantId);
+    QCoro::Task<velmora::platform::Result<QString>> create(ComboCategoryForm form,
+                                                           QString tenantId);
     // Writes the row with this id (none: nothing changes).
-    QCoro::Task<Result<>> update(QString id, ComboCategoryForm form);
+    QCoro::Task<velmora::platform::Result<>> update(QString id, ComboCategoryForm form);
     // How many combos, active or not, name this category.
-    QCoro::Task<Result<int>> countCombosIn(QString id);
+    QCoro::Task<velmora::platform::Result<int>> countCombosIn(QString id);
     // Deletes the category unless a combo names it, counted in the same
     // transaction: gives that count, 0 when the row went (or was not there).
-    QCoro::Task<Result<int>> hardDelete(QString id);
+    QCoro::Task<velmora::platform::Result<int>> hardDelete(QString id);
 
 private:
-    std::optional<Failure> refusal() const;
+    std::optional<velmora::platform::Failure> refusal() const;
     QDateTime now() const;
 
     AppDatabase &m_db;

@@ -4,6 +4,8 @@
 #include "platform/i18n/TranslationsProvider.h"
 #include "platform/i18n/keys/cat.h"
 
+using namespace velmora::platform;
+
 ComboSelection ComboSelection::fromItems(const QList<ComboItem> &items)
 {
     ComboSelection selection;

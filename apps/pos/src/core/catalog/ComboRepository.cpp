@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcCombos, "velmora.catalog.combos")
 
 namespace {

@@ -15,8 +15,11 @@
 #include <functional>
 #include <optional>
 
-class AppDatabase;
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
+class AppDatabase;
 class EventReporter;
 class PendingServerWrites;
 struct PendingServerWrite;
@@ -64,31 +67,32 @@ public:
 
     static const QString kPendingKind; // "combo"
 
-    ComboRepository(AppDatabase &db, PendingServerWrites &pending, DiagnosticsLog &diagnostics,
-                    EventReporter &events, Neighbours neighbours);
+    ComboRepository(AppDatabase &db, PendingServerWrites &pending,
+                    velmora::platform::DiagnosticsLog &diagnostics, EventReporter &events,
+                    Neighbours neighbours);
     ComboRepository(const ComboRepository &) = delete;
     ComboRepository &operator=(const ComboRepository &) = delete;
 
     // The new combo's id once its row is stored.
-    QCoro::Task<Result<QString>> create(ComboForm form, QString tenantId);
+    QCoro::Task<velmora::platform::Result<QString>> create(ComboForm form, QString tenantId);
     // Writes the row with this id; an id without a row changes and sends nothing.
-    QCoro::Task<Result<>> update(QString id, ComboForm form);
+    QCoro::Task<velmora::platform::Result<>> update(QString id, ComboForm form);
     // Deletes the row with this id and tells the server; an id without a row
     // changes and sends nothing.
-    QCoro::Task<Result<>> hardDelete(QString id);
+    QCoro::Task<velmora::platform::Result<>> hardDelete(QString id);
 
 private:
     QCoro::Task<std::optional<QByteArray>> bodyToSend(PendingServerWrite write);
-    QCoro::Task<Result<>> recordThenWrite(PendingServerWrite write,
-                                          std::function<QCoro::Task<>()> change);
+    QCoro::Task<velmora::platform::Result<>> recordThenWrite(PendingServerWrite write,
+                                                             std::function<QCoro::Task<>()> change);
     void reportRefusal(const PendingServerWrite &write, int status, const QString &message);
-    std::optional<Failure> refusal() const;
+    std::optional<velmora::platform::Failure> refusal() const;
     QDateTime now() const;
 
     AppDatabase &m_db;
     PendingServerWrites &m_pending;
-    DiagnosticsLog &m_diagnostics;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
     EventReporter &m_events;
     Neighbours m_neighbours;
-    SerialGate m_gate;
+    velmora::platform::SerialGate m_gate;
 };

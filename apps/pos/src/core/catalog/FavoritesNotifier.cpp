@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcFavorites, "velmora.favorites")
 
 FavoritesNotifier::FavoritesNotifier(QObject *parent)

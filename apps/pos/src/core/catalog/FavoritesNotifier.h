@@ -7,7 +7,7 @@
 // The favourite products of this terminal: product ids in the order they were
 // added, kept in the preference store ("pos_favorite_products") as the ids
 // joined with "," and read when the holder is made.
-class FavoritesNotifier : public Observable
+class FavoritesNotifier : public velmora::platform::Observable
 {
 public:
     explicit FavoritesNotifier(QObject *parent = nullptr);

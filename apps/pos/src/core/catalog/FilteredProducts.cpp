@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 bool ProductListCriteria::isSearching() const
 {
     return !searchQuery.trimmed().isEmpty();

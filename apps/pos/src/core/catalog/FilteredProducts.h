@@ -47,18 +47,18 @@ QList<ProductEntity> filterProducts(const QList<ProductEntity> &source,
                                     const ProductListCriteria &criteria);
 QList<FoldedProductText> foldProducts(const QList<ProductEntity> &products);
 
-using FilteredProductsState = Loadable<QList<ProductEntity>>;
+using FilteredProductsState = velmora::platform::Loadable<QList<ProductEntity>>;
 
 // The selling screen's product list: loading or failed while its source is,
 // recomputed (and `changed`) whenever the criteria or the chosen source change.
-class FilteredProductsFeed : public Observable
+class FilteredProductsFeed : public velmora::platform::Observable
 {
 public:
     struct Inputs
     {
-        const HeldValue<QString> &searchQuery;
-        const HeldValue<bool> &favoritesOnly;
-        const HeldValue<std::optional<QString>> &selectedCategory;
+        const velmora::platform::HeldValue<QString> &searchQuery;
+        const velmora::platform::HeldValue<bool> &favoritesOnly;
+        const velmora::platform::HeldValue<std::optional<QString>> &selectedCategory;
         const ProductFilterNotifier &filter;
         const FavoritesNotifier &favorites;
         // The active products, of one category or (none) of all.

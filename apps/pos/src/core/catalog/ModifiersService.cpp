@@ -11,6 +11,8 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcModifiers, "velmora.catalog.modifiers")
 
 namespace {

@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The restaurant's product modifiers on the server ("/menu/modifiers"). The
 // server holds them and nothing is stored here: the tills learn a change from
@@ -24,18 +26,19 @@ public:
     // Whether the signed-in staff member may change the modifiers.
     using MayManage = std::function<bool()>;
 
-    ModifiersService(ApiClient &api, MayManage mayManage);
+    ModifiersService(velmora::platform::ApiClient &api, MayManage mayManage);
 
-    QCoro::Task<Result<QList<ModifierRecord>>> load();
-    QCoro::Task<Result<>> create(ModifierForm form, QString idempotencyKey);
-    QCoro::Task<Result<>> update(QString id, ModifierForm form);
-    QCoro::Task<Result<>> remove(QString id);
+    QCoro::Task<velmora::platform::Result<QList<ModifierRecord>>> load();
+    QCoro::Task<velmora::platform::Result<>> create(ModifierForm form, QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<>> update(QString id, ModifierForm form);
+    QCoro::Task<velmora::platform::Result<>> remove(QString id);
 
 private:
-    QCoro::Task<Result<>> write(QByteArray method, std::optional<QString> id,
-                                std::optional<QByteArray> body, QString idempotencyKey);
-    std::optional<Failure> refusal() const;
+    QCoro::Task<velmora::platform::Result<>> write(QByteArray method, std::optional<QString> id,
+                                                   std::optional<QByteArray> body,
+                                                   QString idempotencyKey);
+    std::optional<velmora::platform::Failure> refusal() const;
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };

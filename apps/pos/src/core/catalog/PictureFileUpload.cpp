@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QMimeDatabase>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcPictureFiles, "velmora.catalog.pictures")
 
 namespace {

@@ -13,5 +13,5 @@ class CatalogRepository;
 // name sent is the path's last part (`fallbackName` when it has none) and the
 // type the one its extension stands for ("image/jpeg" when it stands for
 // none). A failure's message is what the editor shows after its prefix.
-QCoro::Task<Result<QString>> uploadPictureFile(CatalogRepository &repository, QString path,
-                                               QString fallbackName);
+QCoro::Task<velmora::platform::Result<QString>>
+uploadPictureFile(CatalogRepository &repository, QString path, QString fallbackName);

@@ -40,10 +40,10 @@ struct ProductFilterChanges
 };
 
 // Holds the current catalog filter for the run; it is not saved.
-class ProductFilterNotifier : public Observable
+class ProductFilterNotifier : public velmora::platform::Observable
 {
 public:
-    using Observable::Observable;
+    using velmora::platform::Observable::Observable;
 
     const ProductFilter &state() const { return m_state; }
 

@@ -3,6 +3,8 @@
 #include "core/hardware/config/HardwareConfigService.h"
 #include "core/orders/OrderService.h"
 
+using namespace velmora::orders;
+
 QCoro::Task<bool> printStoredBill(OrderService &orders, HardwareConfigService &hardware,
                                   QString orderId, RestaurantSettings settings)
 {

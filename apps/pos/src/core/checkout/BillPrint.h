@@ -12,4 +12,4 @@ class OrderService;
 // Prints the bill of the stored order again on the cashier printer, once the
 // terminal's printer configuration has been loaded. True when it printed.
 QCoro::Task<bool> printStoredBill(OrderService &orders, HardwareConfigService &hardware,
-                                  QString orderId, RestaurantSettings settings);
+                                  QString orderId, velmora::orders::RestaurantSettings settings);

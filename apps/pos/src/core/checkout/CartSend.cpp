@@ -14,6 +14,9 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcCartSend, "velmora.checkout.send")
 
 namespace {

@@ -10,9 +10,12 @@
 
 #include <optional>
 
+namespace velmora::platform {
+class DiagnosticsLog;
+}
+
 class AppDatabase;
 class CartNotifier;
-class DiagnosticsLog;
 class HardwareConfigService;
 class KitchenSend;
 class OrderService;
@@ -57,12 +60,12 @@ class CartSend
 public:
     CartSend(OrderService &orders, KitchenSend &kitchen, AppDatabase &db, CartNotifier &cart,
              HardwareConfigService &hardware, PrintRoutingService &routing,
-             DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints);
+             velmora::platform::DiagnosticsLog &diagnostics, RecentLocalPrints &recentPrints);
     CartSend(const CartSend &) = delete;
     CartSend &operator=(const CartSend &) = delete;
 
     // Never fails. A send asked for while one runs answers `busy` at once.
-    QCoro::Task<CartSendOutcome> send(AuthState auth, RestaurantSettings settings);
+    QCoro::Task<CartSendOutcome> send(AuthState auth, velmora::orders::RestaurantSettings settings);
     bool isSending() const { return m_sending; }
     // The kitchen send its tickets go through.
     KitchenSend &kitchen() const { return m_kitchen; }
@@ -72,20 +75,20 @@ public:
     // Send sends them (call it before the payment is recorded, as the kitchen
     // send puts the order in preparation). Lines already sent are not printed
     // again. Never fails: false when a ticket did not print (logged).
-    QCoro::Task<bool> sendPaidCart(OrderEntity order, RestaurantSettings settings);
+    QCoro::Task<bool> sendPaidCart(OrderEntity order, velmora::orders::RestaurantSettings settings);
 
     // The service charge of a new order: the subtotal before discounts times
     // the percent, 0 when the percent is not above 0.
     static double serviceChargeOf(double subtotal, double percent);
 
 private:
-    QCoro::Task<CartSendOutcome> run(AuthState auth, RestaurantSettings settings);
+    QCoro::Task<CartSendOutcome> run(AuthState auth, velmora::orders::RestaurantSettings settings);
     QCoro::Task<CartSendOutcome> afterCommit(OrderEntity order, QList<QString> earlierLineIds,
                                              bool created, int lineCount,
-                                             RestaurantSettings settings);
+                                             velmora::orders::RestaurantSettings settings);
     // Prints the order's lines but `earlierLineIds`; false when a ticket did not print.
     QCoro::Task<bool> printNewLines(OrderEntity order, QList<QString> earlierLineIds,
-                                    RestaurantSettings settings);
+                                    velmora::orders::RestaurantSettings settings);
 
     OrderService &m_orders;
     KitchenSend &m_kitchen;
@@ -93,7 +96,7 @@ private:
     CartNotifier &m_cart;
     HardwareConfigService &m_hardware;
     PrintRoutingService &m_routing;
-    DiagnosticsLog &m_diagnostics;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
     RecentLocalPrints &m_recentPrints;
     bool m_sending = false;
 };

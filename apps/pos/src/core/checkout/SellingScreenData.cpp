@@ -18,6 +18,8 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 namespace {
 template<class T, class Make>
 T &madeOnce(std::unique_ptr<T> &slot, Make make)

@@ -69,15 +69,15 @@ public:
     SyncStatusNotifier &syncStatus();
 
     // Held by the catalog's controls; each starts at the value noted.
-    HeldValue<QString> &searchQuery();                          // ""
-    HeldValue<bool> &searchOpen();                              // false
-    HeldValue<bool> &favoritesOnly();                           // false
-    HeldValue<std::optional<QString>> &selectedCategory();      // none
-    HeldValue<std::optional<QString>> &selectedComboCategory(); // none
-    HeldValue<bool> &catalogEditMode();                         // false
-    HeldValue<CatalogViewMode> &catalogViewMode();              // grid
-    ProductFilterNotifier &productFilter();                     // no upper price bound
-    FavoritesNotifier &favorites();                             // read from the preferences
+    velmora::platform::HeldValue<QString> &searchQuery();                          // ""
+    velmora::platform::HeldValue<bool> &searchOpen();                              // false
+    velmora::platform::HeldValue<bool> &favoritesOnly();                           // false
+    velmora::platform::HeldValue<std::optional<QString>> &selectedCategory();      // none
+    velmora::platform::HeldValue<std::optional<QString>> &selectedComboCategory(); // none
+    velmora::platform::HeldValue<bool> &catalogEditMode();                         // false
+    velmora::platform::HeldValue<CatalogViewMode> &catalogViewMode();              // grid
+    ProductFilterNotifier &productFilter(); // no upper price bound
+    FavoritesNotifier &favorites();         // read from the preferences
 
     // The cart being built over this data, empty at first. Each session's data
     // has its own: no staff member finds another's lines, and a page still
@@ -101,13 +101,13 @@ private:
     std::map<QString, std::unique_ptr<CombosFeed>> m_combosByCategory;
     std::unique_ptr<ComboCategoriesFeed> m_allComboCategories;
     std::unique_ptr<ComboCategoriesFeed> m_activeComboCategories;
-    std::unique_ptr<HeldValue<QString>> m_searchQuery;
-    std::unique_ptr<HeldValue<bool>> m_searchOpen;
-    std::unique_ptr<HeldValue<bool>> m_favoritesOnly;
-    std::unique_ptr<HeldValue<std::optional<QString>>> m_selectedCategory;
-    std::unique_ptr<HeldValue<std::optional<QString>>> m_selectedComboCategory;
-    std::unique_ptr<HeldValue<bool>> m_catalogEditMode;
-    std::unique_ptr<HeldValue<CatalogViewMode>> m_catalogViewMode;
+    std::unique_ptr<velmora::platform::HeldValue<QString>> m_searchQuery;
+    std::unique_ptr<velmora::platform::HeldValue<bool>> m_searchOpen;
+    std::unique_ptr<velmora::platform::HeldValue<bool>> m_favoritesOnly;
+    std::unique_ptr<velmora::platform::HeldValue<std::optional<QString>>> m_selectedCategory;
+    std::unique_ptr<velmora::platform::HeldValue<std::optional<QString>>> m_selectedComboCategory;
+    std::unique_ptr<velmora::platform::HeldValue<bool>> m_catalogEditMode;
+    std::unique_ptr<velmora::platform::HeldValue<CatalogViewMode>> m_catalogViewMode;
     std::unique_ptr<ProductFilterNotifier> m_productFilter;
     std::unique_ptr<FavoritesNotifier> m_favorites;
     // Derived values last: they are destroyed before what they read.

@@ -15,6 +15,8 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcCustomers, "velmora.customers")
 
 namespace {

@@ -7,9 +7,14 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
 class ApiClient;
-class AppDatabase;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
+class AppDatabase;
 class SyncService;
 
 // The customer picker's work on the store and the server. Each takes the
@@ -23,8 +28,10 @@ class SyncService;
 // are written. Fails for no connection, an error status or a reply of
 // another shape, with nothing written. Gives how many rows were written.
 inline constexpr int kCustomerRefreshLimit = 50;
-QCoro::Task<Result<int>> refreshCustomers(ApiClient &api, AppDatabase &db, DiagnosticsLog &log,
-                                          QString tenantId, QString searchText);
+QCoro::Task<velmora::platform::Result<int>> refreshCustomers(velmora::platform::ApiClient &api,
+                                                             AppDatabase &db,
+                                                             velmora::platform::DiagnosticsLog &log,
+                                                             QString tenantId, QString searchText);
 
 // A customer added at the till: the row (not yet synced, blanks as NULL) and
 // its "customer" "create" queue entry in one transaction, so neither exists
@@ -38,5 +45,5 @@ struct NewCustomer
     QString email;
     QString notes;
 };
-QCoro::Task<Result<CustomerEntity>> createLocalCustomer(AppDatabase &db, SyncService &sync,
-                                                        QString tenantId, NewCustomer fields);
+QCoro::Task<velmora::platform::Result<CustomerEntity>>
+createLocalCustomer(AppDatabase &db, SyncService &sync, QString tenantId, NewCustomer fields);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+
 int deliveryEtaMinutes(const QString &text)
 {
     bool ok = false;

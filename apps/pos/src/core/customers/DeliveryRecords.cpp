@@ -14,6 +14,8 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcDelivery, "velmora.delivery")
 
 namespace {

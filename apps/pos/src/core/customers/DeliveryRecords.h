@@ -10,7 +10,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The delivery screen's server records and the calls of its two pickers. They
 // talk to the server only; nothing is stored on the terminal. Each call takes
@@ -67,7 +69,8 @@ inline constexpr int kDeliveryCustomerSearchLimit = 30;
 
 // GET /couriers: the list itself, or an object's "data" (else "items"); an
 // empty list for any other reply. "data" or "items" that is no list fails.
-QCoro::Task<Result<QList<Courier>>> fetchCouriers(ApiClient &api);
+QCoro::Task<velmora::platform::Result<QList<Courier>>>
+fetchCouriers(velmora::platform::ApiClient &api);
 // POST /couriers with "fullName", "phone", "vehicleType" and, when not blank,
 // "vehiclePlate", in this order. Texts trimmed.
 struct NewCourier
@@ -78,13 +81,14 @@ struct NewCourier
     QString plate;
 };
 QByteArray courierBody(const NewCourier &courier);
-QCoro::Task<Result<Courier>> createCourier(ApiClient &api, NewCourier courier);
+QCoro::Task<velmora::platform::Result<Courier>> createCourier(velmora::platform::ApiClient &api,
+                                                              NewCourier courier);
 
 // GET /customers with "search" (only when the trimmed text is not blank) and
 // "limit" 30. The list: an object's "items", else its "data"."items"; a list
 // reply itself; else empty. A "data" that is no object, or "items" no list, fails.
-QCoro::Task<Result<QList<DeliveryCustomer>>> searchDeliveryCustomers(ApiClient &api,
-                                                                     QString searchText);
+QCoro::Task<velmora::platform::Result<QList<DeliveryCustomer>>>
+searchDeliveryCustomers(velmora::platform::ApiClient &api, QString searchText);
 // POST /customers with "fullName", "companyName" (when not blank), "phone",
 // "address" (when not blank) and "addresses" (one saved address "Ev" with the
 // landmark when not blank, only when there is an address), in this order.
@@ -97,8 +101,8 @@ struct NewDeliveryCustomer
     QString landmark;
 };
 QByteArray deliveryCustomerBody(const NewDeliveryCustomer &customer);
-QCoro::Task<Result<DeliveryCustomer>> createDeliveryCustomer(ApiClient &api,
-                                                             NewDeliveryCustomer customer);
+QCoro::Task<velmora::platform::Result<DeliveryCustomer>>
+createDeliveryCustomer(velmora::platform::ApiClient &api, NewDeliveryCustomer customer);
 
 // GET /customers/{id} (the id as one path segment): the stored phone, address
 // and saved addresses. Any failure, a "phone" or "address" that is there and
@@ -109,4 +113,5 @@ struct CustomerDetails
     std::optional<QString> address;
     std::optional<QList<QJsonObject>> addresses; // none when the record has no list
 };
-QCoro::Task<std::optional<CustomerDetails>> fetchCustomerDetails(ApiClient &api, QString id);
+QCoro::Task<std::optional<CustomerDetails>> fetchCustomerDetails(velmora::platform::ApiClient &api,
+                                                                 QString id);

@@ -39,7 +39,7 @@ struct RecordSupport
                     field.reset();
                 } else {
                     typename std::remove_cvref_t<decltype(field)>::value_type value{};
-                    SqlValue::fromSql(v, value);
+                    velmora::orders::SqlValue::fromSql(v, value);
                     field = std::move(value);
                 }
             } else {
@@ -48,7 +48,7 @@ struct RecordSupport
                             0,
                             QStringLiteral("NULL read from the NOT NULL column %1.%2")
                                     .arg(info.name, col.sqlName));
-                SqlValue::fromSql(v, field);
+                velmora::orders::SqlValue::fromSql(v, field);
             }
         });
         return E(std::move(data));
@@ -60,7 +60,7 @@ struct RecordSupport
         QJsonObject json;
         const TableInfo &info = E::tableInfo();
         E::visit(record.data(), [&](int i, const auto &field) {
-            json.insert(info.columns.at(i).field, SqlValue::toJson(field));
+            json.insert(info.columns.at(i).field, velmora::orders::SqlValue::toJson(field));
         });
         return json;
     }
@@ -71,7 +71,8 @@ struct RecordSupport
         QStringList parts;
         const TableInfo &info = E::tableInfo();
         E::visit(record.data(), [&](int i, const auto &field) {
-            parts << info.columns.at(i).field + QStringLiteral(": ") + SqlValue::toText(field);
+            parts << info.columns.at(i).field + QStringLiteral(": ")
+                            + velmora::orders::SqlValue::toText(field);
         });
         return info.recordName + QLatin1Char('(') + parts.join(QStringLiteral(", "))
                 + QLatin1Char(')');
@@ -84,7 +85,7 @@ struct RecordSupport
             return true;
         bool equal = true;
         E::visitPair(a.data(), b.data(), [&](const auto &fa, const auto &fb) {
-            equal = equal && SqlValue::same(fa, fb);
+            equal = equal && velmora::orders::SqlValue::same(fa, fb);
         });
         return equal;
     }
@@ -93,7 +94,9 @@ struct RecordSupport
     static size_t hash(const E &record, size_t seed)
     {
         E::visit(record.data(), [&](int, const auto &field) {
-            seed = seed ^ (SqlValue::hashOf(field, 0) + 0x9e3779b9 + (seed << 6) + (seed >> 2));
+            seed = seed
+                    ^ (velmora::orders::SqlValue::hashOf(field, 0) + 0x9e3779b9 + (seed << 6)
+                       + (seed >> 2));
         });
         return seed;
     }
@@ -106,7 +109,9 @@ struct RecordSupport
         C::visit(companion, [&](int i, const auto &value) {
             if (!value.isPresent())
                 return;
-            out.append({i, value.isNull() ? QVariant() : SqlValue::toSql(value.value())});
+            out.append({i,
+                        value.isNull() ? QVariant()
+                                       : velmora::orders::SqlValue::toSql(value.value())});
         });
         return out;
     }
@@ -136,7 +141,8 @@ struct RecordSupport
             if (!value.isPresent())
                 return QStringLiteral("Value.absent()");
             return QStringLiteral("Value(")
-                    + (value.isNull() ? QStringLiteral("null") : SqlValue::toText(value.value()))
+                    + (value.isNull() ? QStringLiteral("null")
+                                      : velmora::orders::SqlValue::toText(value.value()))
                     + QLatin1Char(')');
         };
         C::visit(companion, [&](int i, const auto &value) {

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace velmora::orders;
+
 namespace {
 
 // The store holds customers' names, phones and addresses, so it is readable by

@@ -15,16 +15,16 @@
 // reorders each result before it becomes the state, for orders SQL cannot
 // express.
 template<class E>
-class WatchedRows : public Observable
+class WatchedRows : public velmora::platform::Observable
 {
 public:
-    using State = Loadable<QList<E>>;
+    using State = velmora::platform::Loadable<QList<E>>;
     using Arrange = std::function<void(QList<E> &)>;
 
     template<class C>
     WatchedRows(const TableAccessor<E, C> &table, Query query, Arrange arrange = {},
                 QObject *parent = nullptr)
-        : Observable(parent)
+        : velmora::platform::Observable(parent)
     {
         table.watch(
                 std::move(query), this,

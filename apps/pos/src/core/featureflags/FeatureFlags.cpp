@@ -2,6 +2,8 @@
 
 #include "platform/api/ApiException.h"
 
+using namespace velmora::platform;
+
 namespace {
 bool isTrue(const QJsonObject &json, const char *key)
 {

@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+using namespace velmora::platform;
+
 FeatureFlagsService::FeatureFlagsService(ApiClient &api, QObject *parent)
     : QObject(parent)
     , m_api(api)

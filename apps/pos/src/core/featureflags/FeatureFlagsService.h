@@ -6,7 +6,9 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // Holds the tenant's feature flags: built-in defaults, then the copy cached
 // in the preference store ("pos_feature_flags"), then each server refresh.
@@ -15,7 +17,7 @@ class FeatureFlagsService : public QObject
 {
     Q_OBJECT
 public:
-    explicit FeatureFlagsService(ApiClient &api, QObject *parent = nullptr);
+    explicit FeatureFlagsService(velmora::platform::ApiClient &api, QObject *parent = nullptr);
 
     const FeatureFlags &state() const { return m_state; }
 
@@ -30,7 +32,7 @@ signals:
 private:
     void setState(const FeatureFlags &flags);
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     FeatureFlags m_state;
     bool m_fromServer = false;
 };

@@ -18,6 +18,9 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 // ESC p 0 25 250: pin 2, 50 ms on, 500 ms off, as the payment opens the drawer.

@@ -10,12 +10,17 @@
 
 #include <optional>
 
+namespace velmora::printing {
+class PrintBridgeClient;
+}
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
 class CashDrawerService;
 class HardwareConfigService;
-class PrintBridgeClient;
 class PrintDispatch;
 class PrintRoutingService;
-class ThermalPrinterService;
 
 // The one message the hardware screen's banner shows.
 struct HardwareStatus
@@ -29,9 +34,9 @@ struct HardwareStatus
 struct HardwareActionServices
 {
     HardwareConfigService &config;
-    ThermalPrinterService &thermal;
+    velmora::printing::ThermalPrinterService &thermal;
     CashDrawerService &drawer;
-    PrintBridgeClient &bridge;
+    velmora::printing::PrintBridgeClient &bridge;
     // The road of the test page and the kick to a printer of the terminal.
     PrintDispatch &dispatch;
 };
@@ -52,10 +57,12 @@ QCoro::Task<HardwareStatus> saveAndOpenDrawer(HardwareActionServices services,
 // The printers the USB list offers: the print service's queues and the USB
 // printer devices (read on a worker thread), then the print bridge's; a
 // failing bridge leaves the local ones. The first entry of a target wins.
-QCoro::Task<QList<DiscoveredPrinter>> listLocalAndBridgePrinters(PrintBridgeClient &bridge);
+QCoro::Task<QList<velmora::printing::DiscoveredPrinter>>
+listLocalAndBridgePrinters(velmora::printing::PrintBridgeClient &bridge);
 
 // The first entry of each target, in order.
-QList<DiscoveredPrinter> withoutRepeatedTargets(const QList<DiscoveredPrinter> &printers);
+QList<velmora::printing::DiscoveredPrinter>
+withoutRepeatedTargets(const QList<velmora::printing::DiscoveredPrinter> &printers);
 
 // Ends once both stored records (routing and printers) have been read.
 QCoro::Task<> routingAndHardwareLoaded(PrintRoutingService &routing,
@@ -75,4 +82,5 @@ struct TargetTestOutcome
 // to the main printer of `hardware`: directly for a target the terminal prints
 // to itself (through `dispatch`), else through the print bridge.
 QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hardware,
-                                               PrintBridgeClient &bridge, PrintDispatch &dispatch);
+                                               velmora::printing::PrintBridgeClient &bridge,
+                                               PrintDispatch &dispatch);

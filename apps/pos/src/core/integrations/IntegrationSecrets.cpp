@@ -11,6 +11,8 @@
 #define VELMORA_DEFAULT_SERVER_URL "https://api.velmora.app"
 #endif
 
+using namespace velmora::platform;
+
 namespace IntegrationSecrets {
 
 namespace {

@@ -39,32 +39,34 @@ template<class T>
 class InventoryListHolder final : public InventoryListHolderBase
 {
 public:
-    using Loader = std::function<QCoro::Task<Result<QList<T>>>()>;
+    using Loader = std::function<QCoro::Task<velmora::platform::Result<QList<T>>>()>;
 
     explicit InventoryListHolder(Loader loader)
         : m_loader(std::move(loader))
     {
     }
 
-    const Loadable<QList<T>> &state() const { return m_state; }
+    const velmora::platform::Loadable<QList<T>> &state() const { return m_state; }
 
     void reload()
     {
         const quint64 serial = ++m_serial;
         ++m_running;
-        QCoro::connect(m_loader(), this, [this, serial](const Result<QList<T>> &answer) {
-            --m_running;
-            if (serial != m_serial)
-                return;
-            m_state = answer ? Loadable<QList<T>>::loaded(answer.value())
-                             : m_state.failedWith(answer.failure().message);
-            emit changed();
-        });
+        QCoro::connect(m_loader(), this,
+                       [this, serial](const velmora::platform::Result<QList<T>> &answer) {
+                           --m_running;
+                           if (serial != m_serial)
+                               return;
+                           m_state = answer
+                                   ? velmora::platform::Loadable<QList<T>>::loaded(answer.value())
+                                   : m_state.failedWith(answer.failure().message);
+                           emit changed();
+                       });
     }
 
 private:
     Loader m_loader;
-    Loadable<QList<T>> m_state;
+    velmora::platform::Loadable<QList<T>> m_state;
     quint64 m_serial = 0;
 };
 

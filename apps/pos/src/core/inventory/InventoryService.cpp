@@ -13,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcInventory, "velmora.inventory")
 
 namespace {

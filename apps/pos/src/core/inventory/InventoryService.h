@@ -8,7 +8,9 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // A new or changed stock category as the screen sends it.
 struct StockCategoryForm
@@ -65,22 +67,27 @@ public:
     static constexpr int kMaxNameLength = 200;
     static constexpr int kMaxTextLength = 1000;
 
-    InventoryService(ApiClient &api, MayManage mayManage);
+    InventoryService(velmora::platform::ApiClient &api, MayManage mayManage);
 
-    QCoro::Task<Result<QList<StockItem>>> listStock();
-    QCoro::Task<Result<QList<StockItem>>> lowStock();
-    QCoro::Task<Result<QList<StockCategory>>> listStockCategories();
+    QCoro::Task<velmora::platform::Result<QList<StockItem>>> listStock();
+    QCoro::Task<velmora::platform::Result<QList<StockItem>>> lowStock();
+    QCoro::Task<velmora::platform::Result<QList<StockCategory>>> listStockCategories();
     // The menu's products ("/menu/products"), for putting one under tracking.
-    QCoro::Task<Result<QList<StockMenuProduct>>> listMenuProducts();
-    QCoro::Task<Result<StockCategory>> createStockCategory(StockCategoryForm form,
-                                                           QString idempotencyKey);
-    QCoro::Task<Result<>> updateStockCategory(QString id, StockCategoryForm form);
-    QCoro::Task<Result<>> deleteStockCategory(QString id);
-    QCoro::Task<Result<>> updateConfig(QString productId, StockQuantity reorderPoint,
-                                       std::optional<bool> trackStock, std::optional<QString> unit);
-    QCoro::Task<Result<>> createStockProduct(StockProductForm form, QString idempotencyKey);
-    QCoro::Task<Result<QList<StockMovement>>> movements(MovementsQuery query);
-    QCoro::Task<Result<>> recordMovement(StockMovementForm form, QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<QList<StockMenuProduct>>> listMenuProducts();
+    QCoro::Task<velmora::platform::Result<StockCategory>>
+    createStockCategory(StockCategoryForm form, QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<>> updateStockCategory(QString id,
+                                                                 StockCategoryForm form);
+    QCoro::Task<velmora::platform::Result<>> deleteStockCategory(QString id);
+    QCoro::Task<velmora::platform::Result<>> updateConfig(QString productId,
+                                                          StockQuantity reorderPoint,
+                                                          std::optional<bool> trackStock,
+                                                          std::optional<QString> unit);
+    QCoro::Task<velmora::platform::Result<>> createStockProduct(StockProductForm form,
+                                                                QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<QList<StockMovement>>> movements(MovementsQuery query);
+    QCoro::Task<velmora::platform::Result<>> recordMovement(StockMovementForm form,
+                                                            QString idempotencyKey);
 
     // The bodies as sent, keys in the server's order.
     static QByteArray categoryCreateBody(const StockCategoryForm &form);
@@ -94,13 +101,13 @@ public:
 
 private:
     template<class T>
-    QCoro::Task<Result<QList<T>>> readList(QString path, QUrlQuery query);
+    QCoro::Task<velmora::platform::Result<QList<T>>> readList(QString path, QUrlQuery query);
     // `conflictMessage`: the failure's text when the server answers 409.
-    QCoro::Task<Result<QJsonValue>> write(QByteArray method, QString path, QByteArray body,
-                                          QString idempotencyKey,
-                                          std::optional<QString> conflictMessage = std::nullopt);
-    std::optional<Failure> refusal() const;
+    QCoro::Task<velmora::platform::Result<QJsonValue>>
+    write(QByteArray method, QString path, QByteArray body, QString idempotencyKey,
+          std::optional<QString> conflictMessage = std::nullopt);
+    std::optional<velmora::platform::Failure> refusal() const;
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+using namespace velmora::platform;
+
 namespace {
 
 bool recipeFieldIsNone(const QJsonValue &value)

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcRecipes, "velmora.recipes")
 
 namespace {

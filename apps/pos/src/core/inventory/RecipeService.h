@@ -8,7 +8,9 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The restaurant's recipes on the server ("/inventory/recipes"). The server
 // takes the stock a sale uses up; the terminal keeps no copy of a recipe and
@@ -23,18 +25,19 @@ class RecipeService
 public:
     using MayManage = std::function<bool()>;
 
-    RecipeService(ApiClient &api, MayManage mayManage);
+    RecipeService(velmora::platform::ApiClient &api, MayManage mayManage);
 
-    QCoro::Task<Result<QList<Recipe>>> listAll();
+    QCoro::Task<velmora::platform::Result<QList<Recipe>>> listAll();
     // The recipe the answer holds, or none when it holds none (the caller
     // needs only to know that it was made).
-    QCoro::Task<Result<std::optional<Recipe>>>
+    QCoro::Task<velmora::platform::Result<std::optional<Recipe>>>
     create(QString productId, StockQuantity yieldQuantity, std::optional<QString> notes,
            QList<RecipeIngredient> ingredients, QString idempotencyKey);
     // The whole recipe as edited; the product never changes.
-    QCoro::Task<Result<>> update(QString recipeId, StockQuantity yieldQuantity, QString notes,
-                                 QList<RecipeIngredient> ingredients);
-    QCoro::Task<Result<>> remove(QString recipeId);
+    QCoro::Task<velmora::platform::Result<>> update(QString recipeId, StockQuantity yieldQuantity,
+                                                    QString notes,
+                                                    QList<RecipeIngredient> ingredients);
+    QCoro::Task<velmora::platform::Result<>> remove(QString recipeId);
 
     // The bodies as sent, keys in the server's order.
     static QByteArray createBody(const QString &productId, StockQuantity yieldQuantity,
@@ -53,8 +56,8 @@ public:
     static std::optional<QJsonObject> unwrapObject(const QJsonValue &answer);
 
 private:
-    std::optional<Failure> refusal() const;
+    std::optional<velmora::platform::Failure> refusal() const;
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };

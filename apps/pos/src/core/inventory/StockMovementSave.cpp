@@ -1,5 +1,7 @@
 #include "core/inventory/StockMovementSave.h"
 
+using namespace velmora::platform;
+
 QCoro::Task<StockMovementSaved> saveStockMovement(InventoryService &service, StockMovementSave save,
                                                   QString productId)
 {

@@ -22,7 +22,7 @@ struct StockMovementSaved
 {
     enum class Step { done, movementFailed, thresholdFailed };
     Step step = Step::done;
-    std::optional<Failure> failure;
+    std::optional<velmora::platform::Failure> failure;
 };
 
 QCoro::Task<StockMovementSaved> saveStockMovement(InventoryService &service, StockMovementSave save,

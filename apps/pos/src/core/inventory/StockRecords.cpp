@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+using namespace velmora::platform;
+
 namespace {
 
 QJsonValue stockField(const QJsonObject &json, const char *key)

@@ -18,6 +18,9 @@
 
 #include <memory>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+
 namespace {
 
 struct LanReplyDeleter

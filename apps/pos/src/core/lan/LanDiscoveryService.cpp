@@ -14,6 +14,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLanDiscovery, "velmora.lan")
 
 LanDiscoveryService::LanDiscoveryService(DiagnosticsLog *diagnostics, Options options,

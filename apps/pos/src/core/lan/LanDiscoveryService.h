@@ -15,7 +15,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
 class QUdpSocket;
 
 // Where an announcement goes.
@@ -54,8 +57,8 @@ public:
     using Options = LanDiscoveryOptions;
 
     // `diagnostics` may be null (no problem log: only the program's log).
-    explicit LanDiscoveryService(DiagnosticsLog *diagnostics, Options options = {},
-                                 QObject *parent = nullptr);
+    explicit LanDiscoveryService(velmora::platform::DiagnosticsLog *diagnostics,
+                                 Options options = {}, QObject *parent = nullptr);
     ~LanDiscoveryService() override;
 
     // Once per run: chooses the address, binds and starts announcing. A socket
@@ -87,7 +90,7 @@ private:
     void readDatagrams();
     QDateTime now() const;
 
-    DiagnosticsLog *m_diagnostics;
+    velmora::platform::DiagnosticsLog *m_diagnostics;
     Options m_options;
     std::optional<LanKey> m_key;
     QUdpSocket *m_socket = nullptr;

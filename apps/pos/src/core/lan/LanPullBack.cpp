@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace velmora::orders;
+
 namespace {
 
 const QString kPulledUnnamedLine = QStringLiteral("Məhsul");

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLanHandOver, "velmora.lan.handover")
 
 namespace LanRelayHandOver {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace velmora::orders;
+
 namespace {
 
 const QString kUnnamedLine = QStringLiteral("Məhsul");

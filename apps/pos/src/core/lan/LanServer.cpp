@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLanServer, "velmora.lan.server")
 
 namespace {

@@ -14,6 +14,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLanSync, "velmora.lan.sync")
 
 LanSyncService::LanSyncService(LanSyncParts parts, TenantSource tenant, QObject *parent)

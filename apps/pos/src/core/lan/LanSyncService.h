@@ -13,9 +13,12 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
+class SerialGate;
+}
+
 class AppDatabase;
 class LanDiscoveryService;
-class SerialGate;
 class LanElectionService;
 struct LanRoleState;
 
@@ -91,7 +94,8 @@ private:
     QString m_deviceId;
     std::optional<LanRestaurant> m_restaurant;
     LanSyncStatus m_status;
-    std::unique_ptr<SerialGate> m_turns; // role events and tenant changes, in order
-    std::unique_ptr<SerialGate> m_handOvers;
+    std::unique_ptr<velmora::platform::SerialGate>
+            m_turns; // role events and tenant changes, in order
+    std::unique_ptr<velmora::platform::SerialGate> m_handOvers;
     std::unique_ptr<LanClient> m_client;
 };

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+
 namespace {
 
 const QString kWaiterIdsRequired = QStringLiteral("orderId və tenantId tələb olunur");

@@ -3,6 +3,8 @@
 #include "platform/async/Detached.h"
 #include "core/loyalty/LoyaltyRepository.h"
 
+using namespace velmora::platform;
+
 LoyaltyConfigNotifier::LoyaltyConfigNotifier(LoyaltyRepository &repository, QObject *parent)
     : Observable(parent)
     , m_repository(repository)

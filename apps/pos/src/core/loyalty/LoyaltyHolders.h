@@ -21,10 +21,10 @@ class LoyaltyRepository;
 // before stay in the state). Loaded at the first `watch` and again on
 // `invalidate`; otherwise kept for the life of the program. While a reload
 // runs the state keeps what it had.
-class LoyaltyConfigNotifier : public Observable
+class LoyaltyConfigNotifier : public velmora::platform::Observable
 {
 public:
-    using State = Loadable<LoyaltyConfig>;
+    using State = velmora::platform::Loadable<LoyaltyConfig>;
 
     explicit LoyaltyConfigNotifier(LoyaltyRepository &repository, QObject *parent = nullptr);
 
@@ -41,14 +41,14 @@ private:
     LoyaltyRepository &m_repository;
     State m_state;
     bool m_watched = false;
-    CoalescingRun m_reload{[this] { return loadOnce(); }};
+    velmora::platform::CoalescingRun m_reload{[this] { return loadOnce(); }};
 };
 
 // The customers of one search text, as LoyaltyConfigNotifier holds the settings.
-class LoyaltyCustomersNotifier : public Observable
+class LoyaltyCustomersNotifier : public velmora::platform::Observable
 {
 public:
-    using State = Loadable<QList<LoyaltyCustomer>>;
+    using State = velmora::platform::Loadable<QList<LoyaltyCustomer>>;
 
     LoyaltyCustomersNotifier(LoyaltyRepository &repository, QString search,
                              QObject *parent = nullptr);
@@ -67,7 +67,7 @@ private:
     QString m_search;
     State m_state;
     bool m_watched = false;
-    CoalescingRun m_reload{[this] { return loadOnce(); }};
+    velmora::platform::CoalescingRun m_reload{[this] { return loadOnce(); }};
 };
 
 // The customer lists by search text. A text asked for again gets the list

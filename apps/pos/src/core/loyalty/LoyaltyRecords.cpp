@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 
+using namespace velmora::platform;
+
 namespace {
 
 // A number, or a text that reads as one; anything else 0.

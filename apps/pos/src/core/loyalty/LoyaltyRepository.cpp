@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <optional>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLoyaltyReads, "velmora.loyalty.reads")
 
 namespace {

@@ -10,7 +10,9 @@
 
 #include <exception>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The loyalty programme as the server keeps it: its settings, its customers
 // and one customer's points history, worked out here from the customer's paid
@@ -31,22 +33,22 @@ public:
     // How many paid orders one history reads.
     static constexpr int kHistoryLimit = 100;
 
-    explicit LoyaltyRepository(ApiClient &api);
+    explicit LoyaltyRepository(velmora::platform::ApiClient &api);
 
-    QCoro::Task<Result<LoyaltyConfig>> getConfig();
+    QCoro::Task<velmora::platform::Result<LoyaltyConfig>> getConfig();
     // GET "/customers" with "q" (the text as given, cut to kMaxSearchLength;
     // none when empty) and "limit". A customer that cannot be read fails the
     // whole list.
-    QCoro::Task<Result<QList<LoyaltyCustomer>>> listCustomers(QString search);
+    QCoro::Task<velmora::platform::Result<QList<LoyaltyCustomer>>> listCustomers(QString search);
     // GET "/orders" of the customer's paid orders; each becomes an entry of
     // the points `config`'s rate gives it, newest first.
-    QCoro::Task<Result<QList<LoyaltyHistoryEntry>>> getCustomerHistory(QString customerId,
-                                                                       LoyaltyConfig config);
+    QCoro::Task<velmora::platform::Result<QList<LoyaltyHistoryEntry>>>
+    getCustomerHistory(QString customerId, LoyaltyConfig config);
 
     // One line for a failure of these calls: the server's "message", else a
     // text for 403, else the failure's own friendly text.
     static QString friendlyError(const std::exception &error);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
 };

@@ -19,6 +19,8 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLoyalty, "velmora.checkout.loyalty")
 
 namespace {

@@ -15,11 +15,18 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
-class AppDatabase;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
-class EventReporter;
+}
+namespace velmora::platform {
 class NetworkMonitor;
+}
+
+class AppDatabase;
+class EventReporter;
 class Session;
 class SyncService;
 
@@ -64,8 +71,9 @@ public:
     static const QString kRedeemPath; // "/loyalty/redeem"
     static const QString kAwardPath;  // "/loyalty/award-for-order/"
 
-    LoyaltySettlement(AppDatabase &db, ApiClient &api, SyncService &sync, NetworkMonitor &network,
-                      DiagnosticsLog &diagnostics, EventReporter &events);
+    LoyaltySettlement(AppDatabase &db, velmora::platform::ApiClient &api, SyncService &sync,
+                      velmora::platform::NetworkMonitor &network,
+                      velmora::platform::DiagnosticsLog &diagnostics, EventReporter &events);
     LoyaltySettlement(const LoyaltySettlement &) = delete;
     LoyaltySettlement &operator=(const LoyaltySettlement &) = delete;
 
@@ -102,12 +110,12 @@ private:
     void reportAwardFailed(const QString &details);
 
     AppDatabase &m_db;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     SyncService &m_sync;
-    NetworkMonitor &m_network;
-    DiagnosticsLog &m_diagnostics;
+    velmora::platform::NetworkMonitor &m_network;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
     EventReporter &m_events;
-    CoalescingRun m_sending;
+    velmora::platform::CoalescingRun m_sending;
     // The orders a `settle` is sending for, and the answers of their calls
     // by row id, until that `settle` reads them.
     QSet<QString> m_settling;

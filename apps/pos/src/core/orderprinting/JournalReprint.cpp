@@ -9,6 +9,9 @@
 
 #include <utility>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 JournalReprint::JournalReprint(PrintJournal &journal, PrintLedger &ledger, OrderService &orders,
                                RawSender send)
     : m_journal(journal)

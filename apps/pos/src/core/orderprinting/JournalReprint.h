@@ -32,8 +32,8 @@ public:
     using RawSender = std::function<QCoro::Task<bool>(QString target, QByteArray bytes)>;
 
     // `send` defaults to PrintDispatch::sendRaw over the real network transport.
-    JournalReprint(PrintJournal &journal, PrintLedger &ledger, OrderService &orders,
-                   RawSender send = {});
+    JournalReprint(velmora::printing::PrintJournal &journal, PrintLedger &ledger,
+                   OrderService &orders, RawSender send = {});
 
     enum class Outcome {
         printed,
@@ -43,7 +43,7 @@ public:
     };
 
     // One entry; a failed one that printed (or was printed before) is resolved.
-    QCoro::Task<Outcome> reprint(PrintJob job);
+    QCoro::Task<Outcome> reprint(velmora::printing::PrintJob job);
 
     struct RetryCount
     {
@@ -56,13 +56,14 @@ public:
 
 private:
     // Within a turn of m_turns.
-    QCoro::Task<Outcome> reprintNow(PrintJob job);
-    QCoro::Task<Outcome> reprintTicket(PrintJob job, PrintTicketLines ticket);
+    QCoro::Task<Outcome> reprintNow(velmora::printing::PrintJob job);
+    QCoro::Task<Outcome> reprintTicket(velmora::printing::PrintJob job,
+                                       velmora::printing::PrintTicketLines ticket);
     bool stillFailed(const QString &jobId) const;
 
-    PrintJournal &m_journal;
+    velmora::printing::PrintJournal &m_journal;
     PrintLedger &m_ledger;
     OrderService &m_orders;
     RawSender m_send;
-    SerialGate m_turns;
+    velmora::platform::SerialGate m_turns;
 };

@@ -24,6 +24,10 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 // The kitchen send is part of an order's work: its warnings are the orders'.
 Q_LOGGING_CATEGORY(lcKitchen, "velmora.orders")
 

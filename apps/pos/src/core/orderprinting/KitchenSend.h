@@ -22,12 +22,15 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
 class AppDatabase;
 class EventReporter;
 class HardwareConfigService;
 class OrderService;
 class PrintRoutingService;
-class ThermalPrinterService;
 
 // The kitchen send and the kitchen tickets: which lines go to which station,
 // the ticket of each, and what becomes of the lines once it printed. A ticket
@@ -44,16 +47,16 @@ class KitchenSend
 public:
     // How a kitchen ticket is laid out as ESC/POS bytes.
     using KotLayoutMaker = std::function<QCoro::Task<QByteArray>(
-            PrintLayout layout, QList<PrintOrderLine> lines, QString title, PrintOrder order,
-            int paperWidth, bool showOrderRef, std::optional<QString> tableLabel,
-            std::optional<QString> waiterName)>;
+            velmora::printing::PrintLayout layout, QList<velmora::printing::PrintOrderLine> lines,
+            QString title, velmora::printing::PrintOrder order, int paperWidth, bool showOrderRef,
+            std::optional<QString> tableLabel, std::optional<QString> waiterName)>;
     struct Peers
     {
         EventReporter &events;
         // Its layout is the tickets' layout at each print; its network printer
         // is the older single-printer setup's, which takes the tickets that
         // have no target in network mode.
-        ThermalPrinterService &directPrinter;
+        velmora::printing::ThermalPrinterService &directPrinter;
         // The road of the tickets, with their journal entries and audit.
         PrintDispatch &dispatch;
         // None: the thermal printer service's kitchen ticket layout.
@@ -75,17 +78,18 @@ public:
     // when nothing had to print or automatic tickets are off), false when a
     // station's ticket did not or a given line is no longer stored in any
     // form; a failed status change or store read is the failure.
-    QCoro::Task<Result<bool>> sendToKitchen(HardwareConfig config, QList<OrderItemEntity> lines,
-                                            OrderEntity order, PrintRoutingConfig routing,
-                                            RestaurantSettings settings, bool showOrderRef);
+    QCoro::Task<velmora::platform::Result<bool>>
+    sendToKitchen(HardwareConfig config, QList<OrderItemEntity> lines, OrderEntity order,
+                  PrintRoutingConfig routing, velmora::orders::RestaurantSettings settings,
+                  bool showOrderRef);
     // Prints the order's tickets again with every line, whatever its status,
     // with the waiter's name and without the duplicate-print guard: all on
     // `fixedTarget` when it is not blank, else by station as the routing says,
     // else one main-kitchen ticket. Marks nothing. False when the order (by
     // its local id) or its lines are not stored or a ticket did not print.
-    QCoro::Task<Result<bool>> reprintKot(std::optional<QString> fixedTarget,
-                                         std::optional<HardwareConfig> config, QString orderId,
-                                         PrintRoutingConfig routing, bool showOrderRef);
+    QCoro::Task<velmora::platform::Result<bool>>
+    reprintKot(std::optional<QString> fixedTarget, std::optional<HardwareConfig> config,
+               QString orderId, PrintRoutingConfig routing, bool showOrderRef);
 
 private:
     // One ticket: the lines (under the duplicate-print guard when `useLedger`,
@@ -112,11 +116,11 @@ private:
     // The guard over the same store as the lines it keeps from printing twice.
     PrintLedger m_ledger{m_db};
     // One kitchen send at a time per order id; a gate goes once nobody waits at it.
-    QHash<QString, std::shared_ptr<SerialGate>> m_kitchenSends;
+    QHash<QString, std::shared_ptr<velmora::platform::SerialGate>> m_kitchenSends;
 };
 
 // One order's kitchen tickets again on the history kitchen printer (by station
 // when none is set). True when every ticket printed.
 QCoro::Task<bool> reprintHistoryKot(KitchenSend &kitchen, HardwareConfigService &hardware,
-                                    PrintRoutingService &routing, RestaurantSettings settings,
-                                    QString orderId);
+                                    PrintRoutingService &routing,
+                                    velmora::orders::RestaurantSettings settings, QString orderId);

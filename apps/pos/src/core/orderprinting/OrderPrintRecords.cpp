@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+using namespace velmora::printing;
+
 // What goes wrong in reading an order for its print-outs is the orders' warning.
 Q_LOGGING_CATEGORY(lcPrintRecords, "velmora.orders")
 

@@ -12,10 +12,10 @@ class AppDatabase;
 
 // The fields of a stored order and of a stored line that the printed
 // documents read.
-PrintOrder printOrderOf(const OrderEntity &order);
-PrintOrderLine printLineOf(const OrderItemEntity &line);
+velmora::printing::PrintOrder printOrderOf(const OrderEntity &order);
+velmora::printing::PrintOrderLine printLineOf(const OrderItemEntity &line);
 // Each line's combo components for its ticket, as the combos and products are
 // stored now (empty for a plain line, a combo no longer stored, or a failed
 // read); a product no longer stored is left out.
-QCoro::Task<QList<QList<PrintComboPart>>> comboPartsOf(AppDatabase &db,
-                                                       QList<OrderItemEntity> lines);
+QCoro::Task<QList<QList<velmora::printing::PrintComboPart>>>
+comboPartsOf(AppDatabase &db, QList<OrderItemEntity> lines);

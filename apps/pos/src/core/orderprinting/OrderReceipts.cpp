@@ -25,6 +25,10 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 // The receipts are part of an order's work: their warnings are the orders'.
 Q_LOGGING_CATEGORY(lcReceipts, "velmora.orders")
 

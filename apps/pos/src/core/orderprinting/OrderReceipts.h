@@ -17,14 +17,21 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class AlertTones;
+}
+namespace velmora::printing {
+class PrintBridgeClient;
+}
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
 class AppDatabase;
 class CashDrawerService;
 class EkassaService;
 class EventReporter;
-class PrintBridgeClient;
 class SyncService;
-class ThermalPrinterService;
 
 // An order's print-outs besides the kitchen tickets: the work after a payment
 // (drawer, receipt, alert tone, control copy), the customer receipt with the
@@ -41,8 +48,8 @@ public:
     {
         EkassaService &ekassa;
         EventReporter &events;
-        ThermalPrinterService &directPrinter;
-        PrintBridgeClient &bridge;
+        velmora::printing::ThermalPrinterService &directPrinter;
+        velmora::printing::PrintBridgeClient &bridge;
         CashDrawerService &drawer;
         // The road of the receipts, chits and kicks to the terminal's printers.
         PrintDispatch &dispatch;
@@ -52,13 +59,15 @@ public:
 
     // `sync`'s device id names this terminal in the print audit; `tones`
     // sounds the beep after a printed receipt.
-    OrderReceipts(AppDatabase &db, SyncService &sync, AlertTones &tones, PrintPeers peers);
+    OrderReceipts(AppDatabase &db, SyncService &sync, velmora::platform::AlertTones &tones,
+                  PrintPeers peers);
 
-    QCoro::Task<Result<>> finalizePayment(HardwareConfig hardware, bool paidInCash, bool online,
-                                          OrderEntity order, bool printReceipt, double tipAmount,
-                                          RestaurantSettings settings) override;
+    QCoro::Task<velmora::platform::Result<>>
+    finalizePayment(HardwareConfig hardware, bool paidInCash, bool online, OrderEntity order,
+                    bool printReceipt, double tipAmount,
+                    velmora::orders::RestaurantSettings settings) override;
     QCoro::Task<bool> reprintReceipt(std::optional<HardwareConfig> hardware, QString orderId,
-                                     RestaurantSettings settings,
+                                     velmora::orders::RestaurantSettings settings,
                                      std::optional<QString> fixedTarget) override;
     QCoro::Task<bool> printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
                                          QString orderId, QString productId, QString productName,
@@ -68,7 +77,7 @@ public:
     QCoro::Task<bool> printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
                                           OrderItemEntity line, QString orderId,
                                           std::optional<QString> reason, PrintRoutingConfig routing,
-                                          RestaurantSettings settings) override;
+                                          velmora::orders::RestaurantSettings settings) override;
 
 private:
     friend class OrderReceiptsPeer; // tests
@@ -90,7 +99,8 @@ private:
     // main printer is refused and reported as "blocked".
     QCoro::Task<bool> printReceiptRouted(std::optional<HardwareConfig> hardware,
                                          QList<OrderItemEntity> lines, OrderEntity order,
-                                         QList<PaymentEntity> payments, RestaurantSettings settings,
+                                         QList<PaymentEntity> payments,
+                                         velmora::orders::RestaurantSettings settings,
                                          bool skipFiscalWait, std::optional<QString> tableLabel,
                                          ReceiptRoute route);
     // Opens the cash drawer: through the drawer service on a serial line or in
@@ -99,12 +109,15 @@ private:
 
     EkassaService &ekassa() const { return m_printPeers.ekassa; }
     EventReporter &events() const { return m_printPeers.events; }
-    ThermalPrinterService &directPrinter() const { return m_printPeers.directPrinter; }
-    PrintBridgeClient &bridge() const { return m_printPeers.bridge; }
+    velmora::printing::ThermalPrinterService &directPrinter() const
+    {
+        return m_printPeers.directPrinter;
+    }
+    velmora::printing::PrintBridgeClient &bridge() const { return m_printPeers.bridge; }
     CashDrawerService &drawer() const { return m_printPeers.drawer; }
 
     AppDatabase &m_db;
     SyncService &m_sync;
-    AlertTones &m_tones;
+    velmora::platform::AlertTones &m_tones;
     PrintPeers m_printPeers;
 };

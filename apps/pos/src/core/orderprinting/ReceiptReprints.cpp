@@ -6,6 +6,8 @@
 
 #include <optional>
 
+using namespace velmora::orders;
+
 namespace {
 
 std::optional<QString> fixedPrinter(const QString &target)

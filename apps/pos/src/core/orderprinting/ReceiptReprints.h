@@ -18,9 +18,11 @@ class PrintRoutingService;
 // The receipts of the orders again, one after another, with the printer
 // configuration read once (after its first load); gives how many printed.
 QCoro::Task<int> reprintReceipts(OrderService &orders, HardwareConfigService &hardware,
-                                 RestaurantSettings settings, QList<QString> orderIds);
+                                 velmora::orders::RestaurantSettings settings,
+                                 QList<QString> orderIds);
 // One order's receipt again on the history receipt printer (the main printer
 // when none is set). True when it printed.
 QCoro::Task<bool> reprintHistoryReceipt(OrderService &orders, HardwareConfigService &hardware,
-                                        PrintRoutingService &routing, RestaurantSettings settings,
+                                        PrintRoutingService &routing,
+                                        velmora::orders::RestaurantSettings settings,
                                         QString orderId);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+
 QString OrderNotificationItem::displayLabel() const
 {
     const QString amount = std::floor(quantity) == quantity && std::isfinite(quantity)

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 double OccupiedTable::totalAmount() const
 {
     double sum = 0;

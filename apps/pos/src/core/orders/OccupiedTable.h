@@ -26,7 +26,7 @@ struct OccupiedTable
     friend bool operator==(const OccupiedTable &, const OccupiedTable &) = default;
 };
 
-using OccupiedTablesState = Loadable<QList<OccupiedTable>>;
+using OccupiedTablesState = velmora::platform::Loadable<QList<OccupiedTable>>;
 
 // The tables that have open orders, from the open orders and the active
 // tables: loading until both have delivered rows (a failure before that
@@ -35,11 +35,12 @@ using OccupiedTablesState = Loadable<QList<OccupiedTable>>;
 // orders of tables that are not active are left out. Sorted by table number
 // as people count ("2" before "10", "1A" before "2"); numbers that differ
 // only in case follow plain text order; stable for equal numbers.
-OccupiedTablesState occupiedTables(const Loadable<QList<OrderEntity>> &openOrders,
-                                   const Loadable<QList<RestaurantTableEntity>> &tables);
+OccupiedTablesState
+occupiedTables(const velmora::platform::Loadable<QList<OrderEntity>> &openOrders,
+               const velmora::platform::Loadable<QList<RestaurantTableEntity>> &tables);
 
 // The occupied tables of the two feeds, recomputed whenever either changes.
-class OccupiedTablesFeed : public Observable
+class OccupiedTablesFeed : public velmora::platform::Observable
 {
 public:
     OccupiedTablesFeed(const OpenOrdersFeed &openOrders, const TablesFeed &tables,

@@ -12,6 +12,8 @@
 #include <QJsonValue>
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 namespace {
 
 // Whether an entry not yet accepted by the server is about this order: the

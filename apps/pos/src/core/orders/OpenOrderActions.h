@@ -15,7 +15,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class SyncService;
 
@@ -34,8 +37,8 @@ struct OrderSnapshot
     QList<OrderItemDeletion> deletions;
 };
 // None when no order has this local id; a failed read is the failure.
-QCoro::Task<Result<std::optional<OrderSnapshot>>> readOrderSnapshot(AppDatabase &db,
-                                                                    QString orderId);
+QCoro::Task<velmora::platform::Result<std::optional<OrderSnapshot>>>
+readOrderSnapshot(AppDatabase &db, QString orderId);
 
 // The id the server knows the order by: its server id, else its local id.
 QString serverIdOf(const OrderEntity &order);
@@ -43,7 +46,8 @@ QString serverIdOf(const OrderEntity &order);
 // The order object of GET /orders/{id} ("data" taken when present); none when
 // the id cannot be one path segment, on any failure, or for an answer of
 // another shape. `timeoutMs` bounds the wait for the answer.
-QCoro::Task<std::optional<QJsonObject>> fetchServerOrder(ApiClient &api, QString serverId,
+QCoro::Task<std::optional<QJsonObject>> fetchServerOrder(velmora::platform::ApiClient &api,
+                                                         QString serverId,
                                                          std::optional<int> timeoutMs = {});
 
 // How freeing a table went, order by order.
@@ -57,18 +61,20 @@ struct FreeTableOutcome
 // first, and an order with an entry still unsent is not freed: the server
 // would close a bill without its latest lines or payments. Writes nothing
 // locally; the open orders are pulled afterwards and bring the result.
-QCoro::Task<FreeTableOutcome> freeTableOrders(AppDatabase &db, ApiClient &api, SyncService &sync,
-                                              QList<QString> orderIds);
+QCoro::Task<FreeTableOutcome> freeTableOrders(AppDatabase &db, velmora::platform::ApiClient &api,
+                                              SyncService &sync, QList<QString> orderIds);
 
 // The open orders pulled, then the order read again (the server had more paid
 // or closed it); none when the order is gone or cannot be read.
-QCoro::Task<std::optional<OrderSnapshot>>
-pullThenReadOrder(std::function<QCoro::Task<>()> pull,
-                  std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString)> read,
-                  QString orderId);
+QCoro::Task<std::optional<OrderSnapshot>> pullThenReadOrder(
+        std::function<QCoro::Task<>()> pull,
+        std::function<QCoro::Task<velmora::platform::Result<std::optional<OrderSnapshot>>>(QString)>
+                read,
+        QString orderId);
 
 // Moves the orders to the table one after another; the first failure stops
 // the run and is the result.
-QCoro::Task<Result<>>
-transferOrders(std::function<QCoro::Task<Result<OrderEntity>>(QString, QString)> transfer,
+QCoro::Task<velmora::platform::Result<>>
+transferOrders(std::function<QCoro::Task<velmora::platform::Result<OrderEntity>>(QString, QString)>
+                       transfer,
                QList<QString> orderIds, QString tableId);

@@ -3,6 +3,8 @@
 #include "core/database/AppDatabase.h"
 #include "orders/OrderVocabulary.h"
 
+using namespace velmora::orders;
+
 namespace {
 Query openOrdersQuery(const OrdersTable &orders)
 {

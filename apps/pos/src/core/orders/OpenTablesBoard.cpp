@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 QColor orderStatusColor(const QString &statusWord)
 {
     const std::optional<OrderStatus> status = orderStatusFromWord(statusWord);

@@ -22,6 +22,9 @@
 
 #include <QJsonArray>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 // Removes the order from the running deletions however the deletion ends.

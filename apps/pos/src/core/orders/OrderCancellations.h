@@ -16,7 +16,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class HardwareConfigService;
 class OrderService;
@@ -44,10 +47,10 @@ class SyncService;
 class OrderCancellations
 {
 public:
-    OrderCancellations(AppDatabase &db, ApiClient &api, OrderService &orders, SyncService &sync,
-                       HardwareConfigService &hardware, PrintRoutingService &routing,
-                       RecentLocalPrints &recentPrints,
-                       std::function<RestaurantSettings()> settings);
+    OrderCancellations(AppDatabase &db, velmora::platform::ApiClient &api, OrderService &orders,
+                       SyncService &sync, HardwareConfigService &hardware,
+                       PrintRoutingService &routing, RecentLocalPrints &recentPrints,
+                       std::function<velmora::orders::RestaurantSettings()> settings);
 
     struct Request
     {
@@ -125,12 +128,12 @@ private:
                                 QString reason, std::function<void()> printed);
 
     AppDatabase &m_db;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     OrderService &m_orders;
     SyncService &m_sync;
     HardwareConfigService &m_hardware;
     PrintRoutingService &m_routing;
     RecentLocalPrints &m_recentPrints;
-    std::function<RestaurantSettings()> m_settings;
+    std::function<velmora::orders::RestaurantSettings()> m_settings;
     QSet<QString> m_running;
 };

@@ -13,6 +13,9 @@
 #include <QMap>
 #include <QSet>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 QDateTime minuteOf(const QDateTime &time)

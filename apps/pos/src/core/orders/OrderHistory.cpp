@@ -9,6 +9,9 @@
 
 #include <QCoroCore>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 // The day and filter as a condition on the orders table.

@@ -47,14 +47,13 @@ struct HistoryCursor
 };
 
 // The figures of the day's orders under the filter, in one aggregate query.
-QCoro::Task<Result<HistorySummary>> readHistorySummary(AppDatabase &db, QDate date,
-                                                       HistoryFilter filter);
+QCoro::Task<velmora::platform::Result<HistorySummary>>
+readHistorySummary(AppDatabase &db, QDate date, HistoryFilter filter);
 // Up to `limit` orders of the day under the filter, newest first (ties by id,
 // descending), after `after` when given.
-QCoro::Task<Result<QList<OrderEntity>>> readHistoryPage(AppDatabase &db, QDate date,
-                                                        HistoryFilter filter,
-                                                        std::optional<HistoryCursor> after,
-                                                        int limit);
+QCoro::Task<velmora::platform::Result<QList<OrderEntity>>>
+readHistoryPage(AppDatabase &db, QDate date, HistoryFilter filter,
+                std::optional<HistoryCursor> after, int limit);
 
 // The summary and the first `limit` orders of the day under the filter, read
 // in one job of the store: one hand-over to its worker and back, not two.
@@ -63,8 +62,8 @@ struct HistoryFirstPage
     HistorySummary summary;
     QList<OrderEntity> rows;
 };
-QCoro::Task<Result<HistoryFirstPage>> readHistoryFirstPage(AppDatabase &db, QDate date,
-                                                           HistoryFilter filter, int limit);
+QCoro::Task<velmora::platform::Result<HistoryFirstPage>>
+readHistoryFirstPage(AppDatabase &db, QDate date, HistoryFilter filter, int limit);
 
 // The day's orders as a list model filled page by page as the view scrolls
 // (canFetchMore / fetchMore), with the summary beside it. Every committed

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+
 namespace OrderMoney {
 
 Line lineOf(const OrderItemEntity &row)

@@ -18,6 +18,9 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 // What the outcome of a write transaction was.

@@ -13,7 +13,10 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class SyncService;
 
@@ -23,7 +26,7 @@ class OrderPayments
 {
 public:
     // Refunds go to `api`.
-    OrderPayments(AppDatabase &db, SyncService &sync, ApiClient &api);
+    OrderPayments(AppDatabase &db, SyncService &sync, velmora::platform::ApiClient &api);
 
     // Records a payment of `amount` with the method code on the order `orderId`
     // (its local id): the payment row, the order's paid amount (and "PAID" with
@@ -33,12 +36,13 @@ public:
     // is written again. The payment that makes the order paid (not a later
     // one on a paid order) also stores, in that transaction, the loyalty
     // calls `loyalty` owes for it (LoyaltySettlement::recordIn).
-    QCoro::Task<Result<>> addPayment(QString paymentId, QString method, QString orderId,
-                                     std::optional<QString> reference, double amount,
-                                     std::optional<PaidCartLoyalty> loyalty);
+    QCoro::Task<velmora::platform::Result<>>
+    addPayment(QString paymentId, QString method, QString orderId, std::optional<QString> reference,
+               double amount, std::optional<PaidCartLoyalty> loyalty);
     // Lowers the order's total by `amount` (a negative amount counts as 0) and
     // raises its discount by what the total could absorb. Gives the order as stored.
-    QCoro::Task<Result<OrderEntity>> applyOrderDiscount(QString orderId, double amount);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> applyOrderDiscount(QString orderId,
+                                                                           double amount);
     // Refunds the payments on the server one at a time, each with an
     // "Idempotency-Key" made from `idempotencyKey` (one per refund action, so
     // a request repeated after a lost answer is not a second refund). Each
@@ -52,15 +56,18 @@ public:
     // not reached the server; any refusal of the server (a payment it does
     // not know, one refunded already) or a missing answer stops it with the
     // local order unchanged. Gives the order as stored.
-    QCoro::Task<Result<OrderEntity>> refundOrderPayments(QString orderId, QStringList paymentIds,
-                                                         QString reason, QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> refundOrderPayments(QString orderId,
+                                                                            QStringList paymentIds,
+                                                                            QString reason,
+                                                                            QString idempotencyKey);
     // Queues the tip shares of a payment as one "tip" "create" entry under
     // `clientId` (kept across retries: an entry with that id is not queued
     // twice) and adds their sum to the order's tip amount in the same transaction.
-    QCoro::Task<Result<>> queueTips(QString clientId, OrderEntity order, QList<TipSplit> splits);
+    QCoro::Task<velmora::platform::Result<>> queueTips(QString clientId, OrderEntity order,
+                                                       QList<velmora::orders::TipSplit> splits);
 
 private:
     AppDatabase &m_db;
     SyncService &m_sync;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
 };

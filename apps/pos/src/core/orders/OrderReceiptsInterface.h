@@ -28,16 +28,17 @@ public:
     // the fiscal record when online with the fiscal service on), the alert
     // tone and the control copy. Drawer and printing failures are logged and
     // passed over; a failed store read is the failure.
-    virtual QCoro::Task<Result<>> finalizePayment(HardwareConfig hardware, bool paidInCash,
-                                                  bool online, OrderEntity order, bool printReceipt,
-                                                  double tipAmount,
-                                                  RestaurantSettings settings) = 0;
+    virtual QCoro::Task<velmora::platform::Result<>>
+    finalizePayment(HardwareConfig hardware, bool paidInCash, bool online, OrderEntity order,
+                    bool printReceipt, double tipAmount,
+                    velmora::orders::RestaurantSettings settings) = 0;
     // Prints the receipt of the stored order `orderId` (its local id) again,
     // without waiting for a fiscal id and without tip, its footer headed
     // "*** Təkrar Çap *** ". A non-blank `fixedTarget` (the history receipt
     // printer) is printed on even when a kitchen station shares it.
     virtual QCoro::Task<bool> reprintReceipt(std::optional<HardwareConfig> hardware,
-                                             QString orderId, RestaurantSettings settings,
+                                             QString orderId,
+                                             velmora::orders::RestaurantSettings settings,
                                              std::optional<QString> fixedTarget) = 0;
     // Tells every station that prepares the product (its category's stations
     // in the routing) to stop: one cancellation chit per station that has a
@@ -57,5 +58,5 @@ public:
                                                   OrderItemEntity line, QString orderId,
                                                   std::optional<QString> reason,
                                                   PrintRoutingConfig routing,
-                                                  RestaurantSettings settings) = 0;
+                                                  velmora::orders::RestaurantSettings settings) = 0;
 };

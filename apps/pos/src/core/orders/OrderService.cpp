@@ -19,6 +19,9 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 using namespace OrderPayloads;
 
 namespace {

@@ -25,7 +25,10 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class SyncService;
 
@@ -41,7 +44,7 @@ class OrderService
 public:
     // Refunds go to `api`; receipts, chits and the drawer to `receipts`
     // (OrderReceipts in core/orderprinting, which the services owner makes).
-    OrderService(AppDatabase &db, SyncService &sync, ApiClient &api,
+    OrderService(AppDatabase &db, SyncService &sync, velmora::platform::ApiClient &api,
                  OrderReceiptsInterface &receipts);
 
     // The sync service it writes through; its device id names this terminal
@@ -52,17 +55,20 @@ public:
     // "OCCUPIED") with the "order" "create" entry. `serviceCharge` is the
     // amount, added to the cart total. Refused for an empty cart and for a
     // combo line whose combo or components are not stored; nothing is written then.
-    QCoro::Task<Result<OrderEntity>> createOrder(CartState cart, QString cashierId,
-                                                 QString tenantId, QString waiterId,
-                                                 QString waiterName, double serviceCharge);
+    QCoro::Task<velmora::platform::Result<OrderEntity>>
+    createOrder(CartState cart, QString cashierId, QString tenantId, QString waiterId,
+                QString waiterName, double serviceCharge);
     // Appends the cart's lines to the stored order `order.id()` with one
     // "order_items" "add" entry; the amounts are computed from the row as
     // stored at that moment. Gives the updated row.
-    QCoro::Task<Result<OrderEntity>> addItemsToOrder(CartState cart, OrderEntity order);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> addItemsToOrder(CartState cart,
+                                                                        OrderEntity order);
     // The oldest open order of the table, or none.
-    QCoro::Task<Result<std::optional<OrderEntity>>> findOpenOrderForTable(QString tableId);
+    QCoro::Task<velmora::platform::Result<std::optional<OrderEntity>>>
+    findOpenOrderForTable(QString tableId);
     // The order with this local id (a server id does not match), or none.
-    QCoro::Task<Result<std::optional<OrderEntity>>> getOrderById(QString orderId);
+    QCoro::Task<velmora::platform::Result<std::optional<OrderEntity>>>
+    getOrderById(QString orderId);
 
     // Why a line was deleted and by whom, kept in the deletion log.
     struct LineDeletionLog
@@ -78,48 +84,57 @@ public:
     // that has payments, the order is "PAID" in the same transaction, with its
     // status entry and its table freed, as a payment would leave it. A line
     // no longer stored changes nothing.
-    QCoro::Task<Result<>> deleteOrderItemLocal(OrderItemEntity line, QString orderId,
-                                               std::optional<LineDeletionLog> log = std::nullopt);
+    QCoro::Task<velmora::platform::Result<>>
+    deleteOrderItemLocal(OrderItemEntity line, QString orderId,
+                         std::optional<LineDeletionLog> log = std::nullopt);
 
     // --- payments, order discount, tips and refunds (OrderPayments says how;
     // the work after a payment is the receipts') ---------------------------
 
-    QCoro::Task<Result<>> addPayment(QString paymentId, QString method, QString orderId,
-                                     std::optional<QString> reference, double amount,
-                                     std::optional<PaidCartLoyalty> loyalty = std::nullopt);
-    QCoro::Task<Result<>> finalizePayment(HardwareConfig hardware, bool paidInCash, bool online,
-                                          OrderEntity order, bool printReceipt, double tipAmount,
-                                          RestaurantSettings settings);
-    QCoro::Task<Result<OrderEntity>> applyOrderDiscount(QString orderId, double amount);
-    QCoro::Task<Result<OrderEntity>> refundOrderPayments(QString orderId, QStringList paymentIds,
-                                                         QString reason,
-                                                         QString idempotencyKey = {});
-    QCoro::Task<Result<>> queueTips(QString clientId, OrderEntity order, QList<TipSplit> splits);
+    QCoro::Task<velmora::platform::Result<>>
+    addPayment(QString paymentId, QString method, QString orderId, std::optional<QString> reference,
+               double amount, std::optional<PaidCartLoyalty> loyalty = std::nullopt);
+    QCoro::Task<velmora::platform::Result<>>
+    finalizePayment(HardwareConfig hardware, bool paidInCash, bool online, OrderEntity order,
+                    bool printReceipt, double tipAmount,
+                    velmora::orders::RestaurantSettings settings);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> applyOrderDiscount(QString orderId,
+                                                                           double amount);
+    QCoro::Task<velmora::platform::Result<OrderEntity>>
+    refundOrderPayments(QString orderId, QStringList paymentIds, QString reason,
+                        QString idempotencyKey = {});
+    QCoro::Task<velmora::platform::Result<>> queueTips(QString clientId, OrderEntity order,
+                                                       QList<velmora::orders::TipSplit> splits);
 
     // --- the course of a stored order (OrderStatusChanges says how) ---------
 
-    QCoro::Task<Result<>> updateStatus(QString orderId, OrderStatus status,
-                                       std::optional<QString> reason = std::nullopt);
-    QCoro::Task<Result<>> voidOrder(QString actor, QString orderId, QString reason);
-    QCoro::Task<Result<>> updateOrderType(QString orderId, OrderType type);
-    QCoro::Task<Result<OrderEntity>> transferOrderToTable(QString orderId, QString tableId);
-    QCoro::Task<Result<OrderEntity>> changeToDineInAtTable(QString orderId, QString tableId);
-    QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);
+    QCoro::Task<velmora::platform::Result<>>
+    updateStatus(QString orderId, velmora::orders::OrderStatus status,
+                 std::optional<QString> reason = std::nullopt);
+    QCoro::Task<velmora::platform::Result<>> voidOrder(QString actor, QString orderId,
+                                                       QString reason);
+    QCoro::Task<velmora::platform::Result<>> updateOrderType(QString orderId,
+                                                             velmora::orders::OrderType type);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> transferOrderToTable(QString orderId,
+                                                                             QString tableId);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> changeToDineInAtTable(QString orderId,
+                                                                              QString tableId);
+    QCoro::Task<velmora::platform::Result<>> appendOrderNote(QString orderId, QString text);
     QCoro::Task<> markLinesSentByKey(QString orderId, QStringList keys);
 
     // --- what the kitchen send (core/orderprinting/KitchenSend) asks ---------
 
     // "PREPARING" unless the order was closed meanwhile (OrderStatusChanges).
-    QCoro::Task<Result<>> markPreparing(QString orderId);
+    QCoro::Task<velmora::platform::Result<>> markPreparing(QString orderId);
     // The order with this local id as stored; refused when it is not.
-    QCoro::Task<Result<OrderEntity>> readBack(QString orderId);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> readBack(QString orderId);
     // Marks the stored lines "SENT" (OrderStatusChanges).
     QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
 
     // --- receipts and cancellation chits (OrderReceiptsInterface says how) --
 
     QCoro::Task<bool> reprintReceipt(std::optional<HardwareConfig> hardware, QString orderId,
-                                     RestaurantSettings settings,
+                                     velmora::orders::RestaurantSettings settings,
                                      std::optional<QString> fixedTarget = std::nullopt);
     QCoro::Task<bool> printCancelChitFor(QString cancelledBy, HardwareConfig hardware,
                                          QString orderId, QString productId, QString productName,
@@ -129,7 +144,7 @@ public:
     QCoro::Task<bool> printItemCancelChit(QString cancelledBy, HardwareConfig hardware,
                                           OrderItemEntity line, QString orderId,
                                           std::optional<QString> reason, PrintRoutingConfig routing,
-                                          RestaurantSettings settings);
+                                          velmora::orders::RestaurantSettings settings);
 
     // The label of a table on tickets, chits and receipts: its number, then
     // " · " and its floor when the floor is not blank; none for no table id or

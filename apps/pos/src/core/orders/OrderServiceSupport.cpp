@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcOrders, "velmora.orders")
 
 namespace {

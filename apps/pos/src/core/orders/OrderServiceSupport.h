@@ -55,15 +55,16 @@ public:
 };
 
 // The failure a caller of the service sees for an exception inside it.
-Failure orderFailureOf(const std::exception &error);
+velmora::platform::Failure orderFailureOf(const std::exception &error);
 
 // The order with this local id, read inside a transaction.
 std::optional<OrderEntity> orderById(Session &s, const AppDatabase &db, const QString &id);
 // The order with this local id (a server id does not match), or none; a
 // failed read is the failure.
-QCoro::Task<Result<std::optional<OrderEntity>>> findOrder(AppDatabase &db, QString orderId);
+QCoro::Task<velmora::platform::Result<std::optional<OrderEntity>>> findOrder(AppDatabase &db,
+                                                                             QString orderId);
 // The order with this local id as stored; refused when it is not.
-QCoro::Task<Result<OrderEntity>> readBackOrder(AppDatabase &db, QString orderId);
+QCoro::Task<velmora::platform::Result<OrderEntity>> readBackOrder(AppDatabase &db, QString orderId);
 
 bool hasTable(const OrderEntity &order);
 // The id the server knows the order by (the "order_status" entries' client

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QSet>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 OrderStatusChanges::OrderStatusChanges(AppDatabase &db, SyncService &sync)
     : m_db(db)
     , m_sync(sync)

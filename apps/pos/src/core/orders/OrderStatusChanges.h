@@ -31,25 +31,30 @@ public:
     // reason when one is given. "PAID" and "VOID" free the order's table. The
     // "order_status" "update" entry is keyed by the server id once the order
     // has one. Refused when the order is not stored.
-    QCoro::Task<Result<>> updateStatus(QString orderId, OrderStatus status,
-                                       std::optional<QString> reason);
+    QCoro::Task<velmora::platform::Result<>> updateStatus(QString orderId,
+                                                          velmora::orders::OrderStatus status,
+                                                          std::optional<QString> reason);
     // "VOID" with the reason; `actor` (who voided it) only goes to the log.
-    QCoro::Task<Result<>> voidOrder(QString actor, QString orderId, QString reason);
+    QCoro::Task<velmora::platform::Result<>> voidOrder(QString actor, QString orderId,
+                                                       QString reason);
     // Sets the order type and clears the sales channel; a type other than
     // dine-in also takes the order off its table. An order that is not stored
     // is left alone (success).
-    QCoro::Task<Result<>> updateOrderType(QString orderId, OrderType type);
+    QCoro::Task<velmora::platform::Result<>> updateOrderType(QString orderId,
+                                                             velmora::orders::OrderType type);
     // Moves the order to the table (now "OCCUPIED") as a dine-in order; the
     // old table is freed. Moving it to the table it has changes and queues
     // nothing. Gives the order as stored afterwards; refused when it is not stored.
-    QCoro::Task<Result<OrderEntity>> transferOrderToTable(QString orderId, QString tableId);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> transferOrderToTable(QString orderId,
+                                                                             QString tableId);
     // Makes the order a dine-in order at the table in one transaction with
     // both entries (the type, then the table), so a crash never leaves a
     // dine-in order without a table. Refused when the order is not stored.
-    QCoro::Task<Result<OrderEntity>> changeToDineInAtTable(QString orderId, QString tableId);
+    QCoro::Task<velmora::platform::Result<OrderEntity>> changeToDineInAtTable(QString orderId,
+                                                                              QString tableId);
     // Adds the trimmed text as a new line of the order's note (the whole note
     // goes to the server). A blank text or an order that is not stored changes nothing.
-    QCoro::Task<Result<>> appendOrderNote(QString orderId, QString text);
+    QCoro::Task<velmora::platform::Result<>> appendOrderNote(QString orderId, QString text);
     // Marks "SENT", in one transaction, the lines of the stored order whose
     // local id, else server id, is `orderId` and whose client item id or id is
     // one of `keys` (lines printed for an order that came from the server); a
@@ -61,7 +66,7 @@ public:
     // unless the order was closed (paid, voided, cancelled) meanwhile. A send
     // made just before the payment can get its turn after it, and must not
     // take a paid order back to the kitchen's status (on the server too).
-    QCoro::Task<Result<>> markPreparing(QString orderId);
+    QCoro::Task<velmora::platform::Result<>> markPreparing(QString orderId);
     // Marks the stored lines "SENT" in one transaction; a line keeps the time
     // of its first send. Each line is found by its id and, within its order,
     // by its client item id: an open-orders pull that landed while the ticket
@@ -72,8 +77,10 @@ public:
     QCoro::Task<> markItemsSent(QList<OrderItemEntity> lines);
 
 private:
-    QCoro::Task<Result<>> changeStatus(QString orderId, OrderStatus status,
-                                       std::optional<QString> reason, bool onlyWhileOpen);
+    QCoro::Task<velmora::platform::Result<>> changeStatus(QString orderId,
+                                                          velmora::orders::OrderStatus status,
+                                                          std::optional<QString> reason,
+                                                          bool onlyWhileOpen);
 
     AppDatabase &m_db;
     SyncService &m_sync;

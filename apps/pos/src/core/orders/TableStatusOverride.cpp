@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcTableStatus, "velmora.tables.status")
 
 TableStatusOverride::TableStatusOverride(ApiClient &api, AppDatabase &db)

@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 
 // Sets a dining table's status by hand when it got stuck (an order's opening
@@ -22,7 +25,7 @@ class AppDatabase;
 class TableStatusOverride
 {
 public:
-    TableStatusOverride(ApiClient &api, AppDatabase &db);
+    TableStatusOverride(velmora::platform::ApiClient &api, AppDatabase &db);
 
     // The words a table may be set to, in the order they are offered.
     static const QStringList &statusWords();
@@ -30,12 +33,12 @@ public:
     // Sends {"status": word} to "/tables/{id}/status", then writes the local
     // row. A word outside `statusWords` or an id that cannot be one path
     // segment sends nothing.
-    QCoro::Task<Result<>> change(QString tableId, QString status);
+    QCoro::Task<velmora::platform::Result<>> change(QString tableId, QString status);
 
     bool inFlight(const QString &tableId) const { return m_inFlight.contains(tableId); }
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     AppDatabase &m_db;
     QSet<QString> m_inFlight;
 };

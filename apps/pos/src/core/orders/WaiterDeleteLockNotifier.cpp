@@ -9,6 +9,8 @@
 
 #include <functional>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcDeleteLock, "velmora.orders.deletelock")
 
 namespace {

@@ -11,17 +11,20 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
 // The waiter delete lock: while it is on, only the cashier and the
 // administrative roles may delete order lines and void orders. On unless the
 // secure store holds exactly "0" under "waiter_delete_lock"; it counts as on
 // until the stored value has been read, and stays on when it cannot be read.
-class WaiterDeleteLockNotifier : public Observable
+class WaiterDeleteLockNotifier : public velmora::platform::Observable
 {
 public:
     // Starts reading the stored value.
-    explicit WaiterDeleteLockNotifier(AppSecureStorage &storage, QObject *parent = nullptr);
+    explicit WaiterDeleteLockNotifier(velmora::platform::AppSecureStorage &storage,
+                                      QObject *parent = nullptr);
 
     // True while the lock is on.
     bool state() const { return m_on; }
@@ -40,9 +43,10 @@ public:
 private:
     void applyStored(const std::optional<QString> &stored);
 
-    AppSecureStorage &m_storage;
+    velmora::platform::AppSecureStorage &m_storage;
     bool m_on = true;
     bool m_setThisRun = false;
-    std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
-    SerialGate m_writes;
+    std::shared_ptr<velmora::platform::AsyncGate> m_loaded =
+            std::make_shared<velmora::platform::AsyncGate>();
+    velmora::platform::SerialGate m_writes;
 };

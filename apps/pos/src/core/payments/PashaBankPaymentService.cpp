@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcPashaBank, "velmora.payments.pashabank")
 
 namespace {

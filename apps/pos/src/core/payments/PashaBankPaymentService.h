@@ -9,7 +9,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The terminal's client of the server's online bank payments: the server
 // talks to the bank; the terminal starts a payment, opens the page it gets
@@ -17,7 +19,7 @@ class ApiClient;
 class PashaBankPaymentService
 {
 public:
-    explicit PashaBankPaymentService(ApiClient &api);
+    explicit PashaBankPaymentService(velmora::platform::ApiClient &api);
 
     // The amount the bank is asked for, in whole minor units: amount × 100 in
     // double precision, rounded half away from zero (12.345 → 1235; 1.005 →
@@ -33,7 +35,7 @@ public:
     QCoro::Task<PashaBankStatus> pollStatus(QString tenantId, QString transactionId);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
 };
 
 // Whether the bank's page may go to the system's browser: an https address,

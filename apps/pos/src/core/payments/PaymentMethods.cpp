@@ -5,6 +5,9 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcPaymentMethods, "velmora.payments.methods")
 
 namespace {

@@ -25,7 +25,7 @@ struct PaymentMethodOption
 // were enabled). Starts with every method; the stored choice is read by
 // `loadStored`, which the owner starts in the background when it makes the
 // service. `changed` follows every new set.
-class PaymentMethodsService : public Observable
+class PaymentMethodsService : public velmora::platform::Observable
 {
 public:
     explicit PaymentMethodsService(QObject *parent = nullptr);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace velmora::platform;
+
 namespace {
 
 // Any JSON value as text: a number by its digits, null and an absent value

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QUrlQuery>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcSalesChannels, "velmora.payments.saleschannels")
 
 namespace {

@@ -13,7 +13,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The server's sales channels ("/menu/sales-channels"). The list of the last
 // fetch of the active channels is kept in the preference store
@@ -37,7 +39,7 @@ public:
         bool fromCache = false;
     };
 
-    explicit SalesChannelService(ApiClient &api);
+    explicit SalesChannelService(velmora::platform::ApiClient &api);
 
     // The server's list in its order (the active channels, or all of them
     // with `includeInactive`). A fetch of the active ones replaces the cache
@@ -51,10 +53,10 @@ public:
     // switched off afterwards when the answer still says active; when that
     // fails, it is deleted again and the failure given (when the delete fails
     // too: the channel as the server holds it, active).
-    QCoro::Task<Result<SalesChannel>> create(QString name, bool requiresAddress,
-                                             bool isActive = true);
-    QCoro::Task<Result<SalesChannel>> update(QString id, Changes changes);
-    QCoro::Task<Result<>> remove(QString id);
+    QCoro::Task<velmora::platform::Result<SalesChannel>> create(QString name, bool requiresAddress,
+                                                                bool isActive = true);
+    QCoro::Task<velmora::platform::Result<SalesChannel>> update(QString id, Changes changes);
+    QCoro::Task<velmora::platform::Result<>> remove(QString id);
 
     // The cached list; an absent, unreadable or broken cache gives none.
     static QList<SalesChannel> readCache();
@@ -62,17 +64,17 @@ public:
 private:
     static void writeCache(const QList<SalesChannel> &channels);
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
 };
 
 // The active sales channels the selling screen shows: loading until the first
 // fetch has answered, then its list (the cached one while the server cannot
 // be reached). Read again on `reload` (the selling screen opens, the channel
 // settings changed something); otherwise the first list stays.
-class SalesChannelsNotifier : public Observable
+class SalesChannelsNotifier : public velmora::platform::Observable
 {
 public:
-    using State = Loadable<QList<SalesChannel>>;
+    using State = velmora::platform::Loadable<QList<SalesChannel>>;
 
     explicit SalesChannelsNotifier(SalesChannelService &service, QObject *parent = nullptr);
 
@@ -87,5 +89,5 @@ private:
 
     SalesChannelService &m_service;
     State m_state;
-    CoalescingRun m_reload{[this] { return fetchOnce(); }};
+    velmora::platform::CoalescingRun m_reload{[this] { return fetchOnce(); }};
 };

@@ -10,6 +10,8 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcAutoAccept, "velmora.realtime.autoaccept")
 
 namespace {

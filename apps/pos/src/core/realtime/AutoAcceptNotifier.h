@@ -10,7 +10,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The tenant's two auto-accept switches as the terminal last read or set them.
 struct AutoAcceptState
@@ -40,12 +42,12 @@ struct AutoAcceptState
 // Reads the switches from the server and writes changes back. A change shows
 // at once and is undone when the server refuses it. The terminal does not
 // apply the switches itself; the server does.
-class AutoAcceptNotifier : public Observable
+class AutoAcceptNotifier : public velmora::platform::Observable
 {
     Q_OBJECT
 public:
     // Starts nothing; the owner starts the first refresh.
-    explicit AutoAcceptNotifier(ApiClient &api, QObject *parent = nullptr);
+    explicit AutoAcceptNotifier(velmora::platform::ApiClient &api, QObject *parent = nullptr);
 
     const AutoAcceptState &state() const { return m_state; }
     bool isLoaded() const { return m_loaded; }
@@ -54,14 +56,14 @@ public:
     QCoro::Task<> refresh();
     // Changes one switch; both are sent together. Refused (nothing sent)
     // until a load has succeeded, so an unknown switch is never written off.
-    QCoro::Task<Result<>> setQrMenu(bool on);
-    QCoro::Task<Result<>> setWaiter(bool on);
+    QCoro::Task<velmora::platform::Result<>> setQrMenu(bool on);
+    QCoro::Task<velmora::platform::Result<>> setWaiter(bool on);
 
 private:
-    QCoro::Task<Result<>> change(bool qrMenu, bool waiter, QString what);
+    QCoro::Task<velmora::platform::Result<>> change(bool qrMenu, bool waiter, QString what);
     void setState(AutoAcceptState next);
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     AutoAcceptState m_state;
     bool m_loaded = false;
 };

@@ -9,6 +9,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLowStock, "velmora.realtime.lowstock")
 
 LowStockNotifier::LowStockNotifier(RealtimeListeners &socket, ApiClient &api, AlertTones &tones,

@@ -12,7 +12,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 struct LowStockState
 {
@@ -24,7 +26,7 @@ struct LowStockState
 // The stock items that fell to their reorder point, in memory only. Warnings
 // arrive one at a time over the realtime socket (each sounds the alert tone)
 // and as a whole list from the server's low-stock query.
-class LowStockNotifier final : public Observable, public LowStockInterface
+class LowStockNotifier final : public velmora::platform::Observable, public LowStockInterface
 {
     Q_OBJECT
 public:
@@ -33,8 +35,8 @@ public:
 
     // Registers for the socket's low-stock warnings until destroyed; each
     // warning sounds through `tones`.
-    LowStockNotifier(RealtimeListeners &socket, ApiClient &api, AlertTones &tones,
-                     QObject *parent = nullptr);
+    LowStockNotifier(RealtimeListeners &socket, velmora::platform::ApiClient &api,
+                     velmora::platform::AlertTones &tones, QObject *parent = nullptr);
     ~LowStockNotifier() override;
 
     const LowStockState &state() const { return m_state; }
@@ -54,8 +56,8 @@ private:
     void setItems(QList<LowStockNotification> items);
 
     RealtimeListeners &m_socket;
-    ApiClient &m_api;
-    AlertTones &m_tones;
+    velmora::platform::ApiClient &m_api;
+    velmora::platform::AlertTones &m_tones;
     RealtimeListeners::Handle m_listener = 0;
     LowStockState m_state;
 };

@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QStringList>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcNotificationAnswers, "velmora.realtime.answers")
 
 namespace {

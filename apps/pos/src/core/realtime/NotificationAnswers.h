@@ -12,9 +12,14 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
-class NotificationNotifier;
+}
+namespace velmora::platform {
 class Translations;
+}
+
+class NotificationNotifier;
 
 // The cashier's answers to an incoming order, bill request or manager call.
 enum class NotificationAnswer { accept, reject, ready };
@@ -52,12 +57,15 @@ std::optional<NotificationAnswerRequest> requestFor(const QrOrderNotification &n
 // no screen waits for the result any more). A status outside 2xx, no answer
 // or a call that cannot be made is the failure, with the text to show; the
 // list is then left as it was. The answer's body is not read.
-QCoro::Task<Result<>> send(ApiClient &api, NotificationNotifier &list,
-                           QrOrderNotification notification, NotificationAnswer answer);
+QCoro::Task<velmora::platform::Result<>> send(velmora::platform::ApiClient &api,
+                                              NotificationNotifier &list,
+                                              QrOrderNotification notification,
+                                              NotificationAnswer answer);
 
 // The age of a row: "Just now" under a minute (and for a time ahead of now),
 // then whole minutes, whole hours under a day, whole days.
-QString ageText(const QDateTime &receivedAt, const QDateTime &now, const Translations &t);
+QString ageText(const QDateTime &receivedAt, const QDateTime &now,
+                const velmora::platform::Translations &t);
 
 // The lines as one text: up to three labels joined by ", ", more than three
 // give the first three and " +" with the number of the others.

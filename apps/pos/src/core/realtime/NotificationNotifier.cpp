@@ -16,6 +16,10 @@
 
 #include <exception>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QString kOrderKind = QStringLiteral("order");

@@ -20,8 +20,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class AlertTones;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
 class HardwareConfigService;
 class OrderService;
 class PrintRoutingService;
@@ -52,7 +57,7 @@ struct NotificationState
 // records its order id or key before its first wait, so the same event
 // arriving twice close together (over the socket and as a print job) prints
 // once.
-class NotificationNotifier : public Observable, public PrintJobHandler
+class NotificationNotifier : public velmora::platform::Observable, public PrintJobHandler
 {
     Q_OBJECT
 public:
@@ -64,15 +69,15 @@ public:
         OrderService *orders = nullptr;
         PrintRoutingService *routing = nullptr;
         HardwareConfigService *hardware = nullptr;
-        DiagnosticsLog *diagnostics = nullptr;
+        velmora::platform::DiagnosticsLog *diagnostics = nullptr;
         // What this terminal printed itself lately (the cart's Send and the
         // cancellations write it). Without one the holder keeps its own,
         // which only its own claims reach.
         RecentLocalPrints *recentPrints = nullptr;
         // Where the tones sound; none: quiet.
-        AlertTones *tones = nullptr;
+        velmora::platform::AlertTones *tones = nullptr;
         // The restaurant settings at the moment of use.
-        std::function<RestaurantSettings()> settings;
+        std::function<velmora::orders::RestaurantSettings()> settings;
         // Who prints events nobody assigned (the chosen waiter-printer
         // terminal and the local-network role), read at the moment of use.
         std::function<WaiterPrintSituation()> situation;

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcSocket, "velmora.realtime")
 
 namespace {

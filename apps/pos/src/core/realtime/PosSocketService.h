@@ -15,8 +15,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
+
 class SyncTicker;
 
 // The terminal's one client of the back end's realtime socket. While a staff
@@ -60,7 +65,8 @@ public:
     // Unset members of `environment` take the program's defaults: tokens are
     // refreshed through `api`. The tokens are read from `storage`. Both
     // outlive the service. Without the pull it throws std::invalid_argument.
-    PosSocketService(ApiClient &api, AppSecureStorage &storage, Environment environment,
+    PosSocketService(velmora::platform::ApiClient &api,
+                     velmora::platform::AppSecureStorage &storage, Environment environment,
                      QObject *parent = nullptr);
     ~PosSocketService() override;
 
@@ -119,7 +125,7 @@ private:
     void handleInventoryLow(const QJsonArray &args);
     void runStatusListeners();
 
-    AppSecureStorage &m_storage;
+    velmora::platform::AppSecureStorage &m_storage;
     Environment m_env;
     std::unique_ptr<RealtimeConnection> m_socket;
     std::unique_ptr<SyncTicker> m_watchdog;

@@ -12,6 +12,9 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcPrintJobs, "velmora.realtime.printjobs")
 
 using namespace std::chrono_literals;

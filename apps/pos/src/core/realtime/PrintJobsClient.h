@@ -10,7 +10,10 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class SyncTicker;
 
 // What runs the server's print jobs on this terminal (the incoming
@@ -46,7 +49,8 @@ public:
         std::function<QCoro::Task<QString>()> deviceId;
     };
 
-    explicit PrintJobsClient(ApiClient &api, Options options = {}, QObject *parent = nullptr);
+    explicit PrintJobsClient(velmora::platform::ApiClient &api, Options options = {},
+                             QObject *parent = nullptr);
     ~PrintJobsClient() override;
 
     // The getter's object must implement PrintJobHandler.
@@ -63,7 +67,7 @@ private:
     QCoro::Task<> claimAndRun(std::function<QObject *()> getter);
     QCoro::Task<> runJob(PrintJobHandler &handler, QString deviceId, QJsonObject job);
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     std::unique_ptr<SyncTicker> m_ticker;
     std::function<QCoro::Task<QString>()> m_deviceId;
     std::function<QObject *()> m_getter;

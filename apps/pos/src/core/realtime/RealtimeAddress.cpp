@@ -8,6 +8,8 @@
 #define VELMORA_REALTIME_URL ""
 #endif
 
+using namespace velmora::platform;
+
 namespace {
 
 std::optional<QString> originOf(const QString &address)

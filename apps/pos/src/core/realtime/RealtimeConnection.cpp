@@ -11,24 +11,25 @@ class SocketIoConnection final : public RealtimeConnection
 public:
     explicit SocketIoConnection(const RealtimeConnectionRequest &request)
     {
-        socketio::ClientOptions options;
+        velmora::socketio::ClientOptions options;
         options.origin = request.origin;
         options.reconnection = false;
         options.extraHeaders.insert(QByteArrayLiteral("Authorization"),
                                     "Bearer " + request.token.toUtf8());
-        m_client = new socketio::Client(options, this);
+        m_client = new velmora::socketio::Client(options, this);
         m_socket = m_client->socket(request.nsp,
                                     QJsonObject{{QStringLiteral("token"), request.token}});
-        QObject::connect(m_socket, &socketio::Socket::connectedToServer, this,
+        QObject::connect(m_socket, &velmora::socketio::Socket::connectedToServer, this,
                          &RealtimeConnection::connected);
-        QObject::connect(m_socket, &socketio::Socket::disconnected, this,
+        QObject::connect(m_socket, &velmora::socketio::Socket::disconnected, this,
                          &RealtimeConnection::disconnected);
-        QObject::connect(m_socket, &socketio::Socket::connectError, this,
+        QObject::connect(m_socket, &velmora::socketio::Socket::connectError, this,
                          &RealtimeConnection::connectError);
         for (const QString &event : request.events) {
-            m_socket->on(event, [this, event](const QJsonArray &args, const socketio::Ack &) {
-                emit eventReceived(event, args);
-            });
+            m_socket->on(event,
+                         [this, event](const QJsonArray &args, const velmora::socketio::Ack &) {
+                             emit eventReceived(event, args);
+                         });
         }
         m_socket->connect();
     }
@@ -40,8 +41,8 @@ public:
     }
 
 private:
-    socketio::Client *m_client = nullptr;
-    socketio::Socket *m_socket = nullptr;
+    velmora::socketio::Client *m_client = nullptr;
+    velmora::socketio::Socket *m_socket = nullptr;
 };
 
 } // namespace

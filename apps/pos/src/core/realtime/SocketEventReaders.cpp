@@ -5,6 +5,9 @@
 
 #include <QJsonObject>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 bool isNone(const QJsonValue &value)

@@ -1,5 +1,7 @@
 #include "SocketStatusNotifier.h"
 
+using namespace velmora::platform;
+
 SocketStatusNotifier::SocketStatusNotifier(RealtimeListeners &socket, QObject *parent)
     : Observable(parent)
     , m_socket(socket)

@@ -6,7 +6,7 @@
 // Whether the realtime socket is connected: its value when the holder is
 // made, then at each connect and disconnect (a failed connect attempt leaves
 // it as it is).
-class SocketStatusNotifier final : public Observable
+class SocketStatusNotifier final : public velmora::platform::Observable
 {
     Q_OBJECT
 public:

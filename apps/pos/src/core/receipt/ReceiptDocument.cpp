@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcReceiptDocument, "velmora.receipt.document")
 
 namespace {

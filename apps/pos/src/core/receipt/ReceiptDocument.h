@@ -17,11 +17,11 @@
 // lines of `sale` are taken from `form`.
 struct ReceiptDocumentRequest
 {
-    RestaurantSettings form;
+    velmora::orders::RestaurantSettings form;
     HardwareConfig hardware;
     bool raster = false; // the hardware configuration's raster switch
     int paperWidthMm = 80;
-    ReceiptInput sale;
+    velmora::printing::ReceiptInput sale;
 };
 
 // The bytes from the printer's reset on (never throws: a layout that fails
@@ -29,4 +29,4 @@ struct ReceiptDocumentRequest
 QCoro::Task<QByteArray> receiptDocumentBytes(ReceiptDocumentRequest request);
 
 // The paper width the form chose, in millimetres (58 or 80).
-int receiptFormPaperWidth(const RestaurantSettings &form);
+int receiptFormPaperWidth(const velmora::orders::RestaurantSettings &form);

@@ -14,6 +14,9 @@
 
 #include <QCoroFuture>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 constexpr qint64 kMaxLogoFileBytes = 10 * 1024 * 1024;

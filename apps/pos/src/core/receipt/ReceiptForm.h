@@ -23,7 +23,8 @@ inline bool logoFits(const QString &base64)
 // are trimmed; an empty account, menu or feedback label gives its default;
 // an empty address of a QR code stores none; no logo clears the stored one;
 // the ticket's urgent tag keeps the value of `current`.
-RestaurantSettings toSave(const RestaurantSettings &current, const RestaurantSettings &form);
+velmora::orders::RestaurantSettings toSave(const velmora::orders::RestaurantSettings &current,
+                                           const velmora::orders::RestaurantSettings &form);
 
 // Whether the signed-in role may change the receipt: OWNER, ADMIN,
 // SUPER_ADMIN and MANAGER, in any letter case.
@@ -31,11 +32,12 @@ bool admits(const QString &role);
 
 // Stores the form through the settings service (one record, see toSave);
 // the failure carries the text to show.
-QCoro::Task<Result<>> save(SettingsService &settings, RestaurantSettings form);
+QCoro::Task<velmora::platform::Result<>> save(SettingsService &settings,
+                                              velmora::orders::RestaurantSettings form);
 
 // A logo picked from a file: refused unread above 10 MiB, decoded on a
 // worker thread, made 200 dots wide in proportion, grey, PNG, base64; a text
 // longer than kMaxLogoBase64 is refused.
-QCoro::Task<Result<QString>> loadLogo(QString path);
+QCoro::Task<velmora::platform::Result<QString>> loadLogo(QString path);
 
 } // namespace ReceiptForm

@@ -1,5 +1,7 @@
 #include "core/receipt/ReceiptSample.h"
 
+using namespace velmora::printing;
+
 ReceiptInput receiptSampleSale(const QDateTime &at)
 {
     return ReceiptInput{

@@ -9,4 +9,4 @@
 // of 3.20 and VAT contained, 35.20 paid in cash, so every amount line has
 // something to show and the printed amounts add up (the restaurant's lines
 // are the printing road's to fill in).
-ReceiptInput receiptSampleSale(const QDateTime &at);
+velmora::printing::ReceiptInput receiptSampleSale(const QDateTime &at);

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcExpenses, "velmora.expenses")
 
 namespace {

@@ -12,7 +12,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // A period of the expenses list: its first moment and now.
 struct ExpenseRange
@@ -48,7 +50,7 @@ struct ExpenseDraft
 class ExpensesService
 {
 public:
-    explicit ExpensesService(ApiClient &api);
+    explicit ExpensesService(velmora::platform::ApiClient &api);
 
     // The server takes no larger file.
     static constexpr qint64 kMaxPhotoBytes = 4 * 1024 * 1024;
@@ -56,15 +58,16 @@ public:
 
     // The expenses of [from, to] (UTC on the wire, at most kListLimit) and the
     // categories, asked together; either failing fails the load.
-    QCoro::Task<Result<ExpensesLoad>> load(QDateTime from, QDateTime to);
-    QCoro::Task<Result<QJsonObject>> createCategory(QString name, QString color,
-                                                    QString idempotencyKey);
-    QCoro::Task<Result<>> createExpense(ExpenseDraft draft, QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<ExpensesLoad>> load(QDateTime from, QDateTime to);
+    QCoro::Task<velmora::platform::Result<QJsonObject>> createCategory(QString name, QString color,
+                                                                       QString idempotencyKey);
+    QCoro::Task<velmora::platform::Result<>> createExpense(ExpenseDraft draft,
+                                                           QString idempotencyKey);
     // Uploads the file as it is; the address the server gives, or none.
-    QCoro::Task<Result<std::optional<QString>>> uploadPhoto(QString filePath);
+    QCoro::Task<velmora::platform::Result<std::optional<QString>>> uploadPhoto(QString filePath);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
 };
 
 // "today" (and any other word): from local midnight; "week": from midnight

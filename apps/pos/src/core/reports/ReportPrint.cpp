@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::printing;
+
 namespace {
 
 QString printMoney(double amount)

@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcReportPrint, "velmora.reports.print")
 
 namespace {

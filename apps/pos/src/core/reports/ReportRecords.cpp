@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace velmora::platform;
+
 namespace ReportJson {
 
 qint64 wholeNumber(const QJsonValue &value)

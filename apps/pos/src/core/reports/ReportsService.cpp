@@ -16,6 +16,9 @@
 #include <QSet>
 #include <QUrlQuery>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcReports, "velmora.reports")
 
 namespace {

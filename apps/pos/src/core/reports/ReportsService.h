@@ -13,7 +13,10 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 
 // What one load of the reports screen gathers.
@@ -36,17 +39,22 @@ struct ReportBundle
 class ReportsService
 {
 public:
-    ReportsService(ApiClient &api, AppDatabase &db);
+    ReportsService(velmora::platform::ApiClient &api, AppDatabase &db);
 
-    QCoro::Task<Result<DashboardSummary>> dashboard(QDateTime from, QDateTime to);
-    QCoro::Task<Result<QList<TopProduct>>> topProducts(QDateTime from, QDateTime to);
-    QCoro::Task<Result<QList<PaymentBreakdown>>> paymentBreakdown(QDateTime from, QDateTime to);
-    QCoro::Task<Result<QList<StaffPerformance>>> staffPerformance(QDateTime from, QDateTime to);
-    QCoro::Task<Result<ZReport>> zReport(QDate day);
+    QCoro::Task<velmora::platform::Result<DashboardSummary>> dashboard(QDateTime from,
+                                                                       QDateTime to);
+    QCoro::Task<velmora::platform::Result<QList<TopProduct>>> topProducts(QDateTime from,
+                                                                          QDateTime to);
+    QCoro::Task<velmora::platform::Result<QList<PaymentBreakdown>>> paymentBreakdown(QDateTime from,
+                                                                                     QDateTime to);
+    QCoro::Task<velmora::platform::Result<QList<StaffPerformance>>> staffPerformance(QDateTime from,
+                                                                                     QDateTime to);
+    QCoro::Task<velmora::platform::Result<ZReport>> zReport(QDate day);
     // The server's A4 page of the period, its text as sent.
-    QCoro::Task<Result<QString>> printHtml(QDateTime from, QDateTime to);
+    QCoro::Task<velmora::platform::Result<QString>> printHtml(QDateTime from, QDateTime to);
     // The rows of "/orders/item-deletions"; an element that is no object is left out.
-    QCoro::Task<Result<QList<QJsonObject>>> riskyOperations(QDateTime from, QDateTime to);
+    QCoro::Task<velmora::platform::Result<QList<QJsonObject>>> riskyOperations(QDateTime from,
+                                                                               QDateTime to);
 
     // The cost of the paid orders opened within [from, to] (whole seconds,
     // both included) against the server's `revenue`. One aggregate select
@@ -54,15 +62,17 @@ public:
     // components. The cost is summed unrounded and rounded to the qəpik once.
     // A product without a row or without a cost (or a cost of 0) counts once
     // in productsWithoutCost and costs nothing.
-    QCoro::Task<Result<ProfitSummary>> profit(QDateTime from, QDateTime to, double revenue);
+    QCoro::Task<velmora::platform::Result<ProfitSummary>> profit(QDateTime from, QDateTime to,
+                                                                 double revenue);
 
     // The dashboard, best sellers, payments, then (only when `seesProfit`)
     // the profit, then the staff, one after the other. The first four fail
     // the load; a staff failure leaves the staff empty.
-    QCoro::Task<Result<ReportBundle>> load(QDateTime from, QDateTime to, bool seesProfit);
+    QCoro::Task<velmora::platform::Result<ReportBundle>> load(QDateTime from, QDateTime to,
+                                                              bool seesProfit);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     AppDatabase &m_db;
 };
 

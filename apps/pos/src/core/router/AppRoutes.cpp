@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+using namespace velmora::platform;
+
 const std::vector<RouteDef> &appRoutes()
 {
     static const std::vector<RouteDef> routes = {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcDisplay, "velmora.settings.display")
 
 void DisplayService::init()

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcEndOfDay, "velmora.settings.endofday")
 
 namespace {

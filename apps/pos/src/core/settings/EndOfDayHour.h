@@ -7,7 +7,9 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The hour at which the back end closes the tables left open and starts a
 // clean day. The back end keeps it; the terminal reads it when asked and keeps
@@ -17,13 +19,13 @@ class EndOfDayHour
 public:
     static constexpr int kDefault = 5;
 
-    explicit EndOfDayHour(ApiClient &api);
+    explicit EndOfDayHour(velmora::platform::ApiClient &api);
 
     // The stored hour; the default when it cannot be read (no message: the
     // dialog simply starts from the default).
     QCoro::Task<int> load();
     // Stores `hour` (0 to 23).
-    QCoro::Task<Result<>> save(int hour);
+    QCoro::Task<velmora::platform::Result<>> save(int hour);
 
     // "hour" of the answer, or of its "data" object when that is not empty:
     // cut to a whole number and kept within 0 to 23; the default when absent.
@@ -35,5 +37,5 @@ public:
     static int previous(int hour) { return (hour + 23) % 24; }
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
 };

@@ -19,6 +19,8 @@
 
 #include <QCoroFuture>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLoginBackground, "velmora.settings.background")
 
 namespace {

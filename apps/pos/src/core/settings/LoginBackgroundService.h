@@ -29,7 +29,7 @@ public:
     QString folder() const { return m_folder; }
 
     // Stores "template:" and the id.
-    QCoro::Task<Result<>> selectTemplate(QString id);
+    QCoro::Task<velmora::platform::Result<>> selectTemplate(QString id);
 
     // Copies the picture at `sourcePath` into the folder as
     // "login-bg-<ms since 1970>.<ext>" and stores "file:" and the copy's path,
@@ -37,7 +37,7 @@ public:
     // Refused: more than kMaxPictureBytes ("set.bgImageTooBig"), bytes that do
     // not decode whole as JPEG, PNG or WebP within Qt's allocation limit, or a
     // file that cannot be read or written; nothing is stored then.
-    QCoro::Task<Result<QString>> useOwnPicture(QString sourcePath);
+    QCoro::Task<velmora::platform::Result<QString>> useOwnPicture(QString sourcePath);
 
     // The file extension of a picture's bytes ("jpg", "png", "webp") when they
     // decode whole as one of the three formats, else empty. A JPEG cut short

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <optional>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 constexpr double kDefaultVatRate = 18.0;

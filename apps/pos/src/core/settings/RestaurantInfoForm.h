@@ -29,15 +29,16 @@ struct RestaurantInfoForm
 
     // The texts the settings give (absent texts empty, the percentages in
     // their shortest form with at least one decimal: "18.0", "12.5").
-    static RestaurantInfoForm of(const RestaurantSettings &settings);
+    static RestaurantInfoForm of(const velmora::orders::RestaurantSettings &settings);
     static QString percentText(double value);
 
     // The changes these texts make: texts trimmed (the code upper-cased), the
     // percentages read with "," or "." (an empty VAT rate is 18, an empty
     // service charge 0). A percentage that is no number or lies outside
     // 0..100 gives its field instead, and nothing is to be stored.
-    std::variant<RestaurantSettingsChanges, BadField> changes() const;
+    std::variant<velmora::orders::RestaurantSettingsChanges, BadField> changes() const;
 
     // Stores the changes into the settings current at this moment.
-    static QCoro::Task<Result<>> save(SettingsService &settings, RestaurantSettingsChanges changes);
+    static QCoro::Task<velmora::platform::Result<>>
+    save(SettingsService &settings, velmora::orders::RestaurantSettingsChanges changes);
 };

@@ -12,6 +12,10 @@
 #include <climits>
 #include <stdexcept>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
 
 namespace {

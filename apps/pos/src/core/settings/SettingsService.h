@@ -11,8 +11,12 @@
 
 #include <memory>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
+namespace velmora::platform {
 class TranslationsProvider;
+}
 
 // The state holder of the restaurant settings. Created with the defaults, it
 // loads the stored values once in the background and then notifies again;
@@ -25,10 +29,10 @@ public:
     // layout switches of `printLayout` (which outlives the service) in step
     // with the state. The record is stored in `storage`, which outlives the
     // service too.
-    SettingsService(AppSecureStorage &storage, PrintLayoutHolder &printLayout,
-                    QObject *parent = nullptr);
+    SettingsService(velmora::platform::AppSecureStorage &storage,
+                    velmora::printing::PrintLayoutHolder &printLayout, QObject *parent = nullptr);
 
-    const RestaurantSettings &state() const { return m_state; }
+    const velmora::orders::RestaurantSettings &state() const { return m_state; }
     bool isLoaded() const { return m_loaded; }
 
     // Makes `next` the state at once (watchers are notified even when nothing
@@ -44,18 +48,19 @@ public:
     // kMinChefNoteLines..kMaxChefNoteLines fails the update with
     // std::invalid_argument before anything changes (a stored value outside
     // that range loads as the default).
-    QCoro::Task<> update(RestaurantSettings next);
+    QCoro::Task<> update(velmora::orders::RestaurantSettings next);
 
     // Stores the record current at this moment with only its language changed,
     // so what another screen changed meanwhile is kept.
-    QCoro::Task<Result<>> changeLocale(QString locale);
+    QCoro::Task<velmora::platform::Result<>> changeLocale(QString locale);
 
     // The printing values the receipt and ticket builders read: the one way
     // from the settings record to their layouts.
-    static PrintLayoutSettings printLayoutOf(const RestaurantSettings &settings);
+    static velmora::printing::PrintLayoutSettings
+    printLayoutOf(const velmora::orders::RestaurantSettings &settings);
 
 signals:
-    void changed(const RestaurantSettings &state);
+    void changed(const velmora::orders::RestaurantSettings &state);
     // The stored values have been applied (or loading failed and the defaults stay).
     void loaded();
 
@@ -63,15 +68,16 @@ private:
     QCoro::Task<> load();
     void syncPrintLayout();
 
-    AppSecureStorage &m_storage;
-    PrintLayoutHolder &m_printLayout;
-    RestaurantSettings m_state;
+    velmora::platform::AppSecureStorage &m_storage;
+    velmora::printing::PrintLayoutHolder &m_printLayout;
+    velmora::orders::RestaurantSettings m_state;
     bool m_loaded = false;
-    SerialGate m_writes;
+    velmora::platform::SerialGate m_writes;
     quint64 m_updates = 0; // the number of the latest update called
 };
 
 // The texts in the language of `settings`, switched whenever their locale
 // changes (a change of any other setting leaves them as they are). `settings`
 // outlives them.
-std::unique_ptr<TranslationsProvider> translationsFollowing(SettingsService &settings);
+std::unique_ptr<velmora::platform::TranslationsProvider>
+translationsFollowing(SettingsService &settings);

@@ -6,6 +6,8 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcStaffCards, "velmora.staff.cards")
 
 QCoro::Task<QMap<QString, QString>> staffCardsById(NfcEnrollmentStore &cards)

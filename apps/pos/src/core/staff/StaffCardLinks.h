@@ -19,10 +19,10 @@ class NfcEnrollmentStore;
 QCoro::Task<QMap<QString, QString>> staffCardsById(NfcEnrollmentStore &cards);
 
 // Links the card to the member with the PIN card sign-in will send.
-QCoro::Task<Result<>> linkStaffCard(NfcEnrollmentStore &cards, QString uid, QString staffId,
-                                    QString pin);
+QCoro::Task<velmora::platform::Result<>> linkStaffCard(NfcEnrollmentStore &cards, QString uid,
+                                                       QString staffId, QString pin);
 
 // Removes the member's first link (in the map's order) and the card's stored
 // PIN: the UID removed, none when the member has no card here.
-QCoro::Task<Result<std::optional<QString>>> unlinkFirstStaffCard(NfcEnrollmentStore &cards,
-                                                                 QString staffId);
+QCoro::Task<velmora::platform::Result<std::optional<QString>>>
+unlinkFirstStaffCard(NfcEnrollmentStore &cards, QString staffId);

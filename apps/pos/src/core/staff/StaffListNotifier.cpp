@@ -4,6 +4,8 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcStaffList, "velmora.staff.list")
 
 StaffListNotifier::StaffListNotifier(StaffRepository &repository, QObject *parent)

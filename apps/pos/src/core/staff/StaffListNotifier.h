@@ -16,10 +16,10 @@ class StaffRepository;
 // loaded before it stays). Loaded at first use and again on `reload` (the
 // list screen's refresh, after a save or a deletion); otherwise it keeps what
 // it has, also while no screen watches it.
-class StaffListNotifier : public Observable
+class StaffListNotifier : public velmora::platform::Observable
 {
 public:
-    using State = Loadable<QList<StaffMember>>;
+    using State = velmora::platform::Loadable<QList<StaffMember>>;
 
     explicit StaffListNotifier(StaffRepository &repository, QObject *parent = nullptr);
 
@@ -35,5 +35,5 @@ private:
 
     StaffRepository &m_repository;
     State m_state;
-    CoalescingRun m_reload{[this] { return loadOnce(); }};
+    velmora::platform::CoalescingRun m_reload{[this] { return loadOnce(); }};
 };

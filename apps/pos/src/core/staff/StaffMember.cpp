@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+using namespace velmora::platform;
+
 namespace {
 
 bool isAbsent(const QJsonValue &value)

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+using namespace velmora::platform;
+
 namespace {
 
 constexpr int kUnknownRole = -1;

@@ -18,6 +18,8 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcStaff, "velmora.staff")
 
 namespace {

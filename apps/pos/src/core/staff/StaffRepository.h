@@ -13,7 +13,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class NfcEnrollmentStore;
 class StaffCredentialsCache;
 
@@ -55,8 +58,8 @@ public:
     };
 
     // Reads only: every write is refused.
-    explicit StaffRepository(ApiClient &api);
-    StaffRepository(ApiClient &api, Neighbours neighbours);
+    explicit StaffRepository(velmora::platform::ApiClient &api);
+    StaffRepository(velmora::platform::ApiClient &api, Neighbours neighbours);
 
     // The staff in the server's order. The answer is a list, or an object
     // whose "data" is one; elements that are not objects are left out. A
@@ -66,14 +69,15 @@ public:
 
     // POST "/hr/employees": the name trimmed, the e-mail trimmed and in lower
     // case, the password, the role, the PIN when not empty, the permission.
-    QCoro::Task<Result<StaffMember>> create(StaffAccountForm form);
+    QCoro::Task<velmora::platform::Result<StaffMember>> create(StaffAccountForm form);
     // PATCH "/hr/employees/<id>" of `member` with the same keys (the password
     // and the PIN only when not empty). The rank check reads the member's
     // present role.
-    QCoro::Task<Result<StaffMember>> update(StaffMember member, StaffAccountForm form);
+    QCoro::Task<velmora::platform::Result<StaffMember>> update(StaffMember member,
+                                                               StaffAccountForm form);
     // DELETE "/hr/employees/<id>". The server refuses deleting the last owner
     // or one's own account; its message is the failure's.
-    QCoro::Task<Result<>> remove(StaffMember member);
+    QCoro::Task<velmora::platform::Result<>> remove(StaffMember member);
 
     // One line for a failure of these calls: the server's "message" (a text,
     // or the first of a list), else a text for 401, 403 and 409, else the
@@ -81,14 +85,15 @@ public:
     static QString friendlyError(const std::exception &error);
 
 private:
-    Failure failureOf(const std::exception &error) const;
-    std::optional<Failure> refusalOf(const std::optional<QString> &presentRole,
-                                     const std::optional<QString> &newRole) const;
+    velmora::platform::Failure failureOf(const std::exception &error) const;
+    std::optional<velmora::platform::Failure>
+    refusalOf(const std::optional<QString> &presentRole,
+              const std::optional<QString> &newRole) const;
     QCoro::Task<> forgetOfflineSignIn(QString staffId);
     // The member's staff cards here take the new PIN, or are unlinked (none).
     QCoro::Task<> updateCards(QString staffId, std::optional<QString> newPin);
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     Neighbours m_neighbours;
 };
 

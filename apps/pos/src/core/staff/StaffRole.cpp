@@ -4,6 +4,8 @@
 #include "theme/AppTheme.h"
 #include "theme/SemanticColors.h"
 
+using namespace velmora::theme;
+
 namespace {
 
 StaffRole catalogueRole(const char *code, const char *label, const char *description)

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::theme {
 struct AppPalette;
+}
 
 // One role of the fixed staff catalogue. Labels and descriptions are the same
 // Azerbaijani texts in every language.
@@ -25,7 +27,7 @@ struct StaffRole
     // cashier takes the palette's action blue, the waiter its success colour,
     // any code outside the catalogue its primary colour; the other three have
     // fixed colours of their own.
-    static QColor colourOf(const QString &code, const AppPalette &palette);
+    static QColor colourOf(const QString &code, const velmora::theme::AppPalette &palette);
     // The same in the current theme variant.
     static QColor colourOf(const QString &code);
 

@@ -1,6 +1,9 @@
 #include "HardwareKeys.h"
 #include "platform/storage/SecureStoreKeys.h"
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 int wholeNumber(const std::optional<QString> &text, int fallback)
 {

@@ -7,5 +7,5 @@
 // "printer_port", "printer_paper_width", "drawer_type") to the printer and
 // the cash drawer. Nothing is configured without a printer host. Failures
 // reach the caller (start-up logs them and goes on).
-QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read,
+QCoro::Task<> applyHardwareKeys(velmora::platform::DeviceConfigBackup::ReadOperation read,
                                 PeripheralsInterface &peripherals);

@@ -6,6 +6,8 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcStartup, "velmora.startup")
 
 namespace {

@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <vector>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QString kStatusUsbRaw = QStringLiteral("usbraw:");

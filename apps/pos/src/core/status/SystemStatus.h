@@ -41,10 +41,10 @@ struct StatusPrinter
 // The rows of the status screen, worked out apart from the widgets.
 namespace SystemStatus {
 
-StatusLine internetLine(ConnectionStatus status);
+StatusLine internetLine(velmora::platform::ConnectionStatus status);
 // A session the server refused outranks the connection: nothing reaches the
 // server until a new sign-in.
-StatusLine serverLine(ConnectionStatus status, bool sessionExpired = false);
+StatusLine serverLine(velmora::platform::ConnectionStatus status, bool sessionExpired = false);
 StatusLine realtimeLine(bool connected);
 // Changes not yet sent; none when the count could not be read: then the row
 // says it does not know instead of claiming an empty queue.

@@ -22,6 +22,8 @@
 #define VELMORA_COMPANION_WEB_URL "https://app.velmora.az"
 #endif
 
+using namespace velmora::platform;
+
 CompanionAppLinks CompanionAppLinks::fromEnvironment()
 {
     return {

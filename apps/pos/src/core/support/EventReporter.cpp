@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QJsonObject>
 
+using namespace velmora::platform;
+
 namespace {
 constexpr qint64 kHoldBackMs = 5 * 60 * 1000;
 }

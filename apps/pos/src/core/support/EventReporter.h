@@ -8,8 +8,12 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
 // Sends selected failures to the server ("/alerts/pos-event"), at most one per
 // alert type in five minutes. Never fails towards its caller; callers do not wait.
@@ -17,7 +21,8 @@ class EventReporter
 {
 public:
     // The alert names the device and the last user as `storage` holds them.
-    EventReporter(ApiClient &api, AppSecureStorage &storage, std::function<QDateTime()> clock = {});
+    EventReporter(velmora::platform::ApiClient &api, velmora::platform::AppSecureStorage &storage,
+                  std::function<QDateTime()> clock = {});
 
     QCoro::Task<> report(QString type, QString message, QString details);
     QCoro::Task<> syncError(QString message, QString details);
@@ -26,8 +31,8 @@ public:
     QCoro::Task<> blocked(QString details);
 
 private:
-    ApiClient &m_api;
-    AppSecureStorage &m_storage;
+    velmora::platform::ApiClient &m_api;
+    velmora::platform::AppSecureStorage &m_storage;
     std::function<QDateTime()> m_clock;
     QHash<QString, QDateTime> m_lastSent;
 };

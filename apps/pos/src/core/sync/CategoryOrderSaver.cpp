@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {

@@ -10,7 +10,10 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class PendingServerWrites;
 
@@ -36,7 +39,8 @@ public:
     static const QString kPendingKey;
     static const QString kPath; // "/menu/categories/reorder"
 
-    CategoryOrderSaver(AppDatabase &db, ApiClient &api, PendingServerWrites &pending);
+    CategoryOrderSaver(AppDatabase &db, velmora::platform::ApiClient &api,
+                       PendingServerWrites &pending);
     CategoryOrderSaver(const CategoryOrderSaver &) = delete;
     CategoryOrderSaver &operator=(const CategoryOrderSaver &) = delete;
 
@@ -59,7 +63,7 @@ private:
     QCoro::Task<std::optional<QByteArray>> currentOrderBody(QByteArray stored);
 
     AppDatabase &m_db;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     PendingServerWrites &m_pending;
-    SerialGate m_turns;
+    velmora::platform::SerialGate m_turns;
 };

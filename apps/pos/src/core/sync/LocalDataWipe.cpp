@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcLocalWipe, "velmora.sync.wipe")
 
 QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)

@@ -16,4 +16,4 @@ class SyncService;
 // The check and the wipe are one transaction, so nothing queued meanwhile is
 // lost and a failure leaves every table whole ("set.wipeDbFailed"). After the
 // wipe the sync service forgets what it knew of the server's rows.
-QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db);
+QCoro::Task<velmora::platform::Result<>> wipeLocalData(SyncService &sync, AppDatabase &db);

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 // One element that cannot be read; caught per element.

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 const QString kDefaultGroupName = QStringLiteral("Əlavə");

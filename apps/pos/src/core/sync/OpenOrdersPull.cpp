@@ -24,6 +24,9 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcOpenOrders, "velmora.sync.orders")
 
 namespace {

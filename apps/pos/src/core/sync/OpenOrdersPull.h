@@ -12,9 +12,14 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
-class AppDatabase;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
+class AppDatabase;
 class EventReporter;
 class SyncService;
 class OrderEntity;
@@ -62,8 +67,9 @@ class OpenOrdersPull
 public:
     static constexpr qint64 kOrphanSeconds = 600;
 
-    OpenOrdersPull(AppDatabase &db, ApiClient &api, SyncService &sync, EventReporter &events,
-                   DiagnosticsLog &diagnostics, std::function<QDateTime()> clock);
+    OpenOrdersPull(AppDatabase &db, velmora::platform::ApiClient &api, SyncService &sync,
+                   EventReporter &events, velmora::platform::DiagnosticsLog &diagnostics,
+                   std::function<QDateTime()> clock);
 
     ~OpenOrdersPull();
     OpenOrdersPull(const OpenOrdersPull &) = delete;
@@ -84,10 +90,10 @@ private:
     QCoro::Task<QJsonObject> fetchOrder(QString serverId);
 
     AppDatabase &m_db;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     SyncService &m_sync;
     EventReporter &m_events;
-    DiagnosticsLog &m_diagnostics;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
     std::function<QDateTime()> m_clock;
 
     // Counts the commits that wrote to the store (the merge's own included).

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <tuple>
 
+using namespace velmora::orders;
+
 namespace {
 const QString kComboPrefix = QStringLiteral("combo:");
 

@@ -7,6 +7,8 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace ParkedEntries {

@@ -43,7 +43,8 @@ QCoro::Task<int> requeue(AppDatabase &db);
 // "Send again" on the status screen: refused unless `mayManage` says the
 // signed-in staff member is a manager; else SyncService::sendParkedAgain,
 // giving how many entries went back into the queue.
-QCoro::Task<Result<int>> sendAgainAsManager(SyncService &sync, std::function<bool()> mayManage);
+QCoro::Task<velmora::platform::Result<int>> sendAgainAsManager(SyncService &sync,
+                                                               std::function<bool()> mayManage);
 
 // The program's version and the server's address together: parked entries
 // go out again once either is not the one the queue last ran under, since a

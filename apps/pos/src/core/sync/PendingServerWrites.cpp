@@ -18,6 +18,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+using namespace velmora::platform;
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {

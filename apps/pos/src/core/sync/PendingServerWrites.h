@@ -13,9 +13,14 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
-class AppDatabase;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
+class AppDatabase;
 
 // One server write made on the terminal first, kept until the server took it.
 struct PendingServerWrite
@@ -78,8 +83,8 @@ public:
     // write repeats the try under the same key.
     static QString newIdempotencyKey();
 
-    PendingServerWrites(QString filePath, ApiClient &api, AppDatabase &db,
-                        DiagnosticsLog &diagnostics);
+    PendingServerWrites(QString filePath, velmora::platform::ApiClient &api, AppDatabase &db,
+                        velmora::platform::DiagnosticsLog &diagnostics);
     PendingServerWrites(const PendingServerWrites &) = delete;
     PendingServerWrites &operator=(const PendingServerWrites &) = delete;
 
@@ -118,11 +123,11 @@ private:
     void remove(const PendingServerWrite &write);
 
     QString m_filePath;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     AppDatabase &m_db;
-    DiagnosticsLog &m_diagnostics;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
     QList<PendingServerWrite> m_entries;
     QHash<QString, RefusalHook> m_refusalHooks;
     QHash<QString, BodyMaker> m_bodyMakers;
-    CoalescingRun m_replay;
+    velmora::platform::CoalescingRun m_replay;
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+
 int ProcessedEntries::removeExpired(Session &s, const AppDatabase &db, const QDateTime &now)
 {
     const OrdersTable &orders = db.orders();

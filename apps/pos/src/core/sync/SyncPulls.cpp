@@ -16,6 +16,9 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {

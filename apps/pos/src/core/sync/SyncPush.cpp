@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+using namespace velmora::platform;
+
 namespace SyncPush {
 
 QString timestamp(const QDateTime &createdAt)

@@ -10,7 +10,9 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiException;
+}
 
 // The wire form of the outgoing queue's push (POST "/sync/push"): the request
 // body built from a batch of queue rows, and the answer read back against it.
@@ -43,13 +45,13 @@ qsizetype rowsWithin(const QString &deviceId, const QList<SyncQueueEntity> &rows
 // may pass). A 4xx without such a reason is as likely a captive portal's, a
 // proxy's or a maintenance page as the server's word about the entries, and
 // like any other failure it is worth repeating as it is.
-bool isWholeRefusal(const ApiException &error);
+bool isWholeRefusal(const velmora::platform::ApiException &error);
 // Whether the request found no server at all: refused, no route, no answer in
 // time. A status from the server, even 5xx, is not such a failure.
-bool isUnreachable(const ApiException &error);
+bool isUnreachable(const velmora::platform::ApiException &error);
 // The reason kept with an entry parked after such a refusal: the status and
 // the server's "message" (else its "error"), cut to a length fit for a log line.
-QString refusalReason(const ApiException &error);
+QString refusalReason(const velmora::platform::ApiException &error);
 
 // One result of the answer with the row of the batch it closes.
 struct Outcome

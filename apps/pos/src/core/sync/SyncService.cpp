@@ -25,6 +25,8 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
 
 using namespace std::chrono_literals;

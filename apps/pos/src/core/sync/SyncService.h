@@ -24,18 +24,31 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
-class AppDatabase;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
+namespace velmora::platform {
+class CoalescingRun;
+}
+namespace velmora::platform {
+class DiagnosticsLog;
+}
+namespace velmora::platform {
+class NetworkMonitor;
+}
+namespace velmora::platform {
+class SerialGate;
+}
+
+class AppDatabase;
 class CategoryOrderSaver;
 class TableCreator;
-class CoalescingRun;
-class DiagnosticsLog;
 class EventReporter;
-class NetworkMonitor;
 class OpenOrdersPull;
 class PendingServerWrites;
-class SerialGate;
 class Session;
 class StaffCredentialsCache;
 class SyncQueueEntity;
@@ -109,14 +122,19 @@ public:
     // milliseconds for the server's delayed acknowledgement each time. So a
     // push stays within this size, unless its oldest entry alone is larger:
     // that push waits anyway, and takes what fits in kMaxPushBytes.
-    static constexpr qsizetype kOneWritePushBytes = ApiClient::kOneWriteBodyBytes;
+    static constexpr qsizetype kOneWritePushBytes =
+            velmora::platform::ApiClient::kOneWriteBodyBytes;
     static constexpr int kMaxRefusals = kMaxSyncRefusals;
     static constexpr qint64 kMasterPullSeconds = 60;
 
-    SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,
-                EventReporter &events, StaffCredentialsCache &staff, DiagnosticsLog &diagnostics);
-    SyncService(AppDatabase &db, ApiClient &api, AppSecureStorage &storage, NetworkMonitor &network,
-                EventReporter &events, StaffCredentialsCache &staff, DiagnosticsLog &diagnostics,
+    SyncService(AppDatabase &db, velmora::platform::ApiClient &api,
+                velmora::platform::AppSecureStorage &storage,
+                velmora::platform::NetworkMonitor &network, EventReporter &events,
+                StaffCredentialsCache &staff, velmora::platform::DiagnosticsLog &diagnostics);
+    SyncService(AppDatabase &db, velmora::platform::ApiClient &api,
+                velmora::platform::AppSecureStorage &storage,
+                velmora::platform::NetworkMonitor &network, EventReporter &events,
+                StaffCredentialsCache &staff, velmora::platform::DiagnosticsLog &diagnostics,
                 Options options);
     ~SyncService() override;
 
@@ -245,12 +263,12 @@ private:
     QDateTime now() const;
 
     AppDatabase &m_db;
-    ApiClient &m_api;
-    AppSecureStorage &m_storage;
-    NetworkMonitor &m_network;
+    velmora::platform::ApiClient &m_api;
+    velmora::platform::AppSecureStorage &m_storage;
+    velmora::platform::NetworkMonitor &m_network;
     EventReporter &m_events;
     StaffCredentialsCache &m_staff;
-    DiagnosticsLog &m_diagnostics;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
     std::unique_ptr<SyncTicker> m_ticker;
     std::unique_ptr<SyncPulls> m_pulls;
     std::function<QDateTime()> m_clock;
@@ -265,7 +283,7 @@ private:
     // The server refused an entry of the latest push, or left one unanswered.
     bool m_refusedInPush = false;
     // Held while a push or hand-over runs (its header is kept out of moc's way).
-    std::unique_ptr<SerialGate> m_pushing;
+    std::unique_ptr<velmora::platform::SerialGate> m_pushing;
     PushInFlight m_inFlight;
     std::unique_ptr<OpenOrdersPull> m_openOrders;
     std::optional<QDateTime> m_lastMasterPull;
@@ -275,7 +293,7 @@ private:
     std::unique_ptr<PendingServerWrites> m_pendingWrites;
     std::unique_ptr<CategoryOrderSaver> m_categoryOrder;
     std::unique_ptr<TableCreator> m_tableCreator;
-    std::unique_ptr<CoalescingRun> m_masterPull;
-    std::unique_ptr<CoalescingRun> m_openOrdersRun;
+    std::unique_ptr<velmora::platform::CoalescingRun> m_masterPull;
+    std::unique_ptr<velmora::platform::CoalescingRun> m_openOrdersRun;
     QSet<QString> m_notFoundOrderIds;
 };

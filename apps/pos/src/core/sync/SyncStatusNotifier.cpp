@@ -1,5 +1,7 @@
 #include "core/sync/SyncStatusNotifier.h"
 
+using namespace velmora::platform;
+
 SyncStatusNotifier::SyncStatusNotifier(SyncStatusSource *source, QObject *parent)
     : Observable(parent)
 {

@@ -6,14 +6,14 @@
 
 // The sync service's latest status event, for the screens that show it:
 // loading until the first event after the holder was made.
-class SyncStatusNotifier : public Observable
+class SyncStatusNotifier : public velmora::platform::Observable
 {
 public:
     // Follows `source`; none: stays loading.
     explicit SyncStatusNotifier(SyncStatusSource *source, QObject *parent = nullptr);
 
-    const Loadable<SyncProgress> &state() const { return m_state; }
+    const velmora::platform::Loadable<SyncProgress> &state() const { return m_state; }
 
 private:
-    Loadable<SyncProgress> m_state;
+    velmora::platform::Loadable<SyncProgress> m_state;
 };

@@ -2,6 +2,8 @@
 
 #include "orders/WordLookup.h"
 
+using namespace velmora::orders;
+
 QString syncEntityWord(SyncEntity entity)
 {
     switch (entity) {

@@ -13,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+using namespace velmora::platform;
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {

@@ -7,7 +7,10 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class PendingServerWrites;
 
@@ -47,7 +50,7 @@ class TableCreator
 public:
     static const QString kPath; // "/tables"
 
-    TableCreator(AppDatabase &db, ApiClient &api, PendingServerWrites &pending);
+    TableCreator(AppDatabase &db, velmora::platform::ApiClient &api, PendingServerWrites &pending);
     TableCreator(const TableCreator &) = delete;
     TableCreator &operator=(const TableCreator &) = delete;
 
@@ -61,6 +64,6 @@ private:
     QCoro::Task<> removeRow(QString id);
 
     AppDatabase &m_db;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     PendingServerWrites &m_pending;
 };

@@ -7,6 +7,9 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace {
 // The theme must not be applied when its write failed.
 void writeVariantId(ThemeVariant variant)

@@ -22,11 +22,11 @@ public:
     QCoro::Task<> init();
 
     // Writes the variant's id, waits for the write, then applies the variant.
-    QCoro::Task<> setVariant(ThemeVariant variant);
+    QCoro::Task<> setVariant(velmora::theme::ThemeVariant variant);
 
 signals:
     // After a variant was stored and applied by `setVariant`.
-    void changed(ThemeVariant variant);
+    void changed(velmora::theme::ThemeVariant variant);
 };
 
 // State holder of the theme settings screen: its state is the current variant,
@@ -38,20 +38,20 @@ public:
     // Stores and applies a chosen variant through `service`, which outlives it.
     explicit ThemeVariantNotifier(ThemeService &service);
 
-    ThemeVariant state() const { return m_state; }
+    velmora::theme::ThemeVariant state() const { return m_state; }
 
     // Stores and applies the variant through `ThemeService`, then takes it as
     // its state. A failed write propagates and leaves the state unchanged.
-    QCoro::Task<> set(ThemeVariant variant);
+    QCoro::Task<> set(velmora::theme::ThemeVariant variant);
 
 signals:
-    void changed(ThemeVariant variant);
+    void changed(velmora::theme::ThemeVariant variant);
 
 private:
-    void setState(ThemeVariant variant);
+    void setState(velmora::theme::ThemeVariant variant);
 
     ThemeService &m_service;
-    ThemeVariant m_state;
+    velmora::theme::ThemeVariant m_state;
 };
 
 // The one live `ThemeVariantNotifier`: made on the first call, alive while

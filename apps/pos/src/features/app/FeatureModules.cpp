@@ -31,6 +31,8 @@
 #include "features/terminals/TerminalsModule.h"
 #include "features/themesettings/ThemeSettingsModule.h"
 
+using namespace velmora::uikit;
+
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
                                                            const FeatureServices &program,

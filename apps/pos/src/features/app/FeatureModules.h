@@ -2,7 +2,10 @@
 
 #include "features/module/FeatureModule.h"
 
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
+
 class PicturePicker;
 struct FeatureServices;
 struct FrameServices;
@@ -15,7 +18,6 @@ struct FrameServices;
 // program's from `program`; the catalog editors pick pictures with
 // `pictures`; every screen that draws pictures loads them with
 // `pictureLoader`. All of them outlive the modules and their pages.
-std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
-                                                           const FeatureServices &program,
-                                                           PicturePicker &pictures,
-                                                           NetworkImageLoader &pictureLoader);
+std::vector<std::unique_ptr<FeatureModule>>
+featureModules(const FrameServices &services, const FeatureServices &program,
+               PicturePicker &pictures, velmora::uikit::NetworkImageLoader &pictureLoader);

@@ -8,6 +8,8 @@
 
 #include <QStandardPaths>
 
+using namespace velmora::uikit;
+
 namespace {
 
 // The pictures' disk cache: "images" in this program's cache folder; none

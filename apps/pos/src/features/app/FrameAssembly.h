@@ -42,7 +42,7 @@ public:
     // every screen that draws pictures gets this one, so a picture loaded for
     // one of them is drawn from memory on the others. Made before and ended
     // after the pages and the window, which are made after this object.
-    NetworkImageLoader &pictures() { return m_pictures; }
+    velmora::uikit::NetworkImageLoader &pictures() { return m_pictures; }
 
 private:
     FrameAssemblyServices m_services;
@@ -50,5 +50,5 @@ private:
     DeviceDisplay m_display;
     SignedInSessions *m_sessions = nullptr;
     std::shared_ptr<SellingScreenData> m_ownSellingData;
-    NetworkImageLoader m_pictures;
+    velmora::uikit::NetworkImageLoader m_pictures;
 };

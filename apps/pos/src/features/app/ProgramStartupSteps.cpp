@@ -26,6 +26,10 @@
 
 #include <functional>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace {
 
 // Calls `then` once, after `window` has painted its next frame. A widget

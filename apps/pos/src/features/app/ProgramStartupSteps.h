@@ -11,13 +11,20 @@
 
 #include <QMainWindow>
 
+namespace velmora::platform {
+class AppSecureStorage;
+}
+namespace velmora::platform {
+class DiagnosticsLog;
+}
+namespace velmora::platform {
+class DeviceConfigBackup;
+}
+
 class AppDatabase;
 class AppRouter;
-class AppSecureStorage;
 class DesignScale;
-class DiagnosticsLog;
 class SettingsService;
-class DeviceConfigBackup;
 class ThemeService;
 
 // The real start-up steps of the terminal: the window, the secure store, the
@@ -35,9 +42,10 @@ public:
     // from its file; `database` is the local store the steps open. All outlive
     // the steps.
     ProgramStartupSteps(LanSyncServiceInterface &lan, FrameServices services, ThemeService &theme,
-                        DesignScale &scale, AppSecureStorage &storage, DeviceConfigBackup &backup,
-                        AppRouter &router, std::function<SettingsService &()> settings,
-                        DiagnosticsLog &diagnostics, AppDatabase &database);
+                        DesignScale &scale, velmora::platform::AppSecureStorage &storage,
+                        velmora::platform::DeviceConfigBackup &backup, AppRouter &router,
+                        std::function<SettingsService &()> settings,
+                        velmora::platform::DiagnosticsLog &diagnostics, AppDatabase &database);
     ~ProgramStartupSteps() override;
 
     QMainWindow *window() const { return m_window; }
@@ -69,11 +77,11 @@ private:
     FrameServices m_services;
     ThemeService &m_theme;
     DesignScale &m_scale;
-    AppSecureStorage &m_storage;
-    DeviceConfigBackup &m_backup;
+    velmora::platform::AppSecureStorage &m_storage;
+    velmora::platform::DeviceConfigBackup &m_backup;
     AppRouter &m_router;
     std::function<SettingsService &()> m_settings;
-    DiagnosticsLog &m_diagnostics;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
     AppDatabase &m_database;
     QPointer<QMainWindow> m_window;
     // The least size of a normal window, as the start-up sequence asked.

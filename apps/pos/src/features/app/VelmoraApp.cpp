@@ -19,6 +19,11 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, SettingsService &settings,
                        const FrameServices &services, QWidget *parent)
     : QWidget(parent)

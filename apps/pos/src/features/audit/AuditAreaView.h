@@ -6,8 +6,13 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
 class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QListView;
@@ -35,11 +40,11 @@ public:
     void showFailure(const QString &message);
 
 private:
-    PullToReload *m_pull = nullptr;
-    LoadStates m_faces;
+    velmora::uikit::PullToReload *m_pull = nullptr;
+    velmora::uikit::LoadStates m_faces;
     QListView *m_list = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_failure = nullptr;
-    DataLabel *m_failureText = nullptr;
+    velmora::uikit::DataLabel *m_failureText = nullptr;
     QPushButton *m_retry = nullptr;
 };

@@ -2,7 +2,10 @@
 
 #include "core/audit/AuditRecords.h"
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QWidget;
 
 // One operation in full over `context`: when, who, on what, from where and
@@ -10,4 +13,4 @@ class QWidget;
 // button or a tap outside. The content is named "auditDetail", its values
 // "auditDetailDate", "auditDetailUser", "auditDetailEntityId", "auditDetailIp",
 // "auditDetailDevice" and "auditDetailChanges".
-AppDialog *showAuditDetail(QWidget *context, const AuditEntry &entry);
+velmora::uikit::AppDialog *showAuditDetail(QWidget *context, const AuditEntry &entry);

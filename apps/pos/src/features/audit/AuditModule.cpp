@@ -9,6 +9,8 @@
 
 #include <QStandardPaths>
 
+using namespace velmora::platform;
+
 void AuditModule::install(FeatureRegistry &registry)
 {
     AuditService &service = m_service;

@@ -34,6 +34,10 @@
 
 #include <QCoroTask>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kAuditPeriods[3] = {QStringLiteral("today"), QStringLiteral("week"),

@@ -9,10 +9,18 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
+class ClampedText;
+}
+namespace velmora::uikit {
+class DataLabel;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+
 class AuditService;
 class AuditAreaView;
-class ClampedText;
-class DataLabel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,7 +28,6 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
-class RoundedPanel;
 
 struct AuditScreenDeps
 {
@@ -111,9 +118,9 @@ private:
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
     QStackedWidget *m_cards = nullptr;
-    ClampedText *m_cardValues[3] = {};
-    DataLabel *m_cardLabels[3] = {};
-    RoundedPanel *m_cardIconBoxes[3] = {};
+    velmora::uikit::ClampedText *m_cardValues[3] = {};
+    velmora::uikit::DataLabel *m_cardLabels[3] = {};
+    velmora::uikit::RoundedPanel *m_cardIconBoxes[3] = {};
     QLabel *m_cardIcons[3] = {};
     QLineEdit *m_searchField = nullptr;
     QComboBox *m_actionFilter = nullptr;

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace {
 
 const QString kNoValue = QStringLiteral("—");

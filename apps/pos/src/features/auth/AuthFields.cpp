@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 CharFilterValidator::CharFilterValidator(std::function<bool(QChar)> allowed, int maxLength,
                                          QObject *parent)
     : QValidator(parent)

@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QUrl>
 
+using namespace velmora::platform;
+
 Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {

@@ -5,10 +5,16 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::platform {
+class ConnectivityWatcher;
+}
+namespace velmora::platform {
+class UpdateNotifier;
+}
+
 class AppRouter;
 class AuthService;
 class BackgroundPictures;
-class ConnectivityWatcher;
 class HardwareConfigService;
 class LoginCardReaders;
 class LoginUpdateSource;
@@ -16,7 +22,6 @@ class NfcEnrollmentStore;
 class NfcService;
 class SettingsService;
 class NotifierUpdateSource;
-class UpdateNotifier;
 class UsbCardReaderService;
 
 // What the sign-in pages use; all of it outlives the pages. The holders
@@ -31,8 +36,8 @@ struct AuthServices
     UsbCardReaderService &usbCards;
     // The staff cards linked on this terminal.
     NfcEnrollmentStore &cards;
-    std::function<UpdateNotifier &()> updates;
-    std::function<ConnectivityWatcher &()> connectivity;
+    std::function<velmora::platform::UpdateNotifier &()> updates;
+    std::function<velmora::platform::ConnectivityWatcher &()> connectivity;
     std::function<HardwareConfigService &()> hardware;
     // The language and the sign-in background.
     std::function<SettingsService &()> settings;
@@ -53,7 +58,7 @@ public:
     LoginUpdateSource &updates();
 
 private:
-    std::function<UpdateNotifier &()> m_updateNotifier;
+    std::function<velmora::platform::UpdateNotifier &()> m_updateNotifier;
     std::unique_ptr<LoginCardReaders> m_cards;
     std::unique_ptr<NotifierUpdateSource> m_updates;
 };

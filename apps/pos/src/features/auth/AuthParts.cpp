@@ -30,6 +30,10 @@
 #include <algorithm>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 Q_LOGGING_CATEGORY(lcAuthScreens, "velmora.auth.screens")
 
 namespace {

@@ -49,7 +49,7 @@ inline constexpr char32_t phone = 0xE0CD;
 inline constexpr char32_t email = 0xE0BE;
 } // namespace AuthGlyph
 
-AppIcon authGlyph(char32_t codepoint);
+velmora::theme::AppIcon authGlyph(char32_t codepoint);
 QLabel *glyphLabel(char32_t codepoint, int size, const QColor &color, QWidget *parent = nullptr);
 
 // The product and its fixed texts on the sign-in screens.

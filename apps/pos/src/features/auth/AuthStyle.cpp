@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace AuthStyle {
 
 void styleTitle(QLabel *label)

@@ -30,7 +30,7 @@ inline constexpr int kSeparatorLength = 14;
 // A screen title: the headline type, bold, in the text colour.
 void styleTitle(QLabel *label);
 // The sign-in screens' dialogs: the title type, bold, over a short body.
-DialogLook dialogLook();
+velmora::uikit::DialogLook dialogLook();
 // A label in the strongest text colour (names on pills and banners).
 void styleStrongText(QWidget *widget);
 // A field's error line.

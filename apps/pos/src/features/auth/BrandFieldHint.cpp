@@ -3,6 +3,8 @@
 #include "platform/i18n/Translations.h"
 #include "platform/i18n/keys/flow.h"
 
+using namespace velmora::platform;
+
 QString brandFieldHint(const Translations &texts)
 {
     const QString demoBrand = qEnvironmentVariable("VELMORA_DEMO_BRAND").trimmed();

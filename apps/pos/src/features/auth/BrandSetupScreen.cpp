@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+
 namespace {
 
 bool isSlugChar(QChar c)

@@ -40,7 +40,7 @@ public:
 private:
     void onTextChanged(const QString &text);
     void startCheck(const QString &slug);
-    void onChecked(const QString &slug, const Result<> &checked);
+    void onChecked(const QString &slug, const velmora::platform::Result<> &checked);
     void refresh();
     void retranslate();
 

@@ -36,7 +36,7 @@ public:
     void chooseOtherBrand();
 
 private:
-    void onSubmitted(const Result<> &signedIn);
+    void onSubmitted(const velmora::platform::Result<> &signedIn);
     void refresh();
     void retranslate();
     void setPasswordHidden(bool hidden);

@@ -3,6 +3,8 @@
 #include "common/AppVersion.h"
 #include "core/update/TerminalVersion.h"
 
+using namespace velmora::common;
+
 bool isNewerThanRunning(const QString &version)
 {
     return AppVersion::isNewer(version, terminalVersion());

@@ -31,7 +31,8 @@ public:
     // Signs in the staff member the card is linked to, and only that member;
     // fails with "flow.login.cardNotLinked" for a card without a link or one
     // whose stored PIN signs in someone else.
-    virtual QCoro::Task<Result<>> signInWithCard(AuthService &auth, QString uid, bool online) = 0;
+    virtual QCoro::Task<velmora::platform::Result<>> signInWithCard(AuthService &auth, QString uid,
+                                                                    bool online) = 0;
 };
 
 // True when the version is newer than the running program.

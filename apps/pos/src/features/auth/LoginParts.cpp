@@ -20,6 +20,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QColor amber()

@@ -42,7 +42,7 @@ void showLoginBackground(HeroPicture &hero, const LoginBackground &background);
 
 // A one-line label that shortens its text with "…" to the width the layout
 // gives it, and asks for the whole text's width when there is room.
-class ElidedLabel : public DataLabel
+class ElidedLabel : public velmora::uikit::DataLabel
 {
     Q_OBJECT
 public:

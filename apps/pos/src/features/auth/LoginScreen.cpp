@@ -38,6 +38,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {

@@ -10,9 +10,12 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
+class ConnectivityWatcher;
+}
+
 class AuthService;
 class BackgroundPictures;
-class ConnectivityWatcher;
 class HardwareConfigService;
 class HeroPicture;
 class SettingsService;
@@ -27,11 +30,11 @@ class WifiIndicator;
 // What the staff sign-in screen works with besides the sign-in service.
 struct LoginScreenDeps
 {
-    LoginCardReaders *cards = nullptr;           // none: no card sign-in
-    LoginUpdateSource *updates = nullptr;        // none: no banner, no manual check
-    ConnectivityWatcher *connectivity = nullptr; // none: counted as online
-    HardwareConfigService *hardware = nullptr;   // its terminal name; none: the device's name
-    std::function<bool(const QUrl &)> openUrl;   // opens an address in the default browser
+    LoginCardReaders *cards = nullptr;    // none: no card sign-in
+    LoginUpdateSource *updates = nullptr; // none: no banner, no manual check
+    velmora::platform::ConnectivityWatcher *connectivity = nullptr; // none: counted as online
+    HardwareConfigService *hardware = nullptr; // its terminal name; none: the device's name
+    std::function<bool(const QUrl &)> openUrl; // opens an address in the default browser
     // Shown while the hardware settings name no terminal; empty: a default text.
     QString deviceName;
     int attemptDelayMs = 150;

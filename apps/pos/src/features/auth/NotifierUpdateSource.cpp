@@ -2,6 +2,8 @@
 
 #include "platform/update/UpdateNotifier.h"
 
+using namespace velmora::platform;
+
 NotifierUpdateSource::NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent)
     : LoginUpdateSource(parent)
     , m_notifier(notifier)

@@ -2,17 +2,20 @@
 
 #include "features/auth/LoginDevices.h"
 
+namespace velmora::platform {
 class UpdateNotifier;
+}
 
 // The sign-in screen's view of the program's update check (UpdateNotifier).
 class NotifierUpdateSource : public LoginUpdateSource
 {
     Q_OBJECT
 public:
-    explicit NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent = nullptr);
+    explicit NotifierUpdateSource(velmora::platform::UpdateNotifier &notifier,
+                                  QObject *parent = nullptr);
     std::optional<LoginUpdateOffer> state() const override;
     QCoro::Task<bool> check() override;
 
 private:
-    UpdateNotifier &m_notifier;
+    velmora::platform::UpdateNotifier &m_notifier;
 };

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // The sheet's texts are fixed Azerbaijani, the same in every language.

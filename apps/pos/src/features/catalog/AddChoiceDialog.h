@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
 
 // What the catalog's add button creates.
 enum class AddChoice { product, category, combo };
@@ -16,9 +18,10 @@ class AddChoiceDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AddChoiceDialog(AppDialog &dialog, QWidget *parent = nullptr);
+    explicit AddChoiceDialog(velmora::uikit::AppDialog &dialog, QWidget *parent = nullptr);
 
     // Opens the sheet from the bottom of `context`'s window; `chosen` gets the
     // choice, or none when the sheet was dismissed.
-    static AppDialog *show(QWidget *context, std::function<void(std::optional<AddChoice>)> chosen);
+    static velmora::uikit::AppDialog *show(QWidget *context,
+                                           std::function<void(std::optional<AddChoice>)> chosen);
 };

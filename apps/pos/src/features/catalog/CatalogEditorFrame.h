@@ -8,20 +8,29 @@
 #include <functional>
 #include <optional>
 
-class SellingScreenData;
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
+class DataLabel;
+}
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+
+class SellingScreenData;
 class CatalogRepository;
 class CategoriesFeed;
-class DataLabel;
 class ImagePickerTile;
-class NetworkImageLoader;
 class PicturePicker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-class RoundedPanel;
 struct CatalogWritten;
 
 // What the catalog editors work with.
@@ -30,7 +39,7 @@ struct CatalogEditorSources
     CatalogRepository &repository;
     PicturePicker &picker;
     // Where the picture tiles load the records' pictures.
-    NetworkImageLoader &pictures;
+    velmora::uikit::NetworkImageLoader &pictures;
     // The active categories the product editor offers.
     CategoriesFeed &categories;
 };
@@ -39,7 +48,7 @@ struct CatalogEditorSources
 // `repository`, picking pictures with `picker` and loading them with `pictures`.
 CatalogEditorSources liveCatalogEditorSources(SellingScreenData &data,
                                               CatalogRepository &repository, PicturePicker &picker,
-                                              NetworkImageLoader &pictures);
+                                              velmora::uikit::NetworkImageLoader &pictures);
 
 // What the category and product editors share: the header with its badge
 // and close button, the scrolling fields, the error box, the delete, cancel
@@ -56,7 +65,7 @@ public:
     QString errorText() const;
 
 protected:
-    CatalogEditorFrame(AppDialog &dialog, CatalogEditorSources sources, bool isNew,
+    CatalogEditorFrame(velmora::uikit::AppDialog &dialog, CatalogEditorSources sources, bool isNew,
                        const QString &objectName, QSize maxSize, QWidget *parent);
 
     // The header's badge and title.
@@ -76,36 +85,36 @@ protected:
     // path has none is `fallbackName`.
     void pickPicture(ImagePickerTile *tile, const QString &fallbackName);
     // Runs a write and ends the dialog by its result.
-    void runWrite(QCoro::Task<Result<CatalogWritten>> write);
+    void runWrite(QCoro::Task<velmora::platform::Result<CatalogWritten>> write);
     // The same for a write kept on this terminal first (its store sends it
     // later): done, or the failure's own text.
-    void runWrite(QCoro::Task<Result<>> write);
-    void runWrite(QCoro::Task<Result<QString>> write);
+    void runWrite(QCoro::Task<velmora::platform::Result<>> write);
+    void runWrite(QCoro::Task<velmora::platform::Result<QString>> write);
     // Asks before a delete; `confirmed` runs on yes.
     void confirmDelete(const QString &title, const QString &body, std::function<void()> confirmed);
 
     virtual void save() = 0;
     virtual void remove() = 0;
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     CatalogEditorSources m_sources;
     const bool m_isNew;
 
 private:
     void refreshActions();
-    void finishWrite(const Result<CatalogWritten> &written);
+    void finishWrite(const velmora::platform::Result<CatalogWritten> &written);
 
     bool m_saving = false;
     bool m_uploading = false;
-    RoundedPanel *m_badge = nullptr;
+    velmora::uikit::RoundedPanel *m_badge = nullptr;
     QLabel *m_badgeIcon = nullptr;
-    DataLabel *m_title = nullptr;
+    velmora::uikit::DataLabel *m_title = nullptr;
     QVBoxLayout *m_body = nullptr;
     QWidget *m_page = nullptr;
     QVBoxLayout *m_fields = nullptr;
     QScrollArea *m_scroll = nullptr;
-    RoundedPanel *m_errorBox = nullptr;
-    DataLabel *m_error = nullptr;
+    velmora::uikit::RoundedPanel *m_errorBox = nullptr;
+    velmora::uikit::DataLabel *m_error = nullptr;
     QPushButton *m_delete = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kTileRadius = 12;

@@ -4,8 +4,13 @@
 #include <QColor>
 #include <QString>
 
+namespace velmora::uikit {
 class NetworkImage;
+}
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
+
 class QTimer;
 class QToolButton;
 
@@ -31,8 +36,8 @@ public:
         QColor broken; // the broken-picture sign
     };
 
-    ImagePickerTile(const QString &objectName, Look look, NetworkImageLoader &pictures,
-                    QWidget *parent = nullptr);
+    ImagePickerTile(const QString &objectName, Look look,
+                    velmora::uikit::NetworkImageLoader &pictures, QWidget *parent = nullptr);
 
     void setLook(Look look);
     void setLabel(const QString &label);
@@ -60,7 +65,7 @@ private:
     bool m_uploading = false;
     bool m_removable = false;
     int m_spin = 0;
-    NetworkImage *m_image = nullptr;
+    velmora::uikit::NetworkImage *m_image = nullptr;
     QToolButton *m_remove = nullptr;
     QWidget *m_shade = nullptr;
     QTimer *m_spinner = nullptr;

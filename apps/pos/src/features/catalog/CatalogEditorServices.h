@@ -2,11 +2,14 @@
 
 #include <functional>
 
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class AuthService;
 class CatalogRepository;
 class ComboCategoryRepository;
 class ComboRepository;
-class NetworkImageLoader;
 class PicturePicker;
 
 // What the catalog editors write through, pick pictures with and load them
@@ -22,7 +25,7 @@ struct CatalogEditorServices
     std::function<ComboCategoryRepository &()> comboCategories;
     PicturePicker &pictures;
     // The program's one picture loader, which the selling screen shares.
-    NetworkImageLoader &pictureLoader;
+    velmora::uikit::NetworkImageLoader &pictureLoader;
     // The signed-in restaurant, whose id the combo writes carry.
     AuthService &auth;
 };

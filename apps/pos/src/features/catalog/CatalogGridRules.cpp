@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::theme;
+
 namespace CatalogGridRules {
 
 int columnsForWidth(int width)

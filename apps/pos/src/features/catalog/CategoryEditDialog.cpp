@@ -19,6 +19,10 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr QSize kCategoryDialogMax{480, 700};

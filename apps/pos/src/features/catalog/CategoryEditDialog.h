@@ -21,13 +21,13 @@ class CategoryEditDialog : public CatalogEditorFrame
 {
     Q_OBJECT
 public:
-    CategoryEditDialog(AppDialog &dialog, CatalogEditorSources sources,
+    CategoryEditDialog(velmora::uikit::AppDialog &dialog, CatalogEditorSources sources,
                        std::optional<CategoryEntity> category, QWidget *parent = nullptr);
 
     // Opens the dialog over `context`'s window; a tap outside does not close it.
-    static AppDialog *show(QWidget *context, CatalogEditorSources sources,
-                           std::optional<CategoryEntity> category,
-                           std::function<void(std::optional<bool>)> done = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, CatalogEditorSources sources,
+                                           std::optional<CategoryEntity> category,
+                                           std::function<void(std::optional<bool>)> done = {});
 
     QString chosenColor() const { return m_color; }
     ImagePickerTile *imageTile() const { return m_tile; }

@@ -25,6 +25,10 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr QSize kComboCategoryDialogMax{480, 620};

@@ -11,6 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class SellingScreenData;
 class ColorSwatch;
 class ComboCategoryRepository;
@@ -18,7 +22,6 @@ class ImagePickerTile;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class ToggleSwitch;
 
 // What the combo category editor works with.
 struct ComboCategoryEditorSources
@@ -43,18 +46,18 @@ class ComboCategoryEditDialog : public CatalogEditorFrame
 {
     Q_OBJECT
 public:
-    ComboCategoryEditDialog(AppDialog &dialog, ComboCategoryEditorSources sources,
+    ComboCategoryEditDialog(velmora::uikit::AppDialog &dialog, ComboCategoryEditorSources sources,
                             std::optional<ComboCategoryEntity> category, QWidget *parent = nullptr);
 
     // Opens the dialog over `context`'s window; a tap outside does not close it.
-    static AppDialog *show(QWidget *context, ComboCategoryEditorSources sources,
-                           std::optional<ComboCategoryEntity> category,
-                           std::function<void(std::optional<bool>)> done = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, ComboCategoryEditorSources sources,
+                                           std::optional<ComboCategoryEntity> category,
+                                           std::function<void(std::optional<bool>)> done = {});
     // Over the program's own sources, keeping `data` while it is open.
-    static AppDialog *show(QWidget *context, SellingScreenData &data,
-                           const CatalogEditorServices &services,
-                           std::optional<ComboCategoryEntity> category,
-                           std::function<void(std::optional<bool>)> done = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, SellingScreenData &data,
+                                           const CatalogEditorServices &services,
+                                           std::optional<ComboCategoryEntity> category,
+                                           std::function<void(std::optional<bool>)> done = {});
 
     static const QStringList &swatchColors();
 
@@ -79,7 +82,7 @@ private:
     QLineEdit *m_name = nullptr;
     QLineEdit *m_sort = nullptr;
     QPlainTextEdit *m_description = nullptr;
-    ToggleSwitch *m_activeSwitch = nullptr;
+    velmora::uikit::ToggleSwitch *m_activeSwitch = nullptr;
     QLabel *m_activeTitle = nullptr;
     QList<ColorSwatch *> m_swatches;
 };

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 int ComboChecklistModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_gone.size() + m_products.size());

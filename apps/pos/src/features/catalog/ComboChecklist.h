@@ -8,7 +8,9 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
 
 // The combo editor's product list: the components whose product is no longer
 // among the active ones first (ticked, so they can be unticked), then every
@@ -54,12 +56,13 @@ class ComboChecklistDelegate : public QStyledItemDelegate
 public:
     static constexpr int kRowHeight = 60;
 
-    explicit ComboChecklistDelegate(NetworkImageLoader &loader, QObject *parent = nullptr);
+    explicit ComboChecklistDelegate(velmora::uikit::NetworkImageLoader &loader,
+                                    QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
-    NetworkImageLoader &m_loader;
+    velmora::uikit::NetworkImageLoader &m_loader;
 };

@@ -13,12 +13,23 @@
 #include <functional>
 #include <optional>
 
-class SellingScreenData;
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
+class DataLabel;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
+class SellingScreenData;
 class ComboCategoriesFeed;
 class ComboChecklistModel;
 class ComboRepository;
-class DataLabel;
 class ImagePickerTile;
 class ProductsFeed;
 class QComboBox;
@@ -28,8 +39,6 @@ class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-class RoundedPanel;
-class ToggleSwitch;
 
 // What the combo editor works with.
 struct ComboEditorSources
@@ -59,18 +68,20 @@ class ComboEditScreen : public QWidget
 {
     Q_OBJECT
 public:
-    ComboEditScreen(AppDialog &dialog, ComboEditorSources sources, std::optional<ComboEntity> combo,
-                    std::optional<QString> preselectedCategory, QWidget *parent = nullptr);
+    ComboEditScreen(velmora::uikit::AppDialog &dialog, ComboEditorSources sources,
+                    std::optional<ComboEntity> combo, std::optional<QString> preselectedCategory,
+                    QWidget *parent = nullptr);
 
-    static AppDialog *show(QWidget *context, ComboEditorSources sources,
-                           std::optional<ComboEntity> combo,
-                           std::optional<QString> preselectedCategory,
-                           std::function<void(std::optional<bool>)> done = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, ComboEditorSources sources,
+                                           std::optional<ComboEntity> combo,
+                                           std::optional<QString> preselectedCategory,
+                                           std::function<void(std::optional<bool>)> done = {});
     // Over the program's own sources, keeping `data` while it is open.
-    static AppDialog *show(QWidget *context, SellingScreenData &data,
-                           const CatalogEditorServices &services, std::optional<ComboEntity> combo,
-                           std::optional<QString> preselectedCategory,
-                           std::function<void(std::optional<bool>)> done = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, SellingScreenData &data,
+                                           const CatalogEditorServices &services,
+                                           std::optional<ComboEntity> combo,
+                                           std::optional<QString> preselectedCategory,
+                                           std::function<void(std::optional<bool>)> done = {});
 
     const ComboSelection &selection() const { return m_selection; }
     std::optional<QString> categoryId() const { return m_categoryId; }
@@ -96,7 +107,7 @@ private:
     void save();
     void remove();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     ComboEditorSources m_sources;
     std::optional<ComboEntity> m_combo;
     std::optional<QString> m_categoryId;
@@ -106,8 +117,8 @@ private:
     bool m_uploading = false;
 
     QToolButton *m_delete = nullptr;
-    std::optional<LoadStates> m_categoryArea;
-    DataLabel *m_categoryError = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_categoryArea;
+    velmora::uikit::DataLabel *m_categoryError = nullptr;
     QWidget *m_categoryNone = nullptr;
     QWidget *m_categoryPicker = nullptr;
     QComboBox *m_category = nullptr;
@@ -115,17 +126,17 @@ private:
     QLineEdit *m_name = nullptr;
     QLineEdit *m_price = nullptr;
     QPlainTextEdit *m_description = nullptr;
-    RoundedPanel *m_activeCard = nullptr;
+    velmora::uikit::RoundedPanel *m_activeCard = nullptr;
     QLabel *m_activeTitle = nullptr;
     QLabel *m_activeSubtitle = nullptr;
-    ToggleSwitch *m_activeSwitch = nullptr;
-    RoundedPanel *m_errorBox = nullptr;
-    DataLabel *m_error = nullptr;
+    velmora::uikit::ToggleSwitch *m_activeSwitch = nullptr;
+    velmora::uikit::RoundedPanel *m_errorBox = nullptr;
+    velmora::uikit::DataLabel *m_error = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
     QLabel *m_badge = nullptr;
-    std::optional<LoadStates> m_productArea;
-    DataLabel *m_productError = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_productArea;
+    velmora::uikit::DataLabel *m_productError = nullptr;
     QWidget *m_productNone = nullptr;
     QListView *m_list = nullptr;
     ComboChecklistModel *m_checklist = nullptr;

@@ -44,6 +44,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kHoldMs = 500;

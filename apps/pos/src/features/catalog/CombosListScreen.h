@@ -13,14 +13,21 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
+class DataLabel;
+}
+namespace velmora::uikit {
+class NetworkImageFades;
+}
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class SellingScreenData;
 class AppRouter;
 class ComboCategoriesFeed;
 class ComboListModel;
 class CombosFeed;
-class DataLabel;
-class NetworkImageFades;
-class NetworkImageLoader;
 class ProductsFeed;
 class QHBoxLayout;
 class QLabel;
@@ -31,10 +38,10 @@ class QTimer;
 // What the combos list reads and opens.
 struct CombosListSources
 {
-    ComboCategoriesFeed &categories; // every combo category, active or not
-    CombosFeed &combos;              // every combo
-    ProductsFeed &products;          // the active products, to name components
-    NetworkImageLoader &pictures;    // the combos' pictures on the cards
+    ComboCategoriesFeed &categories;              // every combo category, active or not
+    CombosFeed &combos;                           // every combo
+    ProductsFeed &products;                       // the active products, to name components
+    velmora::uikit::NetworkImageLoader &pictures; // the combos' pictures on the cards
     // The combo editor: a combo (none: a new one) and the group to preselect.
     std::function<void(QWidget *context, std::optional<ComboEntity> combo,
                        std::optional<QString> category)>
@@ -93,7 +100,7 @@ public:
     static constexpr int kCardHeight = 268;
     static constexpr int kGap = 14;
 
-    ComboListCardDelegate(NetworkImageLoader &loader, QObject *parent = nullptr);
+    ComboListCardDelegate(velmora::uikit::NetworkImageLoader &loader, QObject *parent = nullptr);
 
     void setCardWidth(int width) { m_width = width; }
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -104,7 +111,7 @@ public:
     }
 
 private:
-    NetworkImageLoader &m_loader;
+    velmora::uikit::NetworkImageLoader &m_loader;
     int m_width = 280;
 };
 
@@ -147,11 +154,11 @@ private:
     CombosListSources m_sources;
     std::optional<QString> m_selected;
     QHBoxLayout *m_chipRow = nullptr;
-    std::optional<LoadStates> m_chipArea;
-    DataLabel *m_chipError = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_chipArea;
+    velmora::uikit::DataLabel *m_chipError = nullptr;
     QWidget *m_chips = nullptr;
-    std::optional<LoadStates> m_gridArea;
-    DataLabel *m_gridError = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_gridArea;
+    velmora::uikit::DataLabel *m_gridError = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyBody = nullptr;
     QListView *m_grid = nullptr;

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QPointer>
 
+using namespace velmora::platform;
+
 void FileDialogPicker::pick(QWidget *context, std::function<void(std::optional<QString>)> picked)
 {
     QPointer<QWidget> guard(context);

@@ -24,6 +24,10 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr QSize kProductDialogMax{540, 720};

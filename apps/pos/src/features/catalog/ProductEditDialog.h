@@ -7,14 +7,19 @@
 
 #include <QString>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class ImagePickerTile;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
-class ToggleSwitch;
 
 // Creates, changes or deletes one menu product on the server: name, price,
 // VAT rate, category, unit, stock tracking, description and picture. The
@@ -26,12 +31,12 @@ class ProductEditDialog : public CatalogEditorFrame
 {
     Q_OBJECT
 public:
-    ProductEditDialog(AppDialog &dialog, CatalogEditorSources sources,
+    ProductEditDialog(velmora::uikit::AppDialog &dialog, CatalogEditorSources sources,
                       std::optional<ProductEntity> product, QWidget *parent = nullptr);
 
-    static AppDialog *show(QWidget *context, CatalogEditorSources sources,
-                           std::optional<ProductEntity> product,
-                           std::function<void(std::optional<bool>)> done = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, CatalogEditorSources sources,
+                                           std::optional<ProductEntity> product,
+                                           std::function<void(std::optional<bool>)> done = {});
 
     QComboBox *categoryBox() const { return m_categoryBox; }
     ImagePickerTile *imageTile() const { return m_tile; }
@@ -56,10 +61,10 @@ private:
     QLineEdit *m_vat = nullptr;
     QComboBox *m_categoryBox = nullptr;
     QProgressBar *m_categoriesLoading = nullptr;
-    DataLabel *m_categoriesError = nullptr;
+    velmora::uikit::DataLabel *m_categoriesError = nullptr;
     QLineEdit *m_unit = nullptr;
     QLabel *m_stockIcon = nullptr;
-    DataLabel *m_stockSubtitle = nullptr;
-    ToggleSwitch *m_trackStock = nullptr;
+    velmora::uikit::DataLabel *m_stockSubtitle = nullptr;
+    velmora::uikit::ToggleSwitch *m_trackStock = nullptr;
     QPlainTextEdit *m_description = nullptr;
 };

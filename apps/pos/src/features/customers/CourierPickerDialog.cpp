@@ -18,6 +18,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr qreal kCourierDialogShare = 0.85;

@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class QWidget;
 
 // The courier picker: a bottom sheet over the delivery details that lists the
@@ -14,7 +17,7 @@ class QWidget;
 // Nothing is kept on the terminal. A reply after closing changes nothing (a
 // courier created that way stays on the server). `done` gets the pick, or none
 // when dismissed, while `context` lives.
-void showCourierPicker(QWidget *context, ApiClient &api,
+void showCourierPicker(QWidget *context, velmora::platform::ApiClient &api,
                        std::function<void(std::optional<PickedCourier>)> done);
 
 // A vehicle type's text: the four known ones translated, any other unchanged.

@@ -12,6 +12,9 @@
 #include <QStyleOption>
 #include <QTextBlock>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 QLabel *customerFieldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

@@ -25,7 +25,8 @@ void acceptPhoneCharactersOnly(QLineEdit *field);
 QLabel *customerErrorBanner(const QString &objectName, QWidget *parent);
 void showCustomerError(QLabel *banner, const QString &text);
 // An icon drawn at `size` pixels in `colour`.
-QLabel *customerIconLabel(const AppIcon &icon, const QColor &colour, int size, QWidget *parent);
+QLabel *customerIconLabel(const velmora::theme::AppIcon &icon, const QColor &colour, int size,
+                          QWidget *parent);
 
 // An indeterminate progress circle.
 class CustomerBusyRing : public QWidget

@@ -11,10 +11,15 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
+class DiagnosticsLog;
+}
+
 class AppDatabase;
 class AuthService;
-class DiagnosticsLog;
 class NfcEnrollmentStore;
 class NfcService;
 class SyncService;
@@ -24,10 +29,10 @@ class UsbCardReaderService;
 struct CustomerPickerServices
 {
     AppDatabase &db;
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
     // Made at its first use, with its neighbours.
     std::function<SyncService &()> sync;
-    DiagnosticsLog &diagnostics;
+    velmora::platform::DiagnosticsLog &diagnostics;
     NfcService &nfc;
     NfcEnrollmentStore &cards;
     UsbCardReaderService &cardReader;
@@ -42,9 +47,9 @@ struct CustomerPickerServices
 struct CustomerPickerSources
 {
     AppDatabase *db = nullptr;
-    ApiClient *api = nullptr;
+    velmora::platform::ApiClient *api = nullptr;
     SyncService *sync = nullptr;
-    DiagnosticsLog *diagnostics = nullptr;
+    velmora::platform::DiagnosticsLog *diagnostics = nullptr;
     NfcService *nfc = nullptr;
     NfcEnrollmentStore *cards = nullptr;
     UsbCardReaderService *cardReader = nullptr;

@@ -19,6 +19,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr qreal kCustomerSheetShare = 0.88;

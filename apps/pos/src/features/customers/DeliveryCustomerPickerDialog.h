@@ -7,7 +7,10 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class QWidget;
 
 // The delivery customer picker: a bottom sheet over the delivery details that
@@ -17,6 +20,6 @@ class QWidget;
 // created on the server at once and picked. It neither reads nor writes the
 // local store. `done` gets the pick, or none when dismissed, while `context`
 // lives. `debounce` none: a 350 ms timer.
-void showDeliveryCustomerPicker(QWidget *context, ApiClient &api,
+void showDeliveryCustomerPicker(QWidget *context, velmora::platform::ApiClient &api,
                                 std::function<void(std::optional<PickedCustomer>)> done,
                                 std::function<std::unique_ptr<SearchDebounce>()> debounce = {});

@@ -7,7 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class CartNotifier;
 class QWidget;
 
@@ -16,14 +19,14 @@ class QWidget;
 struct DeliveryDetailsSources
 {
     CartNotifier *cart = nullptr;
-    ApiClient *api = nullptr;
+    velmora::platform::ApiClient *api = nullptr;
     std::function<void(QWidget *context, std::function<void(std::optional<PickedCustomer>)>)>
             pickCustomer;
     std::function<void(QWidget *context, std::function<void(std::optional<PickedCourier>)>)>
             pickCourier;
     std::function<QDateTime()> now;
 
-    static DeliveryDetailsSources live(CartNotifier &cart, ApiClient &api);
+    static DeliveryDetailsSources live(CartNotifier &cart, velmora::platform::ApiClient &api);
 };
 
 // The delivery details, a full-window dialog that completes a delivery order

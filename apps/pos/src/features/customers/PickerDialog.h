@@ -29,26 +29,29 @@ public:
 
     // Opens the sheet `make` builds over `context`; `done` gets the pick, or
     // none when dismissed, while `context` lives.
-    static void open(QWidget *context, std::function<QWidget *(AppDialog &, Answer)> make,
+    static void open(QWidget *context,
+                     std::function<QWidget *(velmora::uikit::AppDialog &, Answer)> make,
                      std::function<void(std::optional<Picked>)> done)
     {
         auto answer = std::make_shared<std::optional<Picked>>();
-        openAppDialog([make = std::move(make),
-                       answer](AppDialog &dialog) { return make(dialog, answer); },
-                      context,
-                      [answer, done = std::move(done)](std::optional<QVariant>) {
-                          if (done)
-                              done(*answer);
-                      },
-                      true, AppDialog::Placement::bottomSheet);
+        velmora::uikit::openAppDialog(
+                [make = std::move(make), answer](velmora::uikit::AppDialog &dialog) {
+                    return make(dialog, answer);
+                },
+                context,
+                [answer, done = std::move(done)](std::optional<QVariant>) {
+                    if (done)
+                        done(*answer);
+                },
+                true, velmora::uikit::AppDialog::Placement::bottomSheet);
     }
 
 protected:
-    PickerDialog(AppDialog &dialog, Answer answer)
+    PickerDialog(velmora::uikit::AppDialog &dialog, Answer answer)
         : m_dialog(dialog)
         , m_answer(std::move(answer))
     {
-        connect(&dialog, &AppDialog::finishedWith, this, [this] { closeDown(); });
+        connect(&dialog, &velmora::uikit::AppDialog::finishedWith, this, [this] { closeDown(); });
     }
 
     bool closed() const { return m_closed; }
@@ -105,12 +108,12 @@ protected:
     // picked (as `toPick` makes it), else its failure is shown on the banner
     // and the form is usable again.
     template<class Made>
-    void saveNew(std::function<QCoro::Task<Result<Made>>()> create,
+    void saveNew(std::function<QCoro::Task<velmora::platform::Result<Made>>()> create,
                  std::function<Picked(const Made &)> toPick)
     {
         m_formButtons.setSaving(true);
         showFormMessage({});
-        QCoro::connect(create(), this, [this, toPick](const Result<Made> &made) {
+        QCoro::connect(create(), this, [this, toPick](const velmora::platform::Result<Made> &made) {
             if (m_closed)
                 return;
             if (made.ok()) {
@@ -123,7 +126,7 @@ protected:
     }
 
 private:
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     Answer m_answer;
     bool m_closed = false;
 };

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &iconName,
                            const QString &title, qreal heightShare)
 {

@@ -8,7 +8,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
@@ -20,10 +23,10 @@ struct SheetFrame
 {
     QVBoxLayout *column = nullptr;
     QHBoxLayout *header = nullptr;
-    DataLabel *title = nullptr;
+    velmora::uikit::DataLabel *title = nullptr;
 };
-SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &iconName,
-                           const QString &title, qreal heightShare);
+SheetFrame buildSheetFrame(QWidget &content, velmora::uikit::AppDialog &dialog,
+                           const QString &iconName, const QString &title, qreal heightShare);
 // The header's text button with a plus that opens the add form.
 QPushButton *addSheetNewButton(SheetFrame &frame, QWidget &content, const QString &objectName,
                                const QString &text);

@@ -14,6 +14,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 QString avatarLetter(const QString &userName)
 {
     const QString name = userName.trimmed();

@@ -12,6 +12,8 @@
 
 #include <QDebug>
 
+using namespace velmora::platform;
+
 namespace {
 class LiveDashboardInputs final : public DashboardInputs
 {

@@ -29,7 +29,7 @@ public:
     using QObject::QObject;
 
     virtual DashboardSession session() const = 0;
-    virtual Translations texts() const = 0;
+    virtual velmora::platform::Translations texts() const = 0;
     virtual int openOrdersCount() const = 0;
     virtual int lowStockCount() const = 0;
 

@@ -27,6 +27,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 constexpr int kSide = 28;      // page edges, left and right
 constexpr int kTop = 24;       // above the header

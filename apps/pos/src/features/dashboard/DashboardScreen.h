@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
+class Translations;
+}
+
 class CartNotifier;
 class SellingScreenData;
 class DashboardHeader;
@@ -23,7 +27,6 @@ class DashboardInputs;
 class LowStockListInterface;
 class QScrollArea;
 class QScrollBar;
-class Translations;
 
 // What the launcher does beyond showing itself; the program's own actions by
 // default, replaced in tests.
@@ -88,9 +91,10 @@ private:
     friend class Page;
 
     void rebuild();
-    QList<ModuleCard::Module> modules(const Translations &t, bool isManager, bool isAdministrator);
+    QList<ModuleCard::Module> modules(const velmora::platform::Translations &t, bool isManager,
+                                      bool isAdministrator);
     void layoutPage();
-    void showKdsNotInstalled(const Translations &t);
+    void showKdsNotInstalled(const velmora::platform::Translations &t);
 
     DashboardInputs *m_inputs;
     DashboardActions m_actions;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+using namespace velmora::platform;
+
 QString KdsProgram::configuredPath()
 {
     if (const std::optional<QString> stored =

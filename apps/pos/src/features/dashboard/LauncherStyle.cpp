@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
 QFont LauncherStyle::font(qreal pixelSize, QFont::Weight weight, qreal letterSpacing)
 {
     QFont f = QApplication::font();

@@ -2,6 +2,8 @@
 
 #include "core/realtime/LowStockNotifier.h"
 
+using namespace velmora::platform;
+
 LowStockLauncherCount::LowStockLauncherCount(LowStockNotifier &holder, QObject *parent)
     : LowStockListInterface(parent)
     , m_holder(holder)

@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+using namespace velmora::theme;
+
 namespace {
 constexpr int kPadding = 20;
 constexpr int kTile = 58;

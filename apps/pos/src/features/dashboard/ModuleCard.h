@@ -24,7 +24,7 @@ public:
         QString title;
         QString description; // up to two lines
         QString meta;        // one-line footer: a status or a count
-        AppIcon icon;
+        velmora::theme::AppIcon icon;
         QColor color; // the card's identity colour
         std::function<void()> onTap;
         bool enabled = true;

@@ -4,7 +4,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class DisplayInterface;
 class QPushButton;
 class QSlider;
@@ -27,7 +30,7 @@ public:
 private:
     std::function<void(double)> m_set;
     double m_value = 1.0;
-    DataLabel *m_percent = nullptr;
+    velmora::uikit::DataLabel *m_percent = nullptr;
     QToolButton *m_minus = nullptr;
     QToolButton *m_plus = nullptr;
     QSlider *m_slider = nullptr;

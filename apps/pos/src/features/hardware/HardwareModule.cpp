@@ -23,6 +23,9 @@
 #include "platform/i18n/keys/route.h"
 #include "platform/i18n/keys/set.h"
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 QWidget *HardwareModule::hardwareScreen(bool embedded) const
 {
     PrintBridgeClient &bridge = m_services.bridge();

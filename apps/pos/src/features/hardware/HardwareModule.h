@@ -5,21 +5,30 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
-class AppRouter;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
+namespace velmora::printing {
+class PrintBridgeClient;
+}
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
+class AppRouter;
 class CashDrawerService;
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class NfcService;
-class PrintBridgeClient;
 class PrintConfigSync;
 class PrintDispatch;
 class PrintRoutingService;
 class PrintSetupSaver;
 class QWidget;
 class SyncService;
-class ThermalPrinterService;
 class WaiterPrinterDeviceService;
 
 // The terminal's device settings: the hardware screen ("/settings/hardware")
@@ -42,17 +51,17 @@ public:
         NfcService &nfc;
         LanSyncServiceInterface &lan;
         // The print setup is saved here.
-        AppSecureStorage &storage;
+        velmora::platform::AppSecureStorage &storage;
         // The printer settings reach this printer.
-        ThermalPrinterService &printer;
+        velmora::printing::ThermalPrinterService &printer;
         // The local print service: its printers and its state; made at its
         // first use.
-        std::function<PrintBridgeClient &()> bridge;
+        std::function<velmora::printing::PrintBridgeClient &()> bridge;
         // The test page's and the kick's road; made at its first use.
         std::function<PrintDispatch &()> dispatch;
         // The print setup is mirrored to the server over these (the sync
         // service is made at its first use).
-        ApiClient &api;
+        velmora::platform::ApiClient &api;
         std::function<SyncService &()> sync;
         // Leaves the screens.
         AppRouter &router;

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::uikit;
+
 HardwarePageFrame::HardwarePageFrame(QWidget &page, Setup setup)
     : m_embedded(setup.embedded)
 {

@@ -28,6 +28,11 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kHwHealthIntervalMs = 30000;

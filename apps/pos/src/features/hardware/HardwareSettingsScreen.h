@@ -18,15 +18,22 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class NfcService;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
-class RoundedPanel;
-class ToggleSwitch;
 
 // What the hardware screen reads, saves and tries out through.
 struct HardwareSettingsDeps
@@ -34,7 +41,7 @@ struct HardwareSettingsDeps
     HardwareActionServices services;
     NfcService &nfc;
     // The USB list's printers (local and the print bridge's).
-    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> usbPrinters;
+    std::function<QCoro::Task<QList<velmora::printing::DiscoveredPrinter>>()> usbPrinters;
     // The serial ports a drawer can hang on.
     std::function<QCoro::Task<QStringList>()> serialPorts;
     // Leaves the screen (its own route's back button).
@@ -80,7 +87,7 @@ private:
     void openDrawer();
     void testNfc();
     void setStatus(const HardwareStatus &status);
-    void showFieldError(DataLabel *label, const std::optional<QString> &error);
+    void showFieldError(velmora::uikit::DataLabel *label, const std::optional<QString> &error);
     PrinterMode chosenMode() const;
     CashDrawerMode chosenDrawerMode() const;
 
@@ -93,42 +100,42 @@ private:
     std::optional<QString> m_usbTarget;    // the chosen entry of the USB list
     std::optional<QString> m_serialChosen; // a port chosen on this screen
     std::optional<QString> m_storedSerial;
-    QList<DiscoveredPrinter> m_usbPrinters;
+    QList<velmora::printing::DiscoveredPrinter> m_usbPrinters;
     QStringList m_serialPorts;
     QString m_lastUid;
     QTimer m_healthTimer;
 
-    RoundedPanel *m_banner = nullptr;
-    DataLabel *m_bannerText = nullptr;
-    DataLabel *m_bridgeBadge = nullptr;
+    velmora::uikit::RoundedPanel *m_banner = nullptr;
+    velmora::uikit::DataLabel *m_bannerText = nullptr;
+    velmora::uikit::DataLabel *m_bridgeBadge = nullptr;
     QComboBox *m_mode = nullptr;
     QWidget *m_usbRow = nullptr;
     QComboBox *m_usbList = nullptr;
-    DataLabel *m_usbEmpty = nullptr;
+    velmora::uikit::DataLabel *m_usbEmpty = nullptr;
     QWidget *m_networkRows = nullptr;
     QLineEdit *m_address = nullptr;
-    DataLabel *m_addressError = nullptr;
+    velmora::uikit::DataLabel *m_addressError = nullptr;
     QLineEdit *m_port = nullptr;
-    DataLabel *m_portError = nullptr;
+    velmora::uikit::DataLabel *m_portError = nullptr;
     QWidget *m_bridgeRows = nullptr;
     QLineEdit *m_bridgeTarget = nullptr;
-    DataLabel *m_bridgeTargetError = nullptr;
+    velmora::uikit::DataLabel *m_bridgeTargetError = nullptr;
     QPushButton *m_paper58 = nullptr;
     QPushButton *m_paper80 = nullptr;
-    ToggleSwitch *m_beep = nullptr;
+    velmora::uikit::ToggleSwitch *m_beep = nullptr;
     QLineEdit *m_control = nullptr;
-    DataLabel *m_controlError = nullptr;
+    velmora::uikit::DataLabel *m_controlError = nullptr;
     QLineEdit *m_trailing = nullptr;
-    DataLabel *m_trailingError = nullptr;
+    velmora::uikit::DataLabel *m_trailingError = nullptr;
     QLineEdit *m_terminalName = nullptr;
-    DataLabel *m_terminalNameError = nullptr;
+    velmora::uikit::DataLabel *m_terminalNameError = nullptr;
     QComboBox *m_drawerMode = nullptr;
     QWidget *m_serialRow = nullptr;
     QComboBox *m_serialList = nullptr;
-    DataLabel *m_noSerial = nullptr;
+    velmora::uikit::DataLabel *m_noSerial = nullptr;
     QPushButton *m_openDrawer = nullptr;
-    DataLabel *m_nfcStatus = nullptr;
-    ToggleSwitch *m_nfcSwitch = nullptr;
+    velmora::uikit::DataLabel *m_nfcStatus = nullptr;
+    velmora::uikit::ToggleSwitch *m_nfcSwitch = nullptr;
     QPushButton *m_testScan = nullptr;
-    DataLabel *m_lastUidLabel = nullptr;
+    velmora::uikit::DataLabel *m_lastUidLabel = nullptr;
 };

@@ -41,6 +41,11 @@
 #include <algorithm>
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QString kKitchenKey = QStringLiteral("KITCHEN");

@@ -18,11 +18,16 @@
 #include <functional>
 #include <optional>
 
-class CategoriesFeed;
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::printing {
+class PrintBridgeClient;
+}
+
+class CategoriesFeed;
 class HardwareConfigService;
 class LanSyncServiceInterface;
-class PrintBridgeClient;
 class PrintConfigSync;
 class PrintDispatch;
 class PrintRoutingService;
@@ -43,13 +48,13 @@ struct PrintRoutingDeps
     WaiterPrinterDeviceService &waiterDevice;
     LanSyncServiceInterface &lan;
     CategoriesFeed &categories;
-    PrintBridgeClient &bridge;
+    velmora::printing::PrintBridgeClient &bridge;
     // The test page's road to a printer of the terminal.
     PrintDispatch &dispatch;
     // The printers to choose from (local and the print bridge's).
-    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> printers;
+    std::function<QCoro::Task<QList<velmora::printing::DiscoveredPrinter>>()> printers;
     // Raw-printing printers on the local network.
-    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> scanNetwork;
+    std::function<QCoro::Task<QList<velmora::printing::DiscoveredPrinter>>()> scanNetwork;
     // Installs a found printer into the print service (address, queue name).
     std::function<QCoro::Task<bool>(QString, QString)> installPrinter;
     std::function<void(const QString &)> go;
@@ -83,7 +88,7 @@ private:
     void rebuildCategories();
     void loadPrinters();
     void scan();
-    void install(const DiscoveredPrinter &printer);
+    void install(const velmora::printing::DiscoveredPrinter &printer);
     void chooseThisTerminal();
     void chooseAutomatic();
     void addStation();
@@ -107,15 +112,15 @@ private:
     RoutingChoices::WaiterChoice m_waiter;
     QHash<QString, QString> m_fieldTexts; // key -> text, kept while the screen lives
     QHash<QString, RoutingTargetField *> m_fields;
-    QHash<QString, DataLabel *> m_nameErrors; // station id -> its name's message
-    QList<DiscoveredPrinter> m_printers;
+    QHash<QString, velmora::uikit::DataLabel *> m_nameErrors; // station id -> its name's message
+    QList<velmora::printing::DiscoveredPrinter> m_printers;
     QSet<QString> m_installing;
     QSet<QString> m_installed;
 
     QVBoxLayout *m_printerRows = nullptr;
-    DataLabel *m_notice = nullptr;
+    velmora::uikit::DataLabel *m_notice = nullptr;
     QPushButton *m_scanButton = nullptr;
-    DataLabel *m_foundCount = nullptr;
+    velmora::uikit::DataLabel *m_foundCount = nullptr;
     QWidget *m_networkBox = nullptr;
     QVBoxLayout *m_waiterRows = nullptr;
     QWidget *m_waiterBox = nullptr;
@@ -124,6 +129,6 @@ private:
     QVBoxLayout *m_categoryRows = nullptr;
     QWidget *m_categoriesBox = nullptr;
     QPushButton *m_saveButton = nullptr;
-    DataLabel *m_message = nullptr;
+    velmora::uikit::DataLabel *m_message = nullptr;
     QTimer *m_messageTimer = nullptr;
 };

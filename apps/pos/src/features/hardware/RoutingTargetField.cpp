@@ -16,6 +16,10 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 RoutingTargetField::RoutingTargetField(const QString &key, const QString &title,
                                        const QString &text,
                                        std::function<QList<DiscoveredPrinter>()> knownPrinters,

@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QVBoxLayout;
 
 // One printer target field of the routing screen: the targets of a " | " text
@@ -20,7 +23,7 @@ class RoutingTargetField : public QWidget
     Q_OBJECT
 public:
     RoutingTargetField(const QString &key, const QString &title, const QString &text,
-                       std::function<QList<DiscoveredPrinter>()> knownPrinters,
+                       std::function<QList<velmora::printing::DiscoveredPrinter>()> knownPrinters,
                        QWidget *parent = nullptr);
 
     QString key() const { return m_key; }
@@ -41,8 +44,8 @@ private:
 
     QString m_key;
     QStringList m_targets;
-    std::function<QList<DiscoveredPrinter>()> m_knownPrinters;
-    DataLabel *m_badge = nullptr;
+    std::function<QList<velmora::printing::DiscoveredPrinter>()> m_knownPrinters;
+    velmora::uikit::DataLabel *m_badge = nullptr;
     QVBoxLayout *m_lines = nullptr;
-    DataLabel *m_error = nullptr;
+    velmora::uikit::DataLabel *m_error = nullptr;
 };

@@ -17,6 +17,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kBotMaxWidth = 640;

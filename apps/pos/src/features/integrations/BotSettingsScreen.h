@@ -8,10 +8,13 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ToggleSwitch;
 
 // The notification bot's settings: on or off, the bot's key and the phone
 // that receives the messages, saved and tried out with a test message. The
@@ -39,9 +42,9 @@ private:
     BotSettingsChange change() const;
 
     Sources m_sources;
-    LoadStates m_pages;
+    velmora::uikit::LoadStates m_pages;
     QWidget *m_form = nullptr;
-    ToggleSwitch *m_enabled = nullptr;
+    velmora::uikit::ToggleSwitch *m_enabled = nullptr;
     QLineEdit *m_key = nullptr;
     QLineEdit *m_phone = nullptr;
     QPushButton *m_saveButton = nullptr;

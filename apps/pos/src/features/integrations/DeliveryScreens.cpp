@@ -33,6 +33,10 @@
 
 #include <QCoroTask>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kDeliveryMaxWidth = 760;

@@ -10,14 +10,19 @@
 #include <functional>
 #include <optional>
 
-class DeliveryIntegrationService;
+namespace velmora::uikit {
 class PullToReload;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
+class DeliveryIntegrationService;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
-class ToggleSwitch;
 
 // A platform's state at a glance: active (on, with key and venue id),
 // incomplete (on without them) or off.
@@ -55,9 +60,9 @@ private:
     void showState();
 
     Sources m_sources;
-    std::optional<LoadStates> m_pages;
+    std::optional<velmora::uikit::LoadStates> m_pages;
     QLabel *m_error = nullptr;
-    PullToReload *m_pull = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QMap<DeliveryProvider, DeliveryIntegrationConfig> m_settings;
     bool m_loading = true;
@@ -102,8 +107,8 @@ private:
 
     Sources m_sources;
     QColor m_brand;
-    std::optional<LoadStates> m_pages;
-    ToggleSwitch *m_enabled = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_pages;
+    velmora::uikit::ToggleSwitch *m_enabled = nullptr;
     QLabel *m_enabledLine = nullptr;
     QLineEdit *m_apiKey = nullptr;
     QLineEdit *m_venueId = nullptr;
@@ -118,9 +123,9 @@ private:
     QLabel *m_dryRunTitle = nullptr;
     QLabel *m_dryRunText = nullptr;
     QLabel *m_dryRunIcon = nullptr;
-    ToggleSwitch *m_dryRun = nullptr;
+    velmora::uikit::ToggleSwitch *m_dryRun = nullptr;
     QLabel *m_autoAcceptLine = nullptr;
-    ToggleSwitch *m_autoAccept = nullptr;
+    velmora::uikit::ToggleSwitch *m_autoAccept = nullptr;
     QLabel *m_prepTitle = nullptr;
     QSlider *m_prep = nullptr;
     QLabel *m_prepValue = nullptr;

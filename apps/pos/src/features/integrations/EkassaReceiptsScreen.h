@@ -11,8 +11,11 @@
 #include <functional>
 #include <optional>
 
-class EkassaService;
+namespace velmora::uikit {
 class PullToReload;
+}
+
+class EkassaService;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -93,8 +96,8 @@ private:
     EkassaReceiptsModel *m_model = nullptr;
     ReceiptTileDelegate *m_delegate = nullptr;
     QListView *m_list = nullptr;
-    PullToReload *m_pull = nullptr;
-    std::optional<LoadStates> m_pages;
+    velmora::uikit::PullToReload *m_pull = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_pages;
     QLabel *m_emptyText = nullptr;
     QToolButton *m_refresh = nullptr;
     QLabel *m_counts[3] = {};

@@ -18,6 +18,11 @@
 
 #include <QCoroTask>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kHubMaxWidth = 860;

@@ -4,9 +4,12 @@
 
 #include <functional>
 
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class SettingsService;
 class QLabel;
-class ToggleSwitch;
 
 // The entry to the integrations: the fiscal switch (whether a paid receipt
 // waits for its fiscal id) and the cards to the fiscal receipts, the delivery
@@ -31,7 +34,7 @@ private:
     void toggle(bool on);
 
     Sources m_sources;
-    ToggleSwitch *m_switch = nullptr;
+    velmora::uikit::ToggleSwitch *m_switch = nullptr;
     QLabel *m_switchSub = nullptr;
     QLabel *m_error = nullptr;
 };

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString kHubPath = QStringLiteral("/settings/integrations");

@@ -15,6 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace IntegrationsStyle {
 
 QWidget *topBar(QWidget *parent, const QString &prefix, const QString &title,

@@ -27,6 +27,10 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace InventoryWidgets;
 
 Q_DECLARE_METATYPE(StockSetupResult)

@@ -6,8 +6,13 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QLineEdit;
 class QVBoxLayout;
 
@@ -19,10 +24,11 @@ class AddToStockDialog : public QWidget
 {
     Q_OBJECT
 public:
-    static AppDialog *show(QWidget *context, const InventorySources &sources,
-                           std::function<void(bool added)> closed);
+    static velmora::uikit::AppDialog *show(QWidget *context, const InventorySources &sources,
+                                           std::function<void(bool added)> closed);
 
-    AddToStockDialog(AppDialog &dialog, const InventorySources &sources, QWidget *parent = nullptr);
+    AddToStockDialog(velmora::uikit::AppDialog &dialog, const InventorySources &sources,
+                     QWidget *parent = nullptr);
 
     void setSearch(const QString &text);
     const QList<StockMenuProduct> &shown() const { return m_shown; }
@@ -36,7 +42,7 @@ private:
     void showRows();
     void track(const StockMenuProduct &product, QString unit, StockQuantity reorderPoint);
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     InventorySources m_sources;
     bool m_loading = true;
     QString m_error;
@@ -59,17 +65,19 @@ class StockSetupDialog : public QWidget
     Q_OBJECT
 public:
     static const QStringList &units();
-    static AppDialog *show(QWidget *context, const QString &productName,
-                           std::function<void(std::optional<StockSetupResult>)> answered);
+    static velmora::uikit::AppDialog *
+    show(QWidget *context, const QString &productName,
+         std::function<void(std::optional<StockSetupResult>)> answered);
 
-    StockSetupDialog(AppDialog &dialog, const QString &productName, QWidget *parent = nullptr);
+    StockSetupDialog(velmora::uikit::AppDialog &dialog, const QString &productName,
+                     QWidget *parent = nullptr);
 
     void chooseUnit(const QString &unit);
     QString unit() const { return m_unit; }
     void confirm();
 
 private:
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QString m_unit;
     QLineEdit *m_threshold = nullptr;
     QList<class QPushButton *> m_chips;

@@ -34,6 +34,10 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace InventoryWidgets;
 
 namespace {

@@ -8,8 +8,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -67,10 +72,10 @@ private:
     bool m_warningsRefreshed = false;
 
     QWidget *m_content = nullptr;
-    DataLabel *m_title = nullptr;
-    std::optional<LoadStates> m_pages;
+    velmora::uikit::DataLabel *m_title = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_pages;
     QWidget *m_errorPage = nullptr;
-    DataLabel *m_errorText = nullptr;
+    velmora::uikit::DataLabel *m_errorText = nullptr;
     QWidget *m_emptyPage = nullptr;
     QWidget *m_listPage = nullptr;
     QWidget *m_summary = nullptr;
@@ -79,6 +84,6 @@ private:
     QPushButton *m_outChip = nullptr;
     QLineEdit *m_searchField = nullptr;
     QListView *m_view = nullptr;
-    PullToReload *m_pull = nullptr;
-    DataLabel *m_noneFound = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
+    velmora::uikit::DataLabel *m_noneFound = nullptr;
 };

@@ -25,6 +25,9 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 
 // The product of the terminal's local menu with this id, if any.

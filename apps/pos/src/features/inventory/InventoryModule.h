@@ -3,13 +3,16 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class AppDatabase;
 class AppRouter;
 class CatalogRepository;
 class InventoryProviders;
 class InventoryService;
 class LowStockInterface;
-class NetworkImageLoader;
 class PicturePicker;
 class RecipeService;
 
@@ -37,7 +40,7 @@ public:
         PicturePicker &pictures;
         // Where the rows' pictures are loaded: the program's one loader,
         // shared with the selling screen and the catalog editors.
-        NetworkImageLoader &pictureLoader;
+        velmora::uikit::NetworkImageLoader &pictureLoader;
         // The local menu: whether a stock item's product can be edited here.
         AppDatabase &database;
         AppRouter &router;

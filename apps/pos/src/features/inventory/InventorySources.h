@@ -12,15 +12,18 @@
 
 #include <QCoroTask>
 
-class InventoryService;
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
+
+class InventoryService;
 
 // What the inventory screens and dialogs work with and their ways out.
 struct InventorySources
 {
     InventoryService &service;
     // The items' and menu products' pictures: the program's one loader.
-    NetworkImageLoader &pictures;
+    velmora::uikit::NetworkImageLoader &pictures;
     // The lists, as held by the screens watching them (made and loaded when
     // none is held).
     std::function<std::shared_ptr<StockListHolder>()> stockList;
@@ -44,7 +47,7 @@ struct InventorySources
     std::function<void(QWidget *context, const QString &productId,
                        std::function<void(Edited)> done)>
             editProduct;
-    std::function<QCoro::Task<Result<>>(QString productId)> deleteProduct;
+    std::function<QCoro::Task<velmora::platform::Result<>>(QString productId)> deleteProduct;
     // Pushes a route's path over the current page; leaves the current page.
     std::function<void(const QString &path)> open;
     std::function<void()> back;

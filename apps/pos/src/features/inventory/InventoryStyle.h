@@ -25,34 +25,35 @@ inline constexpr int kTextMax = 1000;
 
 inline QColor lowColour()
 {
-    return AppTheme::color(Semantic::stockLow);
+    return velmora::theme::AppTheme::color(velmora::theme::Semantic::stockLow);
 }
 inline QColor outColour()
 {
-    return AppTheme::color(Semantic::danger);
+    return velmora::theme::AppTheme::color(velmora::theme::Semantic::danger);
 }
 inline QColor tealColour()
 {
-    return AppTheme::color(Semantic::stockTeal);
+    return velmora::theme::AppTheme::color(velmora::theme::Semantic::stockTeal);
 }
 
 // Text and marks on an outlined control (a chip not chosen, a secondary button).
 inline QColor onOutlined()
 {
-    return AppTheme::isDark() ? AppTheme::textPrimary2() : AppTheme::controlText();
+    return velmora::theme::AppTheme::isDark() ? velmora::theme::AppTheme::textPrimary2()
+                                              : velmora::theme::AppTheme::controlText();
 }
 
 // The colour of an item's level on the list.
 inline QColor levelColour(StockLevel level)
 {
     switch (level) {
-    case StockLevel::good: return AppTheme::accent();
-    case StockLevel::medium: return AppTheme::control();
+    case StockLevel::good: return velmora::theme::AppTheme::accent();
+    case StockLevel::medium: return velmora::theme::AppTheme::control();
     case StockLevel::low: return lowColour();
     case StockLevel::outOfStock: return outColour();
     case StockLevel::unset: break;
     }
-    return AppTheme::color(Semantic::neutral);
+    return velmora::theme::AppTheme::color(velmora::theme::Semantic::neutral);
 }
 
 } // namespace InventoryStyle

@@ -19,6 +19,9 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // A QPushButton sizes itself by its text and icon; this one by its layout.

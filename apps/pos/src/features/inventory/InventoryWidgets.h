@@ -6,7 +6,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -25,8 +28,8 @@ QLineEdit *textEdit(const QString &objectName, const QString &hint, int maxLengt
 // A field with its label above, an optional suffix beside it and help below.
 QWidget *labelled(const QString &label, QWidget *field, QWidget *parent, const QString &suffix = {},
                   const QString &helper = {});
-DataLabel *caption(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
-                   bool bold = false);
+velmora::uikit::DataLabel *caption(const QString &text, int pixelSize, const QColor &colour,
+                                   QWidget *parent, bool bold = false);
 // A pressable row laid out like a widget: it is as tall as its wrapped texts
 // need, so none of them is cut.
 QPushButton *rowButton(const QString &objectName, int minimumHeight, QWidget *parent);

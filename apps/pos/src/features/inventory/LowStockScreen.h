@@ -8,8 +8,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
 class QListWidget;
 
 // The items the server lists at or under their threshold
@@ -35,9 +40,9 @@ private:
     InventorySources m_sources;
     std::shared_ptr<StockListHolder> m_low;
     QList<StockItem> m_rows;
-    std::optional<LoadStates> m_pages;
-    DataLabel *m_error = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_pages;
+    velmora::uikit::DataLabel *m_error = nullptr;
     QWidget *m_allNormal = nullptr;
     QListWidget *m_list = nullptr;
-    PullToReload *m_pull = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
 };

@@ -12,8 +12,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
 class QListView;
 class QPushButton;
 
@@ -81,9 +86,9 @@ private:
     std::shared_ptr<MovementsHolder> m_movements;
     MovementHistoryModel m_model;
     QList<QPair<std::optional<StockMovementType>, QPushButton *>> m_chips;
-    std::optional<LoadStates> m_pages;
-    DataLabel *m_error = nullptr;
-    DataLabel *m_empty = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_pages;
+    velmora::uikit::DataLabel *m_error = nullptr;
+    velmora::uikit::DataLabel *m_empty = nullptr;
     QListView *m_list = nullptr;
-    PullToReload *m_pull = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
 };

@@ -29,6 +29,11 @@
 
 #include <QCoroCore>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace InventoryWidgets;
 
 namespace {

@@ -12,8 +12,13 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -24,7 +29,7 @@ struct RecipeEditorSources
 {
     RecipeService &recipes;
     // Every stock item, as the server lists them.
-    std::function<QCoro::Task<Result<QList<StockItem>>>()> listStock;
+    std::function<QCoro::Task<velmora::platform::Result<QList<StockItem>>>()> listStock;
     // A fresh key for a create.
     std::function<QString()> newIdempotencyKey;
 };
@@ -49,18 +54,19 @@ class RecipeEditorScreen : public QWidget
 {
     Q_OBJECT
 public:
-    static AppDialog *open(QWidget *context, const RecipeEditorSources &sources,
-                           const QString &productId, const QString &productName,
-                           std::optional<Recipe> recipe, std::function<void(bool changed)> closed);
+    static velmora::uikit::AppDialog *open(QWidget *context, const RecipeEditorSources &sources,
+                                           const QString &productId, const QString &productName,
+                                           std::optional<Recipe> recipe,
+                                           std::function<void(bool changed)> closed);
 
-    RecipeEditorScreen(AppDialog &dialog, const RecipeEditorSources &sources, QString productId,
-                       QString productName, std::optional<Recipe> recipe,
+    RecipeEditorScreen(velmora::uikit::AppDialog &dialog, const RecipeEditorSources &sources,
+                       QString productId, QString productName, std::optional<Recipe> recipe,
                        QWidget *parent = nullptr);
 
     // A number as typed: blanks trimmed, "," as ".", anything unreadable 0.
     static StockQuantity parse(const QString &text);
     // The text a failed save or delete shows after its prefix.
-    static QString friendly(const Failure &failure);
+    static QString friendly(const velmora::platform::Failure &failure);
 
     void loadStock();
     // Adds a line (none) or changes the item of the line at `replaceIndex`.
@@ -89,11 +95,11 @@ private:
     void showPage();
     void setSaving(bool saving);
     void snack(const QString &text, bool success = false);
-    void finished(bool ok, const QString &doneText, const Failure &failure,
+    void finished(bool ok, const QString &doneText, const velmora::platform::Failure &failure,
                   const QString &failedPrefix);
     void remove();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     RecipeEditorSources m_sources;
     QString m_productId;
     QString m_productName;
@@ -106,16 +112,16 @@ private:
     bool m_saving = false;
     bool m_gone = false;
 
-    std::optional<LoadStates> m_pages;
+    std::optional<velmora::uikit::LoadStates> m_pages;
     QWidget *m_errorPage = nullptr;
-    DataLabel *m_errorText = nullptr;
+    velmora::uikit::DataLabel *m_errorText = nullptr;
     QWidget *m_formPage = nullptr;
     QLineEdit *m_yield = nullptr;
     QLineEdit *m_notes = nullptr;
-    DataLabel *m_count = nullptr;
+    velmora::uikit::DataLabel *m_count = nullptr;
     QVBoxLayout *m_rowCards = nullptr;
-    QList<DataLabel *> m_rowDetails;
-    DataLabel *m_mayaText = nullptr;
+    QList<velmora::uikit::DataLabel *> m_rowDetails;
+    velmora::uikit::DataLabel *m_mayaText = nullptr;
     QWidget *m_bottom = nullptr;
     QPushButton *m_save = nullptr;
     QToolButton *m_delete = nullptr;

@@ -13,8 +13,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
 class IconRowsModel;
 class QListView;
 
@@ -57,11 +62,11 @@ private:
     RecipeListSources m_sources;
     std::shared_ptr<RecipesHolder> m_recipes;
     QList<Recipe> m_shown;
-    std::optional<LoadStates> m_pages;
+    std::optional<velmora::uikit::LoadStates> m_pages;
     QWidget *m_error = nullptr;
-    DataLabel *m_errorText = nullptr;
+    velmora::uikit::DataLabel *m_errorText = nullptr;
     QWidget *m_empty = nullptr;
     IconRowsModel *m_model = nullptr;
     QListView *m_view = nullptr;
-    PullToReload *m_pull = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
 };

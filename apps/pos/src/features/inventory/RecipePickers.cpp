@@ -15,6 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace InventoryWidgets;
 
 namespace {

@@ -11,8 +11,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QLineEdit;
 class QListView;
 
@@ -37,8 +42,8 @@ public:
     static void open(QWidget *context, Look look, QList<IconRow> rows,
                      std::function<void(std::optional<int> picked)> done);
 
-    RecipePickerDialog(AppDialog &dialog, const Look &look, QList<IconRow> rows, Answer answer,
-                       QWidget *parent = nullptr);
+    RecipePickerDialog(velmora::uikit::AppDialog &dialog, const Look &look, QList<IconRow> rows,
+                       Answer answer, QWidget *parent = nullptr);
 
     void setSearch(const QString &text);
     // The titles shown now, top to bottom.
@@ -51,14 +56,14 @@ public:
 private:
     void showNote();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     Answer m_answer;
     QString m_nothingOffered;
     IconRowsModel *m_model = nullptr;
     TitleSearchModel *m_search = nullptr;
     QLineEdit *m_searchEdit = nullptr;
     QListView *m_view = nullptr;
-    DataLabel *m_note = nullptr;
+    velmora::uikit::DataLabel *m_note = nullptr;
 };
 
 // The sold products a new recipe may be made for.

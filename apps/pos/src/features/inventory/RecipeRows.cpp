@@ -8,6 +8,8 @@
 
 #include <QPainter>
 
+using namespace velmora::theme;
+
 namespace {
 
 QFont iconRowFont(const QFont &base, int pixelSize, QFont::Weight weight)

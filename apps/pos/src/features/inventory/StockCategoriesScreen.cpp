@@ -33,6 +33,10 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace InventoryWidgets;
 
 namespace {

@@ -10,9 +10,16 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -42,12 +49,12 @@ private:
 
     InventorySources m_sources;
     std::shared_ptr<StockCategoriesHolder> m_categories;
-    std::optional<LoadStates> m_pages;
+    std::optional<velmora::uikit::LoadStates> m_pages;
     QWidget *m_error = nullptr;
-    DataLabel *m_errorText = nullptr;
+    velmora::uikit::DataLabel *m_errorText = nullptr;
     QWidget *m_empty = nullptr;
     QWidget *m_listPage = nullptr;
-    PullToReload *m_pull = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_rows = nullptr;
 };
 
@@ -58,7 +65,7 @@ class StockCategoryEditDialog : public QWidget
 {
     Q_OBJECT
 public:
-    StockCategoryEditDialog(AppDialog &dialog, const InventorySources &sources,
+    StockCategoryEditDialog(velmora::uikit::AppDialog &dialog, const InventorySources &sources,
                             std::optional<StockCategory> category, QWidget *parent = nullptr);
 
     void chooseIcon(const QString &icon);
@@ -69,7 +76,7 @@ public:
 private:
     void showChoices();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     InventorySources m_sources;
     std::optional<StockCategory> m_category;
     QString m_icon;

@@ -8,11 +8,18 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+
 class QLineEdit;
 class QPushButton;
-class RoundedPanel;
 
 // Records one movement of one stock item: a purchase, waste, or the count of
 // an adjustment, with a new threshold when asked. The movement goes out under
@@ -27,11 +34,11 @@ class StockMovementDialog : public QWidget
 {
     Q_OBJECT
 public:
-    static AppDialog *show(QWidget *context, const InventorySources &sources, StockItem item,
-                           std::function<void()> closed);
+    static velmora::uikit::AppDialog *show(QWidget *context, const InventorySources &sources,
+                                           StockItem item, std::function<void()> closed);
 
-    StockMovementDialog(AppDialog &dialog, const InventorySources &sources, StockItem item,
-                        QWidget *parent = nullptr);
+    StockMovementDialog(velmora::uikit::AppDialog &dialog, const InventorySources &sources,
+                        StockItem item, QWidget *parent = nullptr);
 
     void selectKind(StockMovementType kind);
     StockMovementType kind() const { return m_kind; }
@@ -55,7 +62,7 @@ private:
     void finished(StockMovementSaved saved, StockMovementSave save);
     void rereadItem();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     InventorySources m_sources;
     StockItem m_item;
     StockMovementType m_kind = StockMovementType::purchase;
@@ -66,19 +73,19 @@ private:
     QString m_key;
     QByteArray m_keyBody;
 
-    DataLabel *m_headerStock = nullptr;
-    RoundedPanel *m_stockBox = nullptr;
-    DataLabel *m_stockNumber = nullptr;
-    DataLabel *m_levelBadge = nullptr;
-    DataLabel *m_minimum = nullptr;
+    velmora::uikit::DataLabel *m_headerStock = nullptr;
+    velmora::uikit::RoundedPanel *m_stockBox = nullptr;
+    velmora::uikit::DataLabel *m_stockNumber = nullptr;
+    velmora::uikit::DataLabel *m_levelBadge = nullptr;
+    velmora::uikit::DataLabel *m_minimum = nullptr;
     QList<QPushButton *> m_kindButtons;
-    DataLabel *m_hint = nullptr;
-    DataLabel *m_quantityLabel = nullptr;
+    velmora::uikit::DataLabel *m_hint = nullptr;
+    velmora::uikit::DataLabel *m_quantityLabel = nullptr;
     QLineEdit *m_quantity = nullptr;
     QWidget *m_priceBox = nullptr;
     QLineEdit *m_price = nullptr;
     QPushButton *m_dateButton = nullptr;
-    DataLabel *m_reasonLabel = nullptr;
+    velmora::uikit::DataLabel *m_reasonLabel = nullptr;
     QLineEdit *m_reason = nullptr;
     QLineEdit *m_notes = nullptr;
     QPushButton *m_thresholdToggle = nullptr;

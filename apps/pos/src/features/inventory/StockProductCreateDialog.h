@@ -9,7 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -25,10 +28,10 @@ class StockProductCreateDialog : public QWidget
     Q_OBJECT
 public:
     static const QStringList &units();
-    static AppDialog *show(QWidget *context, const InventorySources &sources,
-                           std::function<void(bool created)> closed);
+    static velmora::uikit::AppDialog *show(QWidget *context, const InventorySources &sources,
+                                           std::function<void(bool created)> closed);
 
-    StockProductCreateDialog(AppDialog &dialog, const InventorySources &sources,
+    StockProductCreateDialog(velmora::uikit::AppDialog &dialog, const InventorySources &sources,
                              QWidget *parent = nullptr);
 
     // The form as it would be sent now.
@@ -40,7 +43,7 @@ private:
     void showCategories();
     void setSaving(bool saving);
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     InventorySources m_sources;
     std::shared_ptr<StockCategoriesHolder> m_categories;
     bool m_saving = false;

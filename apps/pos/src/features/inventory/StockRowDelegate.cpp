@@ -17,6 +17,10 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QFont stockFont(const QFont &base, int pixelSize, QFont::Weight weight)

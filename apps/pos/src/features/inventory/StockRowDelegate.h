@@ -2,7 +2,10 @@
 
 #include <QStyledItemDelegate>
 
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
+
 class StockListModel;
 
 // Paints the inventory list's rows: a category with its item count and the
@@ -16,7 +19,7 @@ public:
     static constexpr int kRowHeight = 64;
 
     // `pictures`: where items' pictures come from; none draws the icon only.
-    StockRowDelegate(const StockListModel &model, NetworkImageLoader *pictures,
+    StockRowDelegate(const StockListModel &model, velmora::uikit::NetworkImageLoader *pictures,
                      QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -33,5 +36,5 @@ public:
 
 private:
     const StockListModel &m_model;
-    NetworkImageLoader *m_pictures = nullptr;
+    velmora::uikit::NetworkImageLoader *m_pictures = nullptr;
 };

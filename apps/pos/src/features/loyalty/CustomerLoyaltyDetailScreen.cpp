@@ -29,6 +29,11 @@
 
 #include <QCoroCore>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QLabel *detailGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)

@@ -84,7 +84,7 @@ private:
     std::optional<QString> m_error;
     bool m_waitingForConfig = false;
     QLabel *m_rateLine = nullptr;
-    std::optional<LoadStates> m_historyPages;
+    std::optional<velmora::uikit::LoadStates> m_historyPages;
     QWidget *m_errorCard = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

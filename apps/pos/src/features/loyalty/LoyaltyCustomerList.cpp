@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::theme;
+
 void LoyaltyCustomerModel::setCustomers(QList<LoyaltyCustomer> customers)
 {
     beginResetModel();

@@ -12,6 +12,8 @@
 
 #include <QDesktopServices>
 
+using namespace velmora::platform;
+
 void LoyaltyModule::install(FeatureRegistry &registry)
 {
     const Services &services = m_services;

@@ -29,6 +29,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QLabel *screenGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)

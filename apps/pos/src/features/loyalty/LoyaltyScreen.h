@@ -67,11 +67,11 @@ private:
     QStackedLayout *m_screens = nullptr; // the list, and a detail over it
     QWidget *m_listPage = nullptr;
     QWidget *m_detail = nullptr;
-    std::optional<LoadStates> m_configPages;
+    std::optional<velmora::uikit::LoadStates> m_configPages;
     QWidget *m_configError = nullptr;
     QWidget *m_configCard = nullptr;
     QLineEdit *m_searchField = nullptr;
-    std::optional<LoadStates> m_customerPages;
+    std::optional<velmora::uikit::LoadStates> m_customerPages;
     QWidget *m_customersError = nullptr;
     QLabel *m_emptyIcon = nullptr;
     QLabel *m_emptyText = nullptr;

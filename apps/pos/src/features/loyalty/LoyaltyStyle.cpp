@@ -12,6 +12,10 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 QColor loyaltyTierColour(const QString &tier)
 {
     if (tier == QLatin1String("PLATINUM"))

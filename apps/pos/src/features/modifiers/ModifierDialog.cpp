@@ -29,6 +29,10 @@
 
 #include <memory>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 DataLabel *modifierFieldLabel(const QString &text, QWidget *parent)

@@ -7,17 +7,26 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
-class CategoriesFeed;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class FlowLayout;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
+class CategoriesFeed;
 class ModifierProductsModel;
 class ProductsFeed;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QToolButton;
-class ToggleSwitch;
 
 // The local lists a modifier's links are chosen from.
 struct ModifierChoiceSources
@@ -44,15 +53,16 @@ class ModifierDialog : public QWidget
 {
     Q_OBJECT
 public:
-    ModifierDialog(AppDialog &dialog, ModifierChoiceSources sources, ModifierDialogStart start,
+    ModifierDialog(velmora::uikit::AppDialog &dialog, ModifierChoiceSources sources,
+                   ModifierDialogStart start,
                    std::function<void(ModifierInput, ModifierForm)> accepted,
                    QWidget *parent = nullptr);
 
     // Opens the dialog over `context`'s window; `saved` runs with what was
     // entered when Save closed it (never on cancel or a tap outside).
-    static AppDialog *show(QWidget *context, ModifierChoiceSources sources,
-                           ModifierDialogStart start,
-                           std::function<void(ModifierInput, ModifierForm)> saved);
+    static velmora::uikit::AppDialog *show(QWidget *context, ModifierChoiceSources sources,
+                                           ModifierDialogStart start,
+                                           std::function<void(ModifierInput, ModifierForm)> saved);
 
     ModifierInput input() const;
 
@@ -63,25 +73,25 @@ private:
     void showChosenCount();
     void submit();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     ModifierChoiceSources m_sources;
     bool m_isNew;
     QStringList m_categoryIds;
     std::function<void(ModifierInput, ModifierForm)> m_accepted;
 
-    DataLabel *m_error = nullptr;
+    velmora::uikit::DataLabel *m_error = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_price = nullptr;
     QLineEdit *m_description = nullptr;
-    DataLabel *m_descriptionCount = nullptr;
+    velmora::uikit::DataLabel *m_descriptionCount = nullptr;
     QWidget *m_chips = nullptr;
-    FlowLayout *m_chipsLayout = nullptr;
-    DataLabel *m_noCategories = nullptr;
-    DataLabel *m_chosenCount = nullptr;
+    velmora::uikit::FlowLayout *m_chipsLayout = nullptr;
+    velmora::uikit::DataLabel *m_noCategories = nullptr;
+    velmora::uikit::DataLabel *m_chosenCount = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clearSearch = nullptr;
     ModifierProductsModel *m_model = nullptr;
     QListView *m_productList = nullptr;
-    DataLabel *m_noProducts = nullptr;
-    ToggleSwitch *m_active = nullptr;
+    velmora::uikit::DataLabel *m_noProducts = nullptr;
+    velmora::uikit::ToggleSwitch *m_active = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "platform/i18n/TranslationsProvider.h"
 #include "platform/i18n/keys/cat.h"
 
+using namespace velmora::platform;
+
 ModifierInput modifierInputOf(const ModifierRecord &record)
 {
     return ModifierInput{.name = record.name,

@@ -12,6 +12,8 @@
 
 #include <QUuid>
 
+using namespace velmora::platform;
+
 void ModifiersModule::install(FeatureRegistry &registry)
 {
     auto &service = registry.keep<ModifiersService>(m_api, [&auth = m_auth] {

@@ -3,7 +3,10 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppRouter;
 class AuthService;
 
@@ -14,8 +17,8 @@ class ModifiersModule final : public FeatureModule
 public:
     // The screen's category and product choices come from `sellingData`; it
     // writes through `api` while `auth` names a manager; `router` takes it back.
-    ModifiersModule(SellingDataSource sellingData, ApiClient &api, AuthService &auth,
-                    AppRouter &router)
+    ModifiersModule(SellingDataSource sellingData, velmora::platform::ApiClient &api,
+                    AuthService &auth, AppRouter &router)
         : m_sellingData(std::move(sellingData))
         , m_api(api)
         , m_auth(auth)
@@ -27,7 +30,7 @@ public:
 
 private:
     SellingDataSource m_sellingData;
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     AuthService &m_auth;
     AppRouter &m_router;
 };

@@ -26,6 +26,10 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QLabel *modifierGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)

@@ -11,7 +11,10 @@
 #include <optional>
 #include <utility>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class ModifiersService;
 class QPushButton;
 class QVBoxLayout;
@@ -73,8 +76,8 @@ private:
     // The last create sent: its key and form.
     std::optional<std::pair<QString, ModifierForm>> m_lastCreate;
 
-    std::optional<LoadStates> m_pages;
-    DataLabel *m_errorBanner = nullptr;
+    std::optional<velmora::uikit::LoadStates> m_pages;
+    velmora::uikit::DataLabel *m_errorBanner = nullptr;
     QWidget *m_errorPanel = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

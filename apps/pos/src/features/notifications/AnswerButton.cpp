@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 constexpr qreal kRadius = 10;
 constexpr int kIcon = 18;

@@ -16,7 +16,7 @@ public:
 
     AnswerButton(Look look, QWidget *parent = nullptr);
 
-    void setLook(const QString &text, const AppIcon &icon, const QColor &color);
+    void setLook(const QString &text, const velmora::theme::AppIcon &icon, const QColor &color);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
@@ -28,7 +28,7 @@ protected:
 
 private:
     Look m_look;
-    AppIcon m_icon;
+    velmora::theme::AppIcon m_icon;
     QColor m_color;
     bool m_busy = false;
     int m_angle = 0;

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kBottomMargin = 32;

@@ -10,7 +10,10 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class NotificationRow;
 class QLabel;
 class QPushButton;
@@ -33,7 +36,7 @@ struct NotificationPanelActions
 struct NotificationPanelSources
 {
     // Outlives the panel.
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
     // The time rows measure their age against; none: the system clock.
     std::function<QDateTime()> clock;
     // Whether the signed-in staff member may answer (rows show buttons).

@@ -22,6 +22,11 @@
 
 #include <QCoroTask>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 using namespace NotificationStyle;

@@ -10,17 +10,24 @@
 
 #include <functional>
 
-class AnswerButton;
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::uikit {
 class ClampedText;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+
+class AnswerButton;
 class NotificationNotifier;
 class QLabel;
-class RoundedPanel;
 
 // What a row needs from its panel.
 struct NotificationRowContext
 {
-    ApiClient *api = nullptr;
+    velmora::platform::ApiClient *api = nullptr;
     NotificationNotifier *list = nullptr;
     std::function<QDateTime()> clock;
     std::function<bool()> mayAnswer;
@@ -75,19 +82,19 @@ private:
     QString m_status;
 
     QLabel *m_icon = nullptr;
-    RoundedPanel *m_badge = nullptr;
+    velmora::uikit::RoundedPanel *m_badge = nullptr;
     QLabel *m_badgeIcon = nullptr;
     QLabel *m_badgeText = nullptr;
     QLabel *m_title = nullptr;
-    ClampedText *m_summary = nullptr;
+    velmora::uikit::ClampedText *m_summary = nullptr;
     QWidget *m_addressRow = nullptr;
     QLabel *m_addressIcon = nullptr;
-    ClampedText *m_address = nullptr;
+    velmora::uikit::ClampedText *m_address = nullptr;
     QLabel *m_lastLine = nullptr;
     QLabel *m_age = nullptr;
     QWidget *m_unreadDot = nullptr;
     QLabel *m_statusLabel = nullptr;
-    RoundedPanel *m_autoBadge = nullptr;
+    velmora::uikit::RoundedPanel *m_autoBadge = nullptr;
     QLabel *m_autoIcon = nullptr;
     QLabel *m_autoText = nullptr;
     AnswerButton *m_ready = nullptr;

@@ -17,6 +17,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 ItemDeletionDialog::ItemDeletionDialog(AppDialog &dialog, const QString &productName,
                                        QWidget *parent)
     : QWidget(parent)

@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
@@ -21,11 +24,12 @@ class ItemDeletionDialog : public QWidget
 public:
     static constexpr int kMaxReasonLength = 200;
 
-    ItemDeletionDialog(AppDialog &dialog, const QString &productName, QWidget *parent = nullptr);
+    ItemDeletionDialog(velmora::uikit::AppDialog &dialog, const QString &productName,
+                       QWidget *parent = nullptr);
 
     // Over the window of `context`; `done` gets the reason, none when closed without one.
-    static AppDialog *show(QWidget *context, const QString &productName,
-                           std::function<void(std::optional<QString>)> done);
+    static velmora::uikit::AppDialog *show(QWidget *context, const QString &productName,
+                                           std::function<void(std::optional<QString>)> done);
 
     // The reason "Sil" would close with; none while it is disabled.
     std::optional<QString> reason() const;
@@ -34,7 +38,7 @@ private:
     void choose(int index);
     void refresh();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QButtonGroup *m_choices = nullptr;
     QLineEdit *m_custom = nullptr;
     QPushButton *m_confirm = nullptr;

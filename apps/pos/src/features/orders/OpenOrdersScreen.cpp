@@ -39,6 +39,10 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // One occupied table, painted: the status strip with its staleness badge, the

@@ -84,7 +84,7 @@ private:
     QWidget *m_rule = nullptr;
     QWidget *m_strip = nullptr;
     QVBoxLayout *m_stripColumn = nullptr;
-    std::optional<LoadStates> m_area;
+    std::optional<velmora::uikit::LoadStates> m_area;
     QWidget *m_failure = nullptr;
     QWidget *m_empty = nullptr;
     QLabel *m_emptyText = nullptr;

@@ -56,6 +56,11 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QLabel *sectionHeading(const QString &text, const QColor &colour, QWidget *parent)

@@ -18,9 +18,12 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
+class AppDialog;
+}
+
 class SellingScreenData;
 
-class AppDialog;
 class AuthService;
 class QPushButton;
 class QVBoxLayout;
@@ -28,7 +31,9 @@ class QVBoxLayout;
 // What the order detail reads and does; tests pass their own.
 struct OrderDetailSources
 {
-    std::function<QCoro::Task<Result<std::optional<OrderSnapshot>>>(QString orderId)> read;
+    std::function<QCoro::Task<velmora::platform::Result<std::optional<OrderSnapshot>>>(
+            QString orderId)>
+            read;
     // The server's copy of the order, none without an answer.
     std::function<QCoro::Task<std::optional<QJsonObject>>(QString serverId,
                                                           std::optional<int> timeoutMs)>
@@ -38,14 +43,19 @@ struct OrderDetailSources
     AuthService *authChanges = nullptr;
     std::function<bool()> online;
     std::function<QCoro::Task<>()> pullOpenOrders;
-    std::function<QCoro::Task<Result<>>(QString orderId, OrderStatus status)> advance;
-    std::function<QCoro::Task<Result<>>(QString orderId, OrderType type)> changeType;
-    std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, QString tableId)>
+    std::function<QCoro::Task<velmora::platform::Result<>>(QString orderId,
+                                                           velmora::orders::OrderStatus status)>
+            advance;
+    std::function<QCoro::Task<velmora::platform::Result<>>(QString orderId,
+                                                           velmora::orders::OrderType type)>
+            changeType;
+    std::function<QCoro::Task<velmora::platform::Result<OrderEntity>>(QString orderId,
+                                                                      QString tableId)>
             changeToDineInAt;
     std::function<QCoro::Task<bool>(QString orderId)> reprintReceipt;
     std::function<QCoro::Task<bool>(QString orderId)> reprintKot;
-    std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, QStringList paymentIds,
-                                                   QString reason)>
+    std::function<QCoro::Task<velmora::platform::Result<OrderEntity>>(
+            QString orderId, QStringList paymentIds, QString reason)>
             refund;
     // The payment dialog over `context` for the order; `done` gets true after a payment.
     std::function<void(QWidget *context, OrderEntity order,
@@ -96,15 +106,16 @@ class OrderDetailDialog : public QWidget
 {
     Q_OBJECT
 public:
-    OrderDetailDialog(AppDialog &dialog, QString orderId, OrderDetailSources sources,
-                      QWidget *parent = nullptr);
+    OrderDetailDialog(velmora::uikit::AppDialog &dialog, QString orderId,
+                      OrderDetailSources sources, QWidget *parent = nullptr);
 
     // Opens the detail of the stored order over the window of `context`, over
     // `services`; its table picker lists the tables of `data`.
     static void show(QWidget *context, SellingScreenData &data, const QString &orderId,
                      const OrderScreenServices &services);
     // The same over the sources given.
-    static AppDialog *show(QWidget *context, const QString &orderId, OrderDetailSources sources);
+    static velmora::uikit::AppDialog *show(QWidget *context, const QString &orderId,
+                                           OrderDetailSources sources);
 
     const std::optional<OrderSnapshot> &snapshot() const { return m_snapshot; }
     const QList<QJsonObject> &deletedLines() const { return m_deleted; }
@@ -113,7 +124,7 @@ public:
 
     void reload();
     void pay();
-    void advance(OrderStatus status);
+    void advance(velmora::orders::OrderStatus status);
     void changeType();
     void addItems();
     void reprintReceipt();
@@ -136,7 +147,7 @@ private:
     QWidget *buildBody();
     QWidget *buildFooter();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QString m_orderId;
     OrderDetailSources m_sources;
     std::optional<OrderSnapshot> m_snapshot;

@@ -9,6 +9,10 @@
 
 #include <QLocale>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace {
 
 std::pair<QString, QString> typeLabelAndIcon(const QString &type)

@@ -33,6 +33,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kRowHeight = 84;

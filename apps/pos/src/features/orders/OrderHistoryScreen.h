@@ -8,8 +8,11 @@
 
 #include <functional>
 
-class AppDatabase;
+namespace velmora::uikit {
 class DataLabel;
+}
+
+class AppDatabase;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -60,10 +63,10 @@ private:
     QLabel *m_subtitle = nullptr;
     QPushButton *m_dayButton = nullptr;
     QList<QPushButton *> m_chips;
-    DataLabel *m_orders = nullptr;
-    DataLabel *m_paid = nullptr;
-    DataLabel *m_voided = nullptr;
-    DataLabel *m_revenue = nullptr;
+    velmora::uikit::DataLabel *m_orders = nullptr;
+    velmora::uikit::DataLabel *m_paid = nullptr;
+    velmora::uikit::DataLabel *m_voided = nullptr;
+    velmora::uikit::DataLabel *m_revenue = nullptr;
     QStackedWidget *m_content = nullptr;
     QListView *m_list = nullptr;
     int m_keptScroll = 0;

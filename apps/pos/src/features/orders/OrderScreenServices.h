@@ -5,11 +5,16 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
+class ConnectionStatusNotifier;
+}
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
-class ConnectionStatusNotifier;
 class HardwareConfigService;
 class OrderCancellations;
 class OrderService;
@@ -37,12 +42,12 @@ struct OrderScreenServices
     std::function<LoyaltyFlags()> loyalty;
     // The stored orders, and the server's copies of them.
     AppDatabase &database;
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
     // Who is signed in: the guards ask it, the sheets follow it.
     AuthService &auth;
     // Made at their first use, which starts their watch or read, or makes
     // the sync service's neighbours.
-    std::function<ConnectionStatusNotifier &()> connection;
+    std::function<velmora::platform::ConnectionStatusNotifier &()> connection;
     std::function<SyncService &()> sync;
     // The reprints print as the settings say.
     std::function<SettingsService &()> settings;

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+using namespace velmora::uikit;
+
 RedrawnContent::RedrawnContent(QWidget &host, AppDialog &dialog)
     : m_host(host)
     , m_dialog(dialog)

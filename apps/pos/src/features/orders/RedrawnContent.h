@@ -1,6 +1,9 @@
 #pragma once
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QVBoxLayout;
 class QWidget;
 
@@ -11,7 +14,7 @@ class RedrawnContent
 {
 public:
     // `host` has its layout already; `dialog` is the one it is shown in.
-    RedrawnContent(QWidget &host, AppDialog &dialog);
+    RedrawnContent(QWidget &host, velmora::uikit::AppDialog &dialog);
 
     // Puts a fresh, empty content in place of the last one and gives its
     // column (no margins, no spacing). The last one goes out of sight and out
@@ -28,6 +31,6 @@ public:
 
 private:
     QWidget &m_host;
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QWidget *m_widget = nullptr;
 };

@@ -43,6 +43,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 void showSheetToast(QWidget *context, const QString &text, std::optional<QColor> colour)

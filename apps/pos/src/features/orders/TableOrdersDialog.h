@@ -18,9 +18,12 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
+class AppDialog;
+}
+
 class SellingScreenData;
 
-class AppDialog;
 class AuthService;
 class QLabel;
 class QPushButton;
@@ -40,7 +43,9 @@ struct TableSheetSources
     // The receipts of these orders; gives how many printed.
     std::function<QCoro::Task<int>(QList<QString> orderIds)> reprintAll;
     std::function<QCoro::Task<FreeTableOutcome>(QList<QString> orderIds)> freeTable;
-    std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, QString tableId)> transfer;
+    std::function<QCoro::Task<velmora::platform::Result<OrderEntity>>(QString orderId,
+                                                                      QString tableId)>
+            transfer;
     std::function<void(QWidget *context, const QString &orderId)> openOrder;
     // Asks to free the table (the confirmation); `done` gets the answer.
     std::function<void(QWidget *context, const OccupiedTable &table,
@@ -65,7 +70,7 @@ class TableOrdersDialog : public QWidget
 {
     Q_OBJECT
 public:
-    TableOrdersDialog(AppDialog &dialog, QString tableId, TableSheetSources sources,
+    TableOrdersDialog(velmora::uikit::AppDialog &dialog, QString tableId, TableSheetSources sources,
                       QWidget *parent = nullptr);
 
     // Opens the sheet for the table of `data` over the window of `context`, over
@@ -73,7 +78,8 @@ public:
     static void show(QWidget *context, SellingScreenData &data, const QString &tableId,
                      const OrderScreenServices &services);
     // The same over the sources given.
-    static AppDialog *show(QWidget *context, const QString &tableId, TableSheetSources sources);
+    static velmora::uikit::AppDialog *show(QWidget *context, const QString &tableId,
+                                           TableSheetSources sources);
 
     bool isBusy() const { return m_busy; }
     bool isClosed() const { return m_closed; }
@@ -93,7 +99,7 @@ private:
     void startFree(const OccupiedTable &table);
     void startMove(const OccupiedTable &table, const RestaurantTableEntity &target);
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QString m_tableId;
     TableSheetSources m_sources;
     bool m_busy = false;

@@ -18,6 +18,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 QList<VoidOrderDialog::Chip> VoidOrderDialog::chips()
 {
     return {{tr::opsVoidReasonCustomerRefused, OrderText::voidCustomerRefused(), true},

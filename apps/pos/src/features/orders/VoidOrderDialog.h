@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -17,10 +20,11 @@ class VoidOrderDialog : public QWidget
 {
     Q_OBJECT
 public:
-    VoidOrderDialog(AppDialog &dialog, QWidget *parent = nullptr);
+    VoidOrderDialog(velmora::uikit::AppDialog &dialog, QWidget *parent = nullptr);
 
     // Over the window of `context`; `done` gets the reason, none when closed without one.
-    static AppDialog *show(QWidget *context, std::function<void(std::optional<QString>)> done);
+    static velmora::uikit::AppDialog *show(QWidget *context,
+                                           std::function<void(std::optional<QString>)> done);
 
     // The chips: text key and value, in the order shown.
     struct Chip
@@ -35,7 +39,7 @@ private:
     void tap(int index);
     void refresh();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QList<QPushButton *> m_chipButtons;
     QPlainTextEdit *m_field = nullptr;
     QPushButton *m_confirm = nullptr;

@@ -21,6 +21,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 Q_LOGGING_CATEGORY(lcBankDialog, "velmora.payment.bankdialog")
 
 namespace {

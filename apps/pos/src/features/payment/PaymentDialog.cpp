@@ -30,6 +30,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kNoticeMs = 3000;

@@ -10,8 +10,13 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class FlowLayout;
+}
+
 class PayChip;
 class QLabel;
 class QLineEdit;
@@ -29,7 +34,7 @@ class PaymentDialog : public QWidget
 {
     Q_OBJECT
 public:
-    PaymentDialog(AppDialog &dialog, std::optional<OrderEntity> existingOrder,
+    PaymentDialog(velmora::uikit::AppDialog &dialog, std::optional<OrderEntity> existingOrder,
                   PaymentDialogDeps deps, QWidget *parent = nullptr);
 
     const PaymentFigures &figures() const { return m_figures; }
@@ -52,15 +57,18 @@ private:
     void setTendered(const QString &text);
     void resetTendered();
     void chooseMethod(const QString &code);
-    void onSharesReported(const QList<TipSplit> &shares);
+    void onSharesReported(const QList<velmora::orders::TipSplit> &shares);
     void onPrepared(const PrepareOutcome &outcome, const PaymentFigures &figures, bool print);
     void onBankResult(const std::optional<PashaBankResult> &result, const PaymentFigures &figures,
                       bool print);
     void record(const PaymentFigures &figures, bool print);
     void fail(const QString &message);
-    bool online() const { return m_inputs.connection == ConnectionStatus::online; }
+    bool online() const
+    {
+        return m_inputs.connection == velmora::platform::ConnectionStatus::online;
+    }
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     std::optional<OrderEntity> m_existing;
     std::optional<OrderEntity> m_fresh;
     PaymentDialogDeps m_deps;
@@ -88,7 +96,7 @@ private:
     QLabel *m_offlineTitle = nullptr;
     QLabel *m_offlineBody = nullptr;
     QLabel *m_methodLabel = nullptr;
-    FlowLayout *m_methodRow = nullptr;
+    velmora::uikit::FlowLayout *m_methodRow = nullptr;
     QList<PayChip *> m_methodChips;
     QLabel *m_methodNotice = nullptr;
     QLabel *m_amountLabel = nullptr;

@@ -13,6 +13,9 @@
 #include "core/payments/PaymentMethods.h"
 #include "core/settings/SettingsService.h"
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace {
 
 // Follows the program's own holders and the given cart.

@@ -21,9 +21,12 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
+class ConnectivityWatcher;
+}
+
 class AuthService;
 class CartNotifier;
-class ConnectivityWatcher;
 class HardwareConfigService;
 class PashaBankPaymentService;
 class PaymentMethodsService;
@@ -38,8 +41,8 @@ struct PaymentInputs
 {
     AuthState auth;
     CartState cart;
-    RestaurantSettings settings;
-    ConnectionStatus connection = ConnectionStatus::online;
+    velmora::orders::RestaurantSettings settings;
+    velmora::platform::ConnectionStatus connection = velmora::platform::ConnectionStatus::online;
     QStringList methods; // the visible payment method codes, in their order
 };
 
@@ -63,26 +66,32 @@ signals:
 // dialog's widgets are gone.
 struct PaymentActions
 {
-    std::function<QCoro::Task<Result<OrderEntity>>(CartState cart, QString cashierId,
-                                                   QString tenantId, QString waiterId,
-                                                   QString waiterName, double serviceCharge)>
+    std::function<QCoro::Task<velmora::platform::Result<OrderEntity>>(
+            CartState cart, QString cashierId, QString tenantId, QString waiterId,
+            QString waiterName, double serviceCharge)>
             createOrder;
-    std::function<QCoro::Task<Result<OrderEntity>>(QString orderId, double amount)>
+    std::function<QCoro::Task<velmora::platform::Result<OrderEntity>>(QString orderId,
+                                                                      double amount)>
             applyOrderDiscount;
-    std::function<QCoro::Task<Result<>>(QString paymentId, QString method, QString orderId,
-                                        std::optional<QString> reference, double amount)>
+    std::function<QCoro::Task<velmora::platform::Result<>>(
+            QString paymentId, QString method, QString orderId, std::optional<QString> reference,
+            double amount)>
             addPayment;
-    std::function<QCoro::Task<Result<>>(QString clientId, OrderEntity order,
-                                        QList<TipSplit> splits)>
+    std::function<QCoro::Task<velmora::platform::Result<>>(QString clientId, OrderEntity order,
+                                                           QList<velmora::orders::TipSplit> splits)>
             queueTips;
     // The new order of a paid cart to the kitchen, as Send sends it; never fails.
-    std::function<QCoro::Task<bool>(OrderEntity order, RestaurantSettings settings)> sendToKitchen;
-    std::function<QCoro::Task<Result<>>(HardwareConfig hardware, bool paidInCash, bool online,
-                                        OrderEntity order, bool printReceipt, double tipAmount,
-                                        RestaurantSettings settings)>
+    std::function<QCoro::Task<bool>(OrderEntity order,
+                                    velmora::orders::RestaurantSettings settings)>
+            sendToKitchen;
+    std::function<QCoro::Task<velmora::platform::Result<>>(
+            HardwareConfig hardware, bool paidInCash, bool online, OrderEntity order,
+            bool printReceipt, double tipAmount, velmora::orders::RestaurantSettings settings)>
             finalizePayment;
     // The stored order with this local id, or none.
-    std::function<QCoro::Task<Result<std::optional<OrderEntity>>>(QString orderId)> readOrder;
+    std::function<QCoro::Task<velmora::platform::Result<std::optional<OrderEntity>>>(
+            QString orderId)>
+            readOrder;
     std::function<void()> clearCart;
     // The online bank payment's own dialog over the window of `context`.
     std::function<void(QWidget *context, QString orderId, QString orderNumber, QString tenantId,
@@ -107,9 +116,9 @@ struct PaymentServices
     // Made when the first dialog opens: their first use starts a read or a
     // watch.
     std::function<SettingsService &()> settings;
-    std::function<ConnectionStatusNotifier &()> connection;
+    std::function<velmora::platform::ConnectionStatusNotifier &()> connection;
     // Whether the system reports a network connection.
-    std::function<ConnectivityWatcher &()> network;
+    std::function<velmora::platform::ConnectivityWatcher &()> network;
     // Where the receipt prints.
     std::function<HardwareConfigService &()> hardware;
 };

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 namespace PaymentText {
 
 double number(const QString &text)

@@ -34,7 +34,7 @@ struct PaymentFigures
 
     QString discountText;
     bool discountInPercent = false;
-    QList<TipSplit> tips;
+    QList<velmora::orders::TipSplit> tips;
     QString tendered;
     QString method = kCashMethod;
 

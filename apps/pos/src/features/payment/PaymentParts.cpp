@@ -6,6 +6,10 @@
 
 #include <QPainter>
 
+using namespace velmora::orders;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 QString manatText(double amount)
 {
     return Money::format(amount) + QStringLiteral(" ₼");

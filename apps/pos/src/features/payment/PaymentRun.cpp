@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QUuid>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 PaymentProgress::PaymentProgress()
     : paymentId(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {

@@ -64,12 +64,12 @@ struct RecordRequest
     double amount = 0;
     bool recordPayment = true;
     QString tipClientId;
-    QList<TipSplit> tips;
+    QList<velmora::orders::TipSplit> tips;
     bool queueTips = true;
     HardwareConfig hardware;
     bool networkUp = true;
     bool printReceipt = true;
-    RestaurantSettings settings;
+    velmora::orders::RestaurantSettings settings;
 };
 
 struct RecordOutcome

@@ -8,7 +8,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -20,8 +23,9 @@ class RecipientPicker : public QWidget
 {
     Q_OBJECT
 public:
-    RecipientPicker(AppDialog &dialog, const QList<StaffMember> &staff, QList<TipRecipient> current,
-                    std::function<void(QList<TipRecipient>)> confirmed, QWidget *parent = nullptr);
+    RecipientPicker(velmora::uikit::AppDialog &dialog, const QList<StaffMember> &staff,
+                    QList<TipRecipient> current, std::function<void(QList<TipRecipient>)> confirmed,
+                    QWidget *parent = nullptr);
 
     const QList<TipRecipient> &selection() const { return m_selected; }
     // A tap on the member's row.
@@ -30,7 +34,7 @@ public:
 private:
     void refresh();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QList<TipRecipient> m_selected;
     std::function<void(QList<TipRecipient>)> m_confirmed;
     QList<std::pair<QString, QCheckBox *>> m_rows;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+
 double TipModel::tipAmount() const
 {
     if (!enabled)

@@ -38,7 +38,7 @@ struct TipModel
     // The tip in manat, rounded to cents; 0 while tips are off.
     double tipAmount() const;
     // The shares in recipient order: the last one takes what rounding leaves.
-    QList<TipSplit> splits() const;
+    QList<velmora::orders::TipSplit> splits() const;
     // "No recipient" (empty), one name, or "A (1) + B (1)".
     QString recipientsText() const;
 
@@ -55,5 +55,5 @@ struct TipModel
 
 // `tip` shared among `recipients`: each but the last gets its weighted part
 // written with two decimals; the last gets the rest, unrounded.
-QList<TipSplit> splitTip(double tip, const QList<TipRecipient> &recipients,
-                         const QString &paymentMethod);
+QList<velmora::orders::TipSplit> splitTip(double tip, const QList<TipRecipient> &recipients,
+                                          const QString &paymentMethod);

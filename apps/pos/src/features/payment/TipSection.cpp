@@ -17,6 +17,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 TipSection::TipSection(StaffList staffList, SharesReported reported, QWidget *parent)
     : QWidget(parent)
     , m_staffList(std::move(staffList))

@@ -10,8 +10,11 @@
 #include <functional>
 #include <optional>
 
-class PayChip;
+namespace velmora::uikit {
 class ToggleSwitch;
+}
+
+class PayChip;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,7 +27,7 @@ class TipSection : public QWidget
     Q_OBJECT
 public:
     using StaffList = std::function<QCoro::Task<QList<StaffMember>>()>;
-    using SharesReported = std::function<void(const QList<TipSplit> &)>;
+    using SharesReported = std::function<void(const QList<velmora::orders::TipSplit> &)>;
 
     TipSection(StaffList staffList, SharesReported reported, QWidget *parent = nullptr);
 
@@ -50,7 +53,7 @@ private:
 
     QLabel *m_title = nullptr;
     QLabel *m_amount = nullptr;
-    ToggleSwitch *m_switch = nullptr;
+    velmora::uikit::ToggleSwitch *m_switch = nullptr;
     QWidget *m_body = nullptr;
     PayChip *m_percentMode = nullptr;
     PayChip *m_amountMode = nullptr;

@@ -10,6 +10,8 @@
 
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+
 CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
                               const std::optional<QString> &category, const QString &searchQuery,
                               bool favoritesOnly)

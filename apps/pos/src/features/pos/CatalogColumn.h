@@ -5,13 +5,16 @@
 
 #include <optional>
 
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class AppDatabase;
 class AuthService;
 class CatalogEditors;
 class CatalogToolbar;
 class CategoryOrderSaver;
 class DisplayInterface;
-class NetworkImageLoader;
 class SessionInterface;
 class CategorySelector;
 class QVBoxLayout;
@@ -36,7 +39,7 @@ struct CatalogServices
     // The local store the home grid reads the combo categories from.
     AppDatabase &database;
     // The pictures of the cards and the category chips.
-    NetworkImageLoader &pictures;
+    velmora::uikit::NetworkImageLoader &pictures;
     // Stores the home grid's new order of the categories.
     CategoryOrderSaver &categoryOrder;
 };

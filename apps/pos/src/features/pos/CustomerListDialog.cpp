@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 void showCustomerListDialog(QWidget *context, const QString &title,
                             const QList<CustomerEntity> &customers,
                             std::function<void(std::optional<CustomerEntity>)> done)

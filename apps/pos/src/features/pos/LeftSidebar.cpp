@@ -11,6 +11,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // Icons stay light on the rail's dark fill in every theme.

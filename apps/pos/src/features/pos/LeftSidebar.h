@@ -19,7 +19,7 @@ class SidebarIcon : public QAbstractButton
 {
     Q_OBJECT
 public:
-    SidebarIcon(AppIcon icon, const QString &tooltip, bool active, double iconScale,
+    SidebarIcon(velmora::theme::AppIcon icon, const QString &tooltip, bool active, double iconScale,
                 QWidget *parent = nullptr);
 
     bool isActiveEntry() const { return m_active; }
@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AppIcon m_icon;
+    velmora::theme::AppIcon m_icon;
     bool m_active;
     double m_iconScale;
 };

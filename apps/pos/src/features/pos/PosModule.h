@@ -8,25 +8,34 @@
 
 #include <functional>
 
+namespace velmora::platform {
+class ConnectionStatusNotifier;
+}
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+namespace velmora::platform {
+class UpdateInstallerService;
+}
+namespace velmora::platform {
+class UpdateNotifier;
+}
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
 class CatalogEditors;
 class CategoryOrderSaver;
-class ConnectionStatusNotifier;
 class DisplayInterface;
 class FeatureFlagsService;
 class HardwareConfigService;
 class LoyaltySettlement;
-class NetworkImageLoader;
 class NfcEnrollmentStore;
 class NfcService;
 class OrderService;
 class SalesChannelsNotifier;
 class SessionInterface;
 class SettingsService;
-class UpdateInstallerService;
-class UpdateNotifier;
 
 // The selling screen at "/pos", with the customer picker the launcher and the
 // cart share until the customer screens exist.
@@ -46,7 +55,7 @@ public:
         NfcEnrollmentStore &cards;
         // The pictures of the catalog's cards and chips: the program's one
         // loader, shared with every other screen that draws pictures.
-        NetworkImageLoader &pictures;
+        velmora::uikit::NetworkImageLoader &pictures;
         // Asked for when a screen is built (their first use starts a fetch or
         // a read, or they come with the sync service).
         std::function<SalesChannelsNotifier &()> salesChannels;
@@ -57,9 +66,9 @@ public:
         std::function<FeatureFlagsService &()> featureFlags;
         std::function<HardwareConfigService &()> hardware;
         // The top bar's update button and connection icon.
-        std::function<UpdateNotifier &()> updates;
-        UpdateInstallerService &installer;
-        std::function<ConnectionStatusNotifier &()> connection;
+        std::function<velmora::platform::UpdateNotifier &()> updates;
+        velmora::platform::UpdateInstallerService &installer;
+        std::function<velmora::platform::ConnectionStatusNotifier &()> connection;
         // Asked for only when a cart's bill or payment needs it.
         std::function<OrderService &()> orders;
         // What the customer picker works over.

@@ -37,6 +37,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QColor tierColor(const QString &tier)

@@ -16,8 +16,17 @@
 #include <functional>
 #include <optional>
 
-class AppDatabase;
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+namespace velmora::platform {
+class Translations;
+}
+
+class AppDatabase;
 class AuthService;
 class CatalogColumn;
 class CatalogEditors;
@@ -32,14 +41,12 @@ class CartNotifier;
 class FeatureFlagsService;
 class HardwareConfigService;
 class LeftSidebar;
-class NetworkImageLoader;
 class NfcEnrollmentStore;
 class NfcEventStream;
 class NfcService;
 class OrderService;
 class SettingsService;
 class TopNavBar;
-class Translations;
 struct NfcEvent;
 
 // What the selling screen does outside itself.
@@ -76,7 +83,7 @@ struct SellingServices
     NfcService &nfc;
     NfcEnrollmentStore &cards;
     // The pictures of the catalog's cards and chips.
-    NetworkImageLoader &pictures;
+    velmora::uikit::NetworkImageLoader &pictures;
     // The orders the cart's bill and payment work on; reached at the press.
     std::function<OrderService &()> orders;
 };
@@ -110,7 +117,7 @@ struct PosScreenServices
     // What the screen's parts reach of the program besides these.
     SellingServices program;
     // The delivery details look customers and couriers up on the server.
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
 };
 
 // The default first-frame work: the feature switches `flags` are refreshed
@@ -120,8 +127,8 @@ void startSellingScreenRefreshes(FeatureFlagsService &flags, SalesChannelsNotifi
 // The toast of a customer's card: the name, and with the loyalty programme on
 // and points above 0 also the tier and the points (rounded to whole points)
 // on the tier's colour; otherwise the name alone on the accent colour.
-SnackBar customerCardSnack(const CustomerEntity &customer, bool loyaltyOn,
-                           const Translations &texts);
+velmora::uikit::SnackBar customerCardSnack(const CustomerEntity &customer, bool loyaltyOn,
+                                           const velmora::platform::Translations &texts);
 
 // The selling screen at "/pos": the icon rail at the left edge, then a column
 // of the top bar above the cart (a fixed 440 px) and the catalog. While it is

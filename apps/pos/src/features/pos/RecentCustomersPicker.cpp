@@ -10,6 +10,8 @@
 
 #include <QPointer>
 
+using namespace velmora::platform;
+
 QCoro::Task<std::optional<CustomerEntity>> RecentCustomersPicker::show(QWidget *page)
 {
     QPointer<QWidget> context(page);

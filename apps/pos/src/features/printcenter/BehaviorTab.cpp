@@ -25,6 +25,11 @@
 
 #include <QCoroTask>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 void toast(QWidget *context, const QString &text, const QColor &colour)

@@ -6,10 +6,13 @@
 
 #include <optional>
 
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class PrintCenterTile;
 class QPushButton;
 class QToolButton;
-class ToggleSwitch;
 
 // The automatic printing: receipts after payment, kitchen tickets on Send,
 // the drawer on cash, each saved at once; and the printing method with its
@@ -30,14 +33,15 @@ public:
     void set(Change change);
 
 private:
-    ToggleSwitch *addSwitch(QLayout *into, const QString &name, const char *titleKey,
-                            const char *subKey, const QString &icon);
+    velmora::uikit::ToggleSwitch *addSwitch(QLayout *into, const QString &name,
+                                            const char *titleKey, const char *subKey,
+                                            const QString &icon);
     void showSettings();
 
     PrintCenterDeps m_deps;
-    ToggleSwitch *m_autoReceipt = nullptr;
-    ToggleSwitch *m_autoKot = nullptr;
-    ToggleSwitch *m_drawer = nullptr;
+    velmora::uikit::ToggleSwitch *m_autoReceipt = nullptr;
+    velmora::uikit::ToggleSwitch *m_autoKot = nullptr;
+    velmora::uikit::ToggleSwitch *m_drawer = nullptr;
 };
 
 // The printing method (text or raster) and the raster test print.

@@ -9,10 +9,15 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::printing {
+class PrintJournal;
+}
+
 class HardwareConfigService;
 class JournalReprint;
-class PrintJournal;
 class PrintRoutingService;
 class SettingsService;
 
@@ -26,13 +31,13 @@ struct PrintCenterDeps
     SettingsService &settings;
     HardwareConfigService &hardware;
     // The terminal's print layout at this moment (the day report's raster switch).
-    std::function<PrintLayout()> printLayout;
+    std::function<velmora::printing::PrintLayout()> printLayout;
     PrintRoutingService &routing;
-    PrintJournal &journal;
+    velmora::printing::PrintJournal &journal;
     JournalReprint &reprint;
     // The test page's and the day report's road (journalled).
     PrintDispatch &dispatch;
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     // The network printers' transport (the real one unless given).
     PrintNetworkSettings network;

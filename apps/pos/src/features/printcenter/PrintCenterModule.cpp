@@ -21,6 +21,8 @@
 
 #include <utility>
 
+using namespace velmora::platform;
+
 PrintCenterModule::PrintCenterModule(const HardwareModule &hardware, const ReceiptModule &receipt,
                                      Services services)
     : m_hardware(hardware)

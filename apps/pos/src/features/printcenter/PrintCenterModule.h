@@ -4,18 +4,25 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::printing {
+class PrintJournal;
+}
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
 class AppRouter;
 class HardwareConfigService;
 class HardwareModule;
 class OrderService;
 class PrintDispatch;
-class PrintJournal;
 class PrintLedger;
 class PrintRoutingService;
 class ReceiptModule;
 class SettingsService;
-class ThermalPrinterService;
 
 // The print centre ("/settings/print-center"): its first three tabs are the
 // hardware module's two screens and the receipt page, embedded.
@@ -27,10 +34,10 @@ public:
     struct Services
     {
         // The layout shown.
-        ThermalPrinterService &printer;
+        velmora::printing::ThermalPrinterService &printer;
         // Keeps the journal's reprints from printing twice.
         PrintLedger &ledger;
-        PrintJournal &journal;
+        velmora::printing::PrintJournal &journal;
         // Made at their first use, which starts their read or refresh.
         std::function<OrderService &()> orders;
         std::function<SettingsService &()> settings;
@@ -38,7 +45,7 @@ public:
         std::function<PrintRoutingService &()> routing;
         // The test page's and the day report's road.
         std::function<PrintDispatch &()> dispatch;
-        ApiClient &api;
+        velmora::platform::ApiClient &api;
         AppRouter &router;
     };
 

@@ -23,6 +23,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 PrintCenterScreen::PrintCenterScreen(PrintCenterDeps deps, int tab, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QWidget>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QStackedWidget;
 class QTabBar;
 
@@ -34,5 +37,5 @@ private:
     QTabBar *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
     QList<QWidget *> m_built;
-    DataLabel *m_badge = nullptr;
+    velmora::uikit::DataLabel *m_badge = nullptr;
 };

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::theme;
+
 namespace {
 
 constexpr int kPadding = 14;

@@ -13,10 +13,10 @@ class PrintCenterTile : public QPushButton
 {
     Q_OBJECT
 public:
-    PrintCenterTile(const QString &objectName, const AppIcon &icon, const QString &title,
-                    const QString &subtitle, QWidget *parent = nullptr);
+    PrintCenterTile(const QString &objectName, const velmora::theme::AppIcon &icon,
+                    const QString &title, const QString &subtitle, QWidget *parent = nullptr);
 
-    const AppIcon &glyph() const { return m_icon; }
+    const velmora::theme::AppIcon &glyph() const { return m_icon; }
     QString title() const { return m_title; }
     QString subtitle() const { return m_subtitle; }
     bool isChosen() const { return m_chosen; }
@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AppIcon m_icon;
+    velmora::theme::AppIcon m_icon;
     QString m_title;
     QString m_subtitle;
     bool m_chosen = false;

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <stdexcept>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace PrintCenterWork {
 
 int tabOf(const QUrlQuery &query)

@@ -19,7 +19,9 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The print centre's work over values and long-lived services; its tabs
 // take the results.
@@ -47,12 +49,13 @@ QStringList knownReportTargets(const HardwareConfig &config);
 
 // The raster test page: the lines, and the bytes for a paper width (58 mm
 // gives 384 dots and the 58 mm profile, wider 576 dots).
-QList<RasterLine> rasterTestLines();
+QList<velmora::printing::RasterLine> rasterTestLines();
 QCoro::Task<QByteArray> rasterTestBytes(int paperWidthMm);
 // Builds and prints the raster test page on `target` (journalled); a failure
 // while building or sending is the Failure.
-QCoro::Task<Result<bool>> sendRasterTest(PrintDispatch &dispatch, QString target, int paperWidthMm,
-                                         PrintNetworkSettings network);
+QCoro::Task<velmora::platform::Result<bool>> sendRasterTest(PrintDispatch &dispatch, QString target,
+                                                            int paperWidthMm,
+                                                            PrintNetworkSettings network);
 
 // Local midnight of `now`'s day in UTC, as "yyyy-MM-ddTHH:mm:ss.zzzZ".
 QString dayStartUtc(const QDateTime &now);
@@ -60,7 +63,8 @@ QString dayStartUtc(const QDateTime &now);
 // elements that are not objects dropped; anything else gives none.
 QList<QJsonObject> printEventsOf(const QJsonValue &answer);
 // Today's print events of every terminal, as the server keeps them.
-QCoro::Task<Result<QList<QJsonObject>>> loadPrintEvents(ApiClient &api, QDateTime now);
+QCoro::Task<velmora::platform::Result<QList<QJsonObject>>>
+loadPrintEvents(velmora::platform::ApiClient &api, QDateTime now);
 // How many loaded events share each "orderId|station|docType" key (events
 // without an order have none).
 QHash<QString, int> dupCounts(const QList<QJsonObject> &events);
@@ -70,11 +74,12 @@ std::optional<QString> dupKeyOf(const QJsonObject &event);
 // The thirteen rows of the day report from the overview's answer. Throws
 // std::runtime_error when "data", "metrics" or "counts" is there but not an
 // object.
-QList<DayReportRow> dayReportRows(const QJsonValue &answer);
+QList<velmora::printing::DayReportRow> dayReportRows(const QJsonValue &answer);
 // Fetches today's overview, lays it out in `layout` for the paper width and
 // prints it on `target`: true when every printer of it printed.
-QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintDispatch &dispatch,
-                                         PrintLayout layout, QString target, int paperWidthMm,
-                                         QDateTime now, PrintNetworkSettings network);
+QCoro::Task<velmora::platform::Result<bool>>
+printDayReport(velmora::platform::ApiClient &api, PrintDispatch &dispatch,
+               velmora::printing::PrintLayout layout, QString target, int paperWidthMm,
+               QDateTime now, PrintNetworkSettings network);
 
 } // namespace PrintCenterWork

@@ -24,6 +24,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 PrinterServicesTab::PrinterServicesTab(PrintCenterDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))

@@ -22,6 +22,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 DataLabel *reportLabel(const QString &text, QWidget *parent, int size,

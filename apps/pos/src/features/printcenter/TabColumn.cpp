@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+using namespace velmora::uikit;
+
 QVBoxLayout *scrolledTabColumn(QWidget *tab, int spacing)
 {
     auto *outer = new QVBoxLayout(tab);

@@ -2,7 +2,10 @@
 
 #include <QFont>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QString;
 class QVBoxLayout;
 class QWidget;
@@ -13,5 +16,5 @@ class QWidget;
 QVBoxLayout *scrolledTabColumn(QWidget *tab, int spacing);
 
 // A line of text in the tabs' own size and weight.
-DataLabel *tabLabel(const QString &text, QWidget *parent, int size = 13,
-                    QFont::Weight weight = QFont::Normal);
+velmora::uikit::DataLabel *tabLabel(const QString &text, QWidget *parent, int size = 13,
+                                    QFont::Weight weight = QFont::Normal);

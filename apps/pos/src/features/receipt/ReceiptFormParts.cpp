@@ -15,6 +15,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // A switch's row: a tap anywhere on it toggles the switch.

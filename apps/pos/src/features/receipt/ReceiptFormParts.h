@@ -6,11 +6,14 @@
 
 #include <functional>
 
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-class ToggleSwitch;
 
 // The receipt form's building blocks: a titled section card and its rows.
 // Every row reports a change through its callback; none stores anything.
@@ -22,8 +25,9 @@ QWidget *section(const QString &objectName, const QString &title, const QString 
 QVBoxLayout *rowsOf(QWidget *section);
 
 // A switch with its label; tapping the row toggles it too.
-ToggleSwitch *addSwitch(QVBoxLayout *rows, const QString &objectName, const QString &label, bool on,
-                        std::function<void(bool)> changed);
+velmora::uikit::ToggleSwitch *addSwitch(QVBoxLayout *rows, const QString &objectName,
+                                        const QString &label, bool on,
+                                        std::function<void(bool)> changed);
 
 // A labelled one-line text field.
 QLineEdit *addText(QVBoxLayout *rows, const QString &objectName, const QString &label,

@@ -16,6 +16,8 @@
 #include <QImageReader>
 #include <QStringList>
 
+using namespace velmora::platform;
+
 namespace {
 
 // The picker's filter: every picture format this build reads.

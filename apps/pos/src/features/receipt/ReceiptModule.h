@@ -4,12 +4,15 @@
 
 #include <functional>
 
+namespace velmora::printing {
+class ThermalPrinterService;
+}
+
 class AppRouter;
 class AuthService;
 class HardwareConfigService;
 class QWidget;
 class SettingsService;
-class ThermalPrinterService;
 
 // The receipt and kitchen-ticket layout page and its settings-hub entry.
 class ReceiptModule final : public FeatureModule
@@ -19,7 +22,7 @@ public:
     struct Services
     {
         // The preview draws in its layout.
-        ThermalPrinterService &printer;
+        velmora::printing::ThermalPrinterService &printer;
         // The receipt texts and switches; made at their first use.
         std::function<SettingsService &()> settings;
         AuthService &auth;

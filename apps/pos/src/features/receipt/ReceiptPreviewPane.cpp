@@ -21,6 +21,10 @@
 
 #include <QCoroTask>
 
+using namespace velmora::orders;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QString paperText(int paperWidthMm)

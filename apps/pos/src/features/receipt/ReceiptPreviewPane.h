@@ -11,7 +11,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QLabel;
 
 // Where the preview learns which printer the receipt goes to.
@@ -34,7 +37,7 @@ public:
     explicit ReceiptPreviewPane(ReceiptPreviewSources sources, QWidget *parent = nullptr);
 
     // Builds and draws the document of `form`.
-    void draw(const RestaurantSettings &form);
+    void draw(const velmora::orders::RestaurantSettings &form);
 
     const QByteArray &document() const { return m_document; }
     const QImage &paper() const { return m_paper; }
@@ -45,17 +48,17 @@ signals:
     void drawn();
 
 private:
-    void start(RestaurantSettings form);
+    void start(velmora::orders::RestaurantSettings form);
     void finished(const QByteArray &bytes, int paperWidthMm, const HardwareConfig &hardware,
                   bool raster);
 
     ReceiptPreviewSources m_sources;
     bool m_running = false;
-    std::optional<RestaurantSettings> m_next;
+    std::optional<velmora::orders::RestaurantSettings> m_next;
     int m_builds = 0;
     QByteArray m_document;
     QImage m_paper;
     QLabel *m_picture = nullptr;
-    DataLabel *m_widthBadge = nullptr;
-    DataLabel *m_printerNote = nullptr;
+    velmora::uikit::DataLabel *m_widthBadge = nullptr;
+    velmora::uikit::DataLabel *m_printerNote = nullptr;
 };

@@ -33,6 +33,11 @@
 
 #include <QCoroTask>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace ReceiptFormParts;
 
 namespace {

@@ -9,8 +9,11 @@
 
 #include <functional>
 
-class AuthService;
+namespace velmora::uikit {
 class DataLabel;
+}
+
+class AuthService;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
@@ -45,7 +48,7 @@ class ReceiptSettingsScreen : public QWidget
 public:
     explicit ReceiptSettingsScreen(ReceiptSettingsDeps deps, QWidget *parent = nullptr);
 
-    const RestaurantSettings &form() const { return m_form; }
+    const velmora::orders::RestaurantSettings &form() const { return m_form; }
     bool dirty() const { return m_dirty; }
     bool saving() const { return m_saving; }
     ReceiptPreviewPane *preview() const { return m_preview; }
@@ -81,7 +84,7 @@ private:
     void save();
 
     ReceiptSettingsDeps m_deps;
-    RestaurantSettings m_form;
+    velmora::orders::RestaurantSettings m_form;
     bool m_admitted = false;
     bool m_dirty = false;
     bool m_saving = false;
@@ -91,10 +94,10 @@ private:
     QBoxLayout *m_body = nullptr;
     ReceiptPreviewPane *m_preview = nullptr;
     QPushButton *m_saveButton = nullptr;
-    DataLabel *m_unsavedBadge = nullptr;
+    velmora::uikit::DataLabel *m_unsavedBadge = nullptr;
     QLabel *m_logoThumb = nullptr;
-    DataLabel *m_logoCaption = nullptr;
+    velmora::uikit::DataLabel *m_logoCaption = nullptr;
     QPushButton *m_logoPick = nullptr;
     QPushButton *m_logoDelete = nullptr;
-    DataLabel *m_unifiedCaption = nullptr;
+    velmora::uikit::DataLabel *m_unifiedCaption = nullptr;
 };

@@ -12,8 +12,13 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -30,11 +35,12 @@ class ExpenseEditorDialog : public QWidget
 public:
     // Opens it over `context`; `created` gets each category made from inside
     // it, `closed` whether an expense was saved.
-    static AppDialog *show(QWidget *context, const ExpensesSources &sources,
-                           QList<QJsonObject> categories, std::function<void(QJsonObject)> created,
-                           std::function<void(bool)> closed);
+    static velmora::uikit::AppDialog *show(QWidget *context, const ExpensesSources &sources,
+                                           QList<QJsonObject> categories,
+                                           std::function<void(QJsonObject)> created,
+                                           std::function<void(bool)> closed);
 
-    ExpenseEditorDialog(AppDialog &dialog, const ExpensesSources &sources,
+    ExpenseEditorDialog(velmora::uikit::AppDialog &dialog, const ExpensesSources &sources,
                         QList<QJsonObject> categories, std::function<void(QJsonObject)> created,
                         QWidget *parent = nullptr);
 
@@ -56,7 +62,7 @@ private:
     void setBusy(bool busy);
     void showMessage(const QString &text);
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     ExpensesSources m_sources;
     std::function<void(QJsonObject)> m_created;
     QList<QJsonObject> m_cats;
@@ -69,13 +75,13 @@ private:
     QComboBox *m_category = nullptr;
     QPushButton *m_newCategory = nullptr;
     QLineEdit *m_amount = nullptr;
-    DataLabel *m_amountError = nullptr;
+    velmora::uikit::DataLabel *m_amountError = nullptr;
     QPushButton *m_dateButton = nullptr;
     QComboBox *m_method = nullptr;
     QCheckBox *m_fromTill = nullptr;
     QPlainTextEdit *m_note = nullptr;
     QPushButton *m_photo = nullptr;
-    DataLabel *m_message = nullptr;
+    velmora::uikit::DataLabel *m_message = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
@@ -87,10 +93,10 @@ class CategoryCreatorDialog : public QWidget
 {
     Q_OBJECT
 public:
-    static AppDialog *show(QWidget *context, const ExpensesSources &sources,
-                           std::function<void(std::optional<QJsonObject>)> closed);
+    static velmora::uikit::AppDialog *show(QWidget *context, const ExpensesSources &sources,
+                                           std::function<void(std::optional<QJsonObject>)> closed);
 
-    CategoryCreatorDialog(AppDialog &dialog, const ExpensesSources &sources,
+    CategoryCreatorDialog(velmora::uikit::AppDialog &dialog, const ExpensesSources &sources,
                           QWidget *parent = nullptr);
 
     void save();
@@ -101,7 +107,7 @@ public:
 private:
     void setBusy(bool busy);
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     ExpensesSources m_sources;
     QString m_colour;
     bool m_busy = false;
@@ -110,7 +116,7 @@ private:
 
     QLineEdit *m_name = nullptr;
     QList<QWidget *> m_swatches;
-    DataLabel *m_message = nullptr;
+    velmora::uikit::DataLabel *m_message = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_create = nullptr;
 };

@@ -12,10 +12,17 @@
 #include <optional>
 #include <memory>
 
+namespace velmora::uikit {
 class DataLabel;
-class ExpensesService;
+}
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
+class ExpensesService;
 class QPushButton;
 class QVBoxLayout;
 
@@ -24,7 +31,7 @@ struct ExpensesSources
 {
     ExpensesService &service;
     // Where an expense's invoice photo is loaded.
-    NetworkImageLoader &pictures;
+    velmora::uikit::NetworkImageLoader &pictures;
     std::function<QDateTime()> now;
     // Read at each use: the signed-in member may change while the screen is shown.
     std::function<bool()> isManager;
@@ -91,10 +98,10 @@ private:
     quint64 m_loadSerial = 0;
 
     QList<QPushButton *> m_chips;
-    DataLabel *m_total = nullptr;
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_failedText = nullptr;
-    PullToReload *m_pull = nullptr;
+    velmora::uikit::DataLabel *m_total = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_failedText = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_cards = nullptr;
     QPushButton *m_add = nullptr;
 };

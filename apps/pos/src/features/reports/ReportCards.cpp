@@ -23,6 +23,11 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QColor violetColour()

@@ -8,6 +8,9 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 QToolButton *addReportBarButton(const PageTopBar &top, const QString &name, const QString &icon,
                                 const QString &tip)
 {

@@ -7,7 +7,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -33,7 +36,7 @@ class ReportPrintDialog : public QWidget
 {
     Q_OBJECT
 public:
-    ReportPrintDialog(AppDialog &dialog, ReportPrintDialogInput input);
+    ReportPrintDialog(velmora::uikit::AppDialog &dialog, ReportPrintDialogInput input);
 
     void chooseFormat(ReportPrintFormat format);
     void print();
@@ -43,7 +46,7 @@ public:
 private:
     void refresh();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     ReportPrintDialogInput m_input;
     ReportPrintFormat m_format = ReportPrintFormat::thermal;
     bool m_busy = false;

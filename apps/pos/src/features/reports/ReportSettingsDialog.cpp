@@ -20,6 +20,9 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kNoteLimit = 120;

@@ -4,12 +4,19 @@
 #include <QVariant>
 #include <QWidget>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
-class RoundedPanel;
 
 // What the report settings dialog gives back.
 struct ReportSettings
@@ -30,7 +37,8 @@ class ReportSettingsDialog : public QWidget
 {
     Q_OBJECT
 public:
-    ReportSettingsDialog(AppDialog &dialog, int hourFrom, int hourTo, const QString &note);
+    ReportSettingsDialog(velmora::uikit::AppDialog &dialog, int hourFrom, int hourTo,
+                         const QString &note);
 
     void applyPreset(int from, int to);
     // Start and end at one moment (equal hours but the whole day, or 24 and 0).
@@ -46,18 +54,19 @@ public:
 private:
     void refresh();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     int m_from = 0;
     int m_to = 24;
     QList<QPushButton *> m_presets;
     QComboBox *m_fromField = nullptr;
     QComboBox *m_toField = nullptr;
-    RoundedPanel *m_status = nullptr;
-    DataLabel *m_statusText = nullptr;
+    velmora::uikit::RoundedPanel *m_status = nullptr;
+    velmora::uikit::DataLabel *m_statusText = nullptr;
     QPlainTextEdit *m_note = nullptr;
     QPushButton *m_save = nullptr;
 };
 
 // Two clicks on the calendar (in the "az" locale) choose the first and the
 // last day; the dialog closes with both as a list of two dates.
-QWidget *reportCustomRangePicker(AppDialog &dialog, QDate today, QDate first, QDate last);
+QWidget *reportCustomRangePicker(velmora::uikit::AppDialog &dialog, QDate today, QDate first,
+                                 QDate last);

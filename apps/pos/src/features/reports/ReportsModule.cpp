@@ -21,6 +21,9 @@
 #include <QUrl>
 #include <QUuid>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 void ReportsModule::install(FeatureRegistry &registry)
 {
     const Services services = m_services;

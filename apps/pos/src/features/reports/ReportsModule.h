@@ -4,11 +4,14 @@
 
 #include <functional>
 
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class AppRouter;
 class AuthService;
 class ExpensesService;
 class HardwareConfigService;
-class NetworkImageLoader;
 class PrintDispatch;
 class ReportsService;
 class SettingsService;
@@ -26,7 +29,7 @@ public:
         // What the expenses screen reads and writes through.
         ExpensesService &expenses;
         // Where the expenses' invoice photos are loaded: the program's one loader.
-        NetworkImageLoader &pictures;
+        velmora::uikit::NetworkImageLoader &pictures;
         // Names the reports printer; made at its first use.
         std::function<HardwareConfigService &()> hardware;
         // The reports' road to the printer; made at its first use.

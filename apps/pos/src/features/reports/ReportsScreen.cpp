@@ -36,6 +36,11 @@
 
 #include <QCoroCore>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 using LoadState = LoadStates::State;

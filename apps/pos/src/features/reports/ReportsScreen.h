@@ -15,12 +15,17 @@
 #include <optional>
 #include <memory>
 
-class HardwareConfigService;
+namespace velmora::uikit {
 class PullToReload;
+}
+namespace velmora::uikit {
+class DataLabel;
+}
+
+class HardwareConfigService;
 class QStackedWidget;
 class QVBoxLayout;
 class SettingsService;
-class DataLabel;
 class QAbstractButton;
 
 // What the reports screen works with and its ways out.
@@ -80,11 +85,11 @@ private:
     QStackedWidget *m_screens = nullptr;
     QWidget *m_main = nullptr;
     QWidget *m_subPage = nullptr;
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_failedText = nullptr;
-    PullToReload *m_pull = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_failedText = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_sections = nullptr;
     QWidget *m_sectionsHost = nullptr;
-    DataLabel *m_label = nullptr;
+    velmora::uikit::DataLabel *m_label = nullptr;
     QList<QAbstractButton *> m_chips;
 };

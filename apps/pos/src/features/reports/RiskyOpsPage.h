@@ -10,8 +10,13 @@
 #include <optional>
 #include <memory>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
 class PullToReload;
+}
+
 class QVBoxLayout;
 class ReportsService;
 
@@ -44,8 +49,8 @@ private:
     QString m_error;
     std::optional<QList<QJsonObject>> m_rows;
     quint64 m_serial = 0;
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_failedText = nullptr;
-    PullToReload *m_pull = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_failedText = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_list = nullptr;
 };

@@ -11,7 +11,10 @@
 #include <optional>
 #include <memory>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QToolButton;
 class QVBoxLayout;
 class ReportsService;
@@ -47,7 +50,7 @@ private:
     std::optional<ZReport> m_report;
     quint64 m_serial = 0;
     QToolButton *m_forward = nullptr;
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_errorText = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_errorText = nullptr;
     QVBoxLayout *m_sections = nullptr;
 };

@@ -22,6 +22,11 @@
 
 #include <QCoroCore>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kInfoFieldWidth = 720;

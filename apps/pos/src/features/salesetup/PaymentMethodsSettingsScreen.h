@@ -4,7 +4,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class PaymentMethodsService;
 class QGridLayout;
 
@@ -32,5 +35,5 @@ private:
     PaymentMethodsSources m_sources;
     QWidget *m_cards = nullptr;
     QGridLayout *m_cardsLayout = nullptr;
-    DataLabel *m_summary = nullptr;
+    velmora::uikit::DataLabel *m_summary = nullptr;
 };

@@ -10,6 +10,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "platform/i18n/keys/set.h"
 
+using namespace velmora::platform;
+
 void SaleSetupModule::install(FeatureRegistry &registry)
 {
     const Services services = m_services;

@@ -11,12 +11,19 @@
 #include <optional>
 #include <memory>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class QLineEdit;
 class QVBoxLayout;
 class SalesChannelService;
-class ToggleSwitch;
 
 struct SalesChannelsSources
 {
@@ -43,25 +50,26 @@ class ChannelDialog : public QWidget
 public:
     static constexpr int kNameMax = 40;
 
-    ChannelDialog(AppDialog &dialog, const std::optional<SalesChannel> &channel,
+    ChannelDialog(velmora::uikit::AppDialog &dialog, const std::optional<SalesChannel> &channel,
                   QWidget *parent = nullptr);
 
     // Opens the dialog over `context`; `done` gets the draft, or none when it
     // was cancelled or dismissed.
-    static AppDialog *open(QWidget *context, const std::optional<SalesChannel> &channel,
-                           std::function<void(std::optional<ChannelDraft>)> done);
+    static velmora::uikit::AppDialog *open(QWidget *context,
+                                           const std::optional<SalesChannel> &channel,
+                                           std::function<void(std::optional<ChannelDraft>)> done);
 
 private:
     void submit();
     void showAddressHint();
 
-    AppDialog &m_dialog;
-    DataLabel *m_error = nullptr;
+    velmora::uikit::AppDialog &m_dialog;
+    velmora::uikit::DataLabel *m_error = nullptr;
     QLineEdit *m_name = nullptr;
-    DataLabel *m_count = nullptr;
-    ToggleSwitch *m_requiresAddress = nullptr;
-    DataLabel *m_addressHint = nullptr;
-    ToggleSwitch *m_active = nullptr;
+    velmora::uikit::DataLabel *m_count = nullptr;
+    velmora::uikit::ToggleSwitch *m_requiresAddress = nullptr;
+    velmora::uikit::DataLabel *m_addressHint = nullptr;
+    velmora::uikit::ToggleSwitch *m_active = nullptr;
 };
 
 // The restaurant's own sales channels ("/settings/sales-channels"): every
@@ -97,9 +105,9 @@ private:
     QString m_error;
     int m_loadRun = 0; // a newer load's answer wins over an older one's
 
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_errorBand = nullptr;
-    DataLabel *m_cachedLine = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_errorBand = nullptr;
+    velmora::uikit::DataLabel *m_cachedLine = nullptr;
     QWidget *m_emptyText = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

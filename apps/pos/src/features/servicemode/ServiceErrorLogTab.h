@@ -5,12 +5,17 @@
 #include <QString>
 #include <QWidget>
 
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+namespace velmora::platform {
+struct DiagEntry;
+}
+
 class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-struct DiagEntry;
 
 // One logged problem: its mark, message (two lines at most), time and
 // category; pressed, it opens to the details (else the message) as text to
@@ -19,7 +24,7 @@ class LogEntryTile : public QFrame
 {
     Q_OBJECT
 public:
-    LogEntryTile(const DiagEntry &entry, QWidget *parent = nullptr);
+    LogEntryTile(const velmora::platform::DiagEntry &entry, QWidget *parent = nullptr);
 
     bool isExpanded() const;
     void setExpanded(bool expanded);
@@ -44,7 +49,7 @@ public:
     // The label of a category in an entry's subtitle.
     static QString categoryLabel(const QString &category);
 
-    explicit ServiceErrorLogTab(DiagnosticsLog &log, QWidget *parent = nullptr);
+    explicit ServiceErrorLogTab(velmora::platform::DiagnosticsLog &log, QWidget *parent = nullptr);
 
     void setFilter(const QString &key);
     QString filter() const { return m_filter; }
@@ -57,7 +62,7 @@ public:
 private:
     void rebuild();
 
-    DiagnosticsLog &m_log;
+    velmora::platform::DiagnosticsLog &m_log;
     QString m_filter = QStringLiteral("all");
     QList<QPushButton *> m_chips;
     QToolButton *m_clear = nullptr;

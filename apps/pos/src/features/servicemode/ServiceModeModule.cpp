@@ -12,6 +12,8 @@
 #include "features/servicemode/ServiceModeScreen.h"
 #include "platform/i18n/keys/set.h"
 
+using namespace velmora::platform;
+
 void ServiceModeModule::install(FeatureRegistry &registry)
 {
     ServiceModePassword &password = registry.keep<ServiceModePassword>(m_services.storage);

@@ -4,9 +4,14 @@
 
 #include <functional>
 
-class AppRouter;
+namespace velmora::platform {
 class AppSecureStorage;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
+class AppRouter;
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintDispatch;
@@ -23,9 +28,9 @@ public:
         // What the network row reads.
         LanSyncServiceInterface &lan;
         // Where the service password is kept.
-        AppSecureStorage &storage;
+        velmora::platform::AppSecureStorage &storage;
         // The problem log the screen shows and clears.
-        DiagnosticsLog &log;
+        velmora::platform::DiagnosticsLog &log;
         // The printers the screen tests; made at their first use.
         std::function<HardwareConfigService &()> hardware;
         std::function<PrintRoutingService &()> routing;

@@ -22,6 +22,10 @@
 
 #include <QCoroTask>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kCardMaxWidth = 380;

@@ -8,7 +8,10 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintDispatch;
@@ -23,7 +26,7 @@ class ServicePanel;
 struct ServiceModeDeps
 {
     ServiceModePassword &password;
-    DiagnosticsLog &log;
+    velmora::platform::DiagnosticsLog &log;
     LanSyncServiceInterface &lan;
     HardwareConfigService &hardware;
     PrintRoutingService &routing;
@@ -57,7 +60,7 @@ private:
     void showLoading();
     void showCard(Stage stage);
     void submit();
-    void takeAnswer(const Result<ServiceGateAnswer> &answer);
+    void takeAnswer(const velmora::platform::Result<ServiceGateAnswer> &answer);
     void setBusy(bool busy);
     void setError(const QString &text);
     void clearBody();

@@ -18,6 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 ServicePanel::ServicePanel(ServicePanelDeps deps, QWidget *parent)
     : QWidget(parent)
 {

@@ -5,7 +5,10 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class DiagnosticsLog;
+}
+
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintDispatch;
@@ -17,7 +20,7 @@ class ServiceSystemTab;
 
 struct ServicePanelDeps
 {
-    DiagnosticsLog &log;
+    velmora::platform::DiagnosticsLog &log;
     LanSyncServiceInterface &lan;
     HardwareConfigService &hardware;
     PrintRoutingService &routing;

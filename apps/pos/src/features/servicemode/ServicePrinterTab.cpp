@@ -26,6 +26,10 @@
 
 #include <QCoroTask>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kKeyColumnPx = 96;

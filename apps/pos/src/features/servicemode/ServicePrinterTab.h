@@ -6,11 +6,14 @@
 #include <QList>
 #include <QWidget>
 
+namespace velmora::uikit {
+class PullToReload;
+}
+
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintDispatch;
 class PrintRoutingService;
-class PullToReload;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -52,7 +55,7 @@ private:
     QList<PrintDestination> m_rows;
     bool m_busy = false;
     QPushButton *m_refresh = nullptr;
-    PullToReload *m_pull = nullptr;
+    velmora::uikit::PullToReload *m_pull = nullptr;
     QProgressBar *m_progress = nullptr;
     TopologyView *m_topology = nullptr;
     QVBoxLayout *m_cards = nullptr;

@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QString printerModeName(PrinterMode mode)

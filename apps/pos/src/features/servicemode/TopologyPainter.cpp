@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
 namespace {
 
 constexpr qreal kMargin = 4;

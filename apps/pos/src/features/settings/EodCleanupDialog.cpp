@@ -16,6 +16,10 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 // The dialog's texts are fixed Azerbaijani, the same in every language.
 namespace {
 const QString kTitle = QStringLiteral("Gün sonu avtomatik bağlama");

@@ -7,8 +7,13 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class EndOfDayHour;
 class QPushButton;
 
@@ -18,10 +23,11 @@ class EodCleanupDialog : public QWidget
 {
     Q_OBJECT
 public:
-    EodCleanupDialog(AppDialog &dialog, EndOfDayHour &endOfDay, QWidget *parent = nullptr);
+    EodCleanupDialog(velmora::uikit::AppDialog &dialog, EndOfDayHour &endOfDay,
+                     QWidget *parent = nullptr);
 
     // Opens the dialog over `context`'s window (a tap outside closes it).
-    static AppDialog *show(QWidget *context, EndOfDayHour &endOfDay);
+    static velmora::uikit::AppDialog *show(QWidget *context, EndOfDayHour &endOfDay);
 
     int hour() const { return m_hour; }
     bool loading() const { return m_loading; }
@@ -32,14 +38,14 @@ private:
     void save();
     void refreshControls();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     EndOfDayHour &m_endOfDay;
     int m_hour;
     bool m_loading = true;
     bool m_saving = false;
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_hourLabel = nullptr;
-    DataLabel *m_explanation = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_hourLabel = nullptr;
+    velmora::uikit::DataLabel *m_explanation = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };

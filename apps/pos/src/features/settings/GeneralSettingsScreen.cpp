@@ -30,6 +30,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // The security section's texts are fixed Azerbaijani, the same in every language.

@@ -12,13 +12,18 @@
 #include <functional>
 #include <vector>
 
+namespace velmora::uikit {
+class DataLabel;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class AuthService;
 class AutoAcceptNotifier;
-class DataLabel;
 class QPushButton;
 class QVBoxLayout;
 class SettingsService;
-class ToggleSwitch;
 class WaiterDeleteLockNotifier;
 
 // What the hub works with. The rows come from the features that registered a
@@ -34,7 +39,7 @@ struct GeneralSettingsSources
     std::function<void(const QString &)> go;
     // Empties the local store and syncs again; a failure (unsent work, a
     // failed transaction) comes back with its text.
-    std::function<QCoro::Task<Result<>>()> wipeLocalData;
+    std::function<QCoro::Task<velmora::platform::Result<>>()> wipeLocalData;
 };
 
 // The settings hub ("/settings"): the waiter delete lock, the two
@@ -85,12 +90,12 @@ private:
     Access m_access = Access::refused;
     QVBoxLayout *m_root = nullptr;
     QPointer<QWidget> m_page;
-    QPointer<ToggleSwitch> m_lockSwitch;
-    QPointer<ToggleSwitch> m_qrSwitch;
-    QPointer<ToggleSwitch> m_waiterSwitch;
-    QPointer<DataLabel> m_autoAcceptError;
+    QPointer<velmora::uikit::ToggleSwitch> m_lockSwitch;
+    QPointer<velmora::uikit::ToggleSwitch> m_qrSwitch;
+    QPointer<velmora::uikit::ToggleSwitch> m_waiterSwitch;
+    QPointer<velmora::uikit::DataLabel> m_autoAcceptError;
     QList<QPointer<QPushButton>> m_saveButtons;
     QPointer<QPushButton> m_bottomBack;
     QList<QPointer<QPushButton>> m_languageChips;
-    QPointer<DataLabel> m_messageBar;
+    QPointer<velmora::uikit::DataLabel> m_messageBar;
 };

@@ -26,6 +26,11 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kPreviewHeight = 220;

@@ -8,12 +8,15 @@
 
 #include <functional>
 
+namespace velmora::orders {
+struct RestaurantSettings;
+}
+
 class LoginBackgroundService;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class SettingsService;
-struct RestaurantSettings;
 
 struct MainScreenSettingsSources
 {
@@ -89,7 +92,7 @@ public:
 private:
     QWidget *buildTopBar();
     QWidget *sectionHeader(const QString &title, const QString &subtitle, QWidget *parent);
-    void showChoice(const RestaurantSettings &settings);
+    void showChoice(const velmora::orders::RestaurantSettings &settings);
     void setBusy(bool busy);
     void showError(const QString &text);
     void layoutCards();

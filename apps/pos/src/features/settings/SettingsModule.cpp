@@ -22,6 +22,8 @@
 
 #include <QFileDialog>
 
+using namespace velmora::platform;
+
 namespace {
 
 SettingsSection sectionOf(const QString &id)

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
@@ -42,7 +45,7 @@ public:
         std::function<SettingsService &()> settings;
         std::function<SyncService &()> sync;
         // The closing hour is read and written on the server.
-        ApiClient &api;
+        velmora::platform::ApiClient &api;
         // Emptied by the local data wipe.
         AppDatabase &database;
         AuthService &auth;

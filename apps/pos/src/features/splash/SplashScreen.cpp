@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace {
 // Restores the session and gives the one found, at once: the splash stays
 // only while the check runs. The restore keeps its failures inside; the catch

@@ -21,6 +21,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kCardGap = 16;

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
 
 // Puts the companion phone apps on the staff's phones: for each app a QR code
 // of its store page, a button that opens that page and one that opens the web
@@ -20,14 +22,14 @@ public:
     // false when it could not.
     using Opener = std::function<bool(const QUrl &)>;
 
-    AppDownloadDialog(AppDialog &dialog, const CompanionAppLinks &links, Opener opener,
-                      QWidget *parent = nullptr);
+    AppDownloadDialog(velmora::uikit::AppDialog &dialog, const CompanionAppLinks &links,
+                      Opener opener, QWidget *parent = nullptr);
 
     // Opens the dialog over `context`'s window with the deployment's addresses;
     // `closed` runs once it has been closed (a tap outside closes it).
-    static AppDialog *show(QWidget *context, std::function<void()> closed = {});
-    static AppDialog *show(QWidget *context, const CompanionAppLinks &links, Opener opener,
-                           std::function<void()> closed = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, std::function<void()> closed = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, const CompanionAppLinks &links,
+                                           Opener opener, std::function<void()> closed = {});
 
     // Cards stand side by side at this width when the body is wider than
     // kSideBySideFrom; otherwise each takes the whole width.

@@ -34,6 +34,10 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // The payment permission's texts are fixed Azerbaijani, the same in every language.

@@ -8,15 +8,24 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+namespace velmora::uikit {
+class RoundedPanel;
+}
+namespace velmora::uikit {
+class ToggleSwitch;
+}
+
 class NfcEnrollmentStore;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class RoundedPanel;
 class StaffRepository;
-class ToggleSwitch;
 class UsbCardReaderService;
 
 // What the edit dialog works with.
@@ -42,13 +51,13 @@ class StaffEditDialog : public QWidget
 {
     Q_OBJECT
 public:
-    StaffEditDialog(AppDialog &dialog, StaffEditSources sources, std::optional<StaffMember> member,
-                    QWidget *parent = nullptr);
+    StaffEditDialog(velmora::uikit::AppDialog &dialog, StaffEditSources sources,
+                    std::optional<StaffMember> member, QWidget *parent = nullptr);
 
     // Opens the dialog over `context`'s window; a tap outside does not close it.
-    static AppDialog *show(QWidget *context, StaffEditSources sources,
-                           std::optional<StaffMember> member,
-                           std::function<void(std::optional<bool>)> done = {});
+    static velmora::uikit::AppDialog *show(QWidget *context, StaffEditSources sources,
+                                           std::optional<StaffMember> member,
+                                           std::function<void(std::optional<bool>)> done = {});
 
     QString role() const { return m_role; }
     bool saving() const { return m_saving; }
@@ -70,7 +79,7 @@ private:
     void unlinkCard();
     bool isNew() const { return !m_member.has_value(); }
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     StaffEditSources m_sources;
     std::optional<StaffMember> m_member;
     QString m_role;
@@ -78,23 +87,23 @@ private:
     bool m_saving = false;
 
     QLabel *m_headerIcon = nullptr;
-    RoundedPanel *m_headerSquare = nullptr;
+    velmora::uikit::RoundedPanel *m_headerSquare = nullptr;
     QList<QPushButton *> m_roleChips;
-    DataLabel *m_roleDescription = nullptr;
+    velmora::uikit::DataLabel *m_roleDescription = nullptr;
     QWidget *m_paymentRow = nullptr;
-    ToggleSwitch *m_paymentSwitch = nullptr;
-    DataLabel *m_paymentSubtitle = nullptr;
+    velmora::uikit::ToggleSwitch *m_paymentSwitch = nullptr;
+    velmora::uikit::DataLabel *m_paymentSubtitle = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_email = nullptr;
     QLineEdit *m_password = nullptr;
     QLineEdit *m_pin = nullptr;
-    RoundedPanel *m_cardSection = nullptr;
+    velmora::uikit::RoundedPanel *m_cardSection = nullptr;
     QPushButton *m_linkCard = nullptr;
     QPushButton *m_unlinkCard = nullptr;
-    RoundedPanel *m_errorBanner = nullptr;
-    DataLabel *m_errorText = nullptr;
-    RoundedPanel *m_infoBanner = nullptr;
-    DataLabel *m_infoText = nullptr;
+    velmora::uikit::RoundedPanel *m_errorBanner = nullptr;
+    velmora::uikit::DataLabel *m_errorText = nullptr;
+    velmora::uikit::RoundedPanel *m_infoBanner = nullptr;
+    velmora::uikit::DataLabel *m_infoText = nullptr;
     QPushButton *m_delete = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;

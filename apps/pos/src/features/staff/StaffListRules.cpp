@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+using namespace velmora::platform;
+
 QList<StaffMember> filteredStaff(const QList<StaffMember> &staff, const QString &search,
                                  const std::optional<QString> &role)
 {

@@ -28,6 +28,10 @@
 
 #include <QCoroCore>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 using LoadState = LoadStates::State;

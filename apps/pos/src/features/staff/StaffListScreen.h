@@ -14,7 +14,10 @@
 #include <optional>
 #include <memory>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -69,14 +72,14 @@ private:
     bool m_expanded = true;
     QMap<QString, QString> m_cardOf; // staff id → card UID
 
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_errorText = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_errorText = nullptr;
     QScrollArea *m_listPage = nullptr;
-    DataLabel *m_total = nullptr;
+    velmora::uikit::DataLabel *m_total = nullptr;
     QWidget *m_roleCounts = nullptr;
     QLineEdit *m_searchField = nullptr;
     QList<QPushButton *> m_filterChips;
-    DataLabel *m_shownCount = nullptr;
+    velmora::uikit::DataLabel *m_shownCount = nullptr;
     QToolButton *m_expandArrow = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

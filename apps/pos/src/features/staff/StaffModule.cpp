@@ -11,6 +11,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "platform/i18n/keys/set.h"
 
+using namespace velmora::platform;
+
 void StaffModule::install(FeatureRegistry &registry)
 {
     const Services &services = m_services;

@@ -4,6 +4,8 @@
 
 #include <QPushButton>
 
+using namespace velmora::theme;
+
 void styleRoleChip(QPushButton *chip, const QColor &colour, bool chosen)
 {
     const QColor fill = chosen ? colour : AppTheme::mix(AppTheme::surface(), colour, 0.12);

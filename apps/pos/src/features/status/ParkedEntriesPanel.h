@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class DataLabel;
+}
+
 class QPushButton;
 class QVBoxLayout;
 
@@ -20,13 +23,13 @@ struct ParkedEntriesSources
     // Whether the signed-in staff member may send them again (a manager).
     std::function<bool()> mayManage;
     // Puts them back into the queue, giving how many went back.
-    std::function<QCoro::Task<Result<int>>()> sendAgain;
+    std::function<QCoro::Task<velmora::platform::Result<int>>()> sendAgain;
 };
 
 // The queue entries the server refused for good, under the status screen's
 // queue row: each with what it is, when it was made and the server's reason,
 // and "send again" for a manager. Hidden while nothing is parked.
-class ParkedEntriesPanel : public RoundedPanel
+class ParkedEntriesPanel : public velmora::uikit::RoundedPanel
 {
     Q_OBJECT
 public:
@@ -45,8 +48,8 @@ private:
     void sendAgain();
 
     ParkedEntriesSources m_sources;
-    DataLabel *m_title = nullptr;
-    DataLabel *m_note = nullptr;
+    velmora::uikit::DataLabel *m_title = nullptr;
+    velmora::uikit::DataLabel *m_note = nullptr;
     QVBoxLayout *m_rows = nullptr;
     QPushButton *m_sendAgain = nullptr;
 };

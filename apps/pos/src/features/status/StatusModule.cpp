@@ -14,6 +14,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "platform/i18n/keys/sys.h"
 
+using namespace velmora::platform;
+
 void StatusModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("status"), [this](const RouteMatch &) {

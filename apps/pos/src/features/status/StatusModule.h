@@ -5,10 +5,13 @@
 #include <functional>
 #include <utility>
 
+namespace velmora::platform {
+class ConnectionStatusNotifier;
+}
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
-class ConnectionStatusNotifier;
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintRoutingService;
@@ -28,7 +31,7 @@ public:
         // The network row.
         LanSyncServiceInterface &lan;
         // Made at their first use, which starts their watch or read.
-        std::function<ConnectionStatusNotifier &()> connection;
+        std::function<velmora::platform::ConnectionStatusNotifier &()> connection;
         std::function<HardwareConfigService &()> hardware;
         std::function<PrintRoutingService &()> routing;
         // Whether each printer answers; made at its first use.

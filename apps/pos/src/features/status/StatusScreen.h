@@ -7,8 +7,11 @@
 
 #include <functional>
 
-class AuthService;
+namespace velmora::platform {
 class ConnectionStatusNotifier;
+}
+
+class AuthService;
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintRoutingService;
@@ -19,7 +22,7 @@ class SocketStatusNotifier;
 
 struct StatusScreenSources
 {
-    ConnectionStatusNotifier &connection;
+    velmora::platform::ConnectionStatusNotifier &connection;
     SocketStatusNotifier &socket;
     HardwareConfigService &hardware;
     PrintRoutingService &routing;

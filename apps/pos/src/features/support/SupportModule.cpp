@@ -7,6 +7,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "platform/i18n/keys/sys.h"
 
+using namespace velmora::platform;
+
 void SupportModule::install(FeatureRegistry &registry)
 {
     SupportLauncher &launcher = m_launcher;

@@ -8,7 +8,10 @@
 
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,7 +26,8 @@ public:
     enum class Kind { table, floor };
     static const QString kNewFloor; // the list entry "create a new area"
 
-    TableForm(AppDialog &dialog, Kind kind, QStringList floors, QWidget *parent = nullptr);
+    TableForm(velmora::uikit::AppDialog &dialog, Kind kind, QStringList floors,
+              QWidget *parent = nullptr);
 
     // The table typed, or none after a toast saying what is missing.
     std::optional<NewTable> check();
@@ -31,7 +35,7 @@ public:
 private:
     void submit();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     Kind m_kind;
     QComboBox *m_floorList = nullptr;
     QLabel *m_floorNameLabel = nullptr;

@@ -35,6 +35,10 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kTileWidth = 150;

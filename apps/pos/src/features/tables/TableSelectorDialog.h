@@ -9,7 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -25,8 +28,8 @@ class TableSelectorDialog : public QWidget
 {
     Q_OBJECT
 public:
-    TableSelectorDialog(AppDialog &dialog, SellingScreenData &data, TablePickerServices services,
-                        QWidget *parent = nullptr);
+    TableSelectorDialog(velmora::uikit::AppDialog &dialog, SellingScreenData &data,
+                        TablePickerServices services, QWidget *parent = nullptr);
 
     TablePicking::Filter filter() const { return m_filter; }
     // The floor shown: the chosen one while it exists, else the first.
@@ -38,7 +41,7 @@ private:
     void choose(const RestaurantTableEntity &table);
     QWidget *tileFor(const RestaurantTableEntity &table, const QString &status);
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     SellingScreenData &m_data;
     TablePickerServices m_services;
     TablePicking::Filter m_filter = TablePicking::Filter::all;

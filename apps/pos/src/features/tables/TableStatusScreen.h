@@ -10,9 +10,12 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::uikit {
+class DataLabel;
+}
+
 class AllTablesFeed;
 class AppDatabase;
-class DataLabel;
 class QVBoxLayout;
 class TableStatusOverride;
 
@@ -56,8 +59,8 @@ private:
     AllTablesFeed *m_feed = nullptr;
     QSet<QString> m_inFlight;
 
-    std::unique_ptr<LoadStates> m_states;
-    DataLabel *m_emptyText = nullptr;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::DataLabel *m_emptyText = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
 };

@@ -9,6 +9,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "platform/i18n/keys/set.h"
 
+using namespace velmora::platform;
+
 void TablesModule::install(FeatureRegistry &registry)
 {
     auto &service = registry.keep<TableStatusOverride>(m_services.api, m_services.database);

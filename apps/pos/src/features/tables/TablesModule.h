@@ -2,7 +2,10 @@
 
 #include "features/module/FeatureModule.h"
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AppDatabase;
 class AppRouter;
 
@@ -14,7 +17,7 @@ public:
     // What the screen uses; all of it outlives the module's pages.
     struct Services
     {
-        ApiClient &api;
+        velmora::platform::ApiClient &api;
         AppDatabase &database;
         AppRouter &router;
     };

@@ -6,6 +6,8 @@
 #include "platform/i18n/keys/route.h"
 #include "platform/i18n/keys/sys.h"
 
+using namespace velmora::platform;
+
 void TerminalsModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("terminals"), [this](const RouteMatch &) -> QWidget * {

@@ -17,6 +17,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kContentMaxWidth = 720;

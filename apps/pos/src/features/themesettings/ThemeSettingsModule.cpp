@@ -7,6 +7,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "platform/i18n/keys/set.h"
 
+using namespace velmora::platform;
+
 void ThemeSettingsModule::install(FeatureRegistry &registry)
 {
     AppRouter &router = m_router;

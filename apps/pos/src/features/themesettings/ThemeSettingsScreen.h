@@ -26,16 +26,16 @@ class ThemeCard : public QAbstractButton
 {
     Q_OBJECT
 public:
-    ThemeCard(ThemeVariant variant, bool current, QWidget *parent = nullptr);
+    ThemeCard(velmora::theme::ThemeVariant variant, bool current, QWidget *parent = nullptr);
 
-    ThemeVariant variant() const { return m_variant; }
+    velmora::theme::ThemeVariant variant() const { return m_variant; }
     bool isCurrent() const { return m_current; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    ThemeVariant m_variant;
+    velmora::theme::ThemeVariant m_variant;
     bool m_current;
 };
 
@@ -47,11 +47,11 @@ class ThemeSettingsScreen : public QWidget
     Q_OBJECT
 public:
     // The themes offered, in their order (all but the retired dark mode).
-    static const std::array<ThemeVariant, 5> &offered();
+    static const std::array<velmora::theme::ThemeVariant, 5> &offered();
 
     explicit ThemeSettingsScreen(ThemeSettingsSources sources, QWidget *parent = nullptr);
 
-    void choose(ThemeVariant variant);
+    void choose(velmora::theme::ThemeVariant variant);
 
 private:
     void showCards();

@@ -4,6 +4,8 @@
 
 #include <QVBoxLayout>
 
+using namespace velmora::theme;
+
 RestartScope::RestartScope(Builder builder, QWidget *parent)
     : QWidget(parent)
     , m_builder(std::move(builder))

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 ScreenSizeAdapter::ScreenSizeAdapter(DesignScale &scale, QWidget *content, QWidget *parent)
     : QWidget(parent)
     , m_scale(scale)

@@ -7,6 +7,10 @@
 
 #include <QMenu>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 const QList<LanguageSelectorButton::Language> &LanguageSelectorButton::languages()
 {
     static const QList<Language> list = {

@@ -5,6 +5,8 @@
 
 #include <QLatin1String>
 
+using namespace velmora::platform;
+
 namespace {
 
 struct RoleNameEntry

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace velmora::platform {
 class Translations;
+}
 
 // What a staff role is called on screen, in the language of `texts`. The role
 // codes of the staff catalogue ("MANAGER", "CASHIER", "WAITER", "KITCHEN",
@@ -10,6 +12,6 @@ class Translations;
 // "ADMIN", ...) is shown as it is.
 
 // The name in a list of people (the tips' recipients): "Kassir", "Cashier".
-QString roleName(const Translations &texts, const QString &code);
+QString roleName(const velmora::platform::Translations &texts, const QString &code);
 // The name in capitals beside the restaurant's (the profile menu's header).
-QString roleHeading(const Translations &texts, const QString &code);
+QString roleHeading(const velmora::platform::Translations &texts, const QString &code);

@@ -20,6 +20,10 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 std::chrono::milliseconds s_timeout = CardScanDialog::kTimeout;

@@ -7,7 +7,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class UsbCardReaderService;
 
 // The small dialog that waits for one card on the USB card reader `reader`
@@ -19,8 +22,9 @@ class UsbCardReaderService;
 class CardScanDialog
 {
 public:
-    static AppDialog *open(QWidget *context, UsbCardReaderService &reader, const QString &title,
-                           std::function<void(std::optional<QString> uid)> onDone);
+    static velmora::uikit::AppDialog *open(QWidget *context, UsbCardReaderService &reader,
+                                           const QString &title,
+                                           std::function<void(std::optional<QString> uid)> onDone);
 
     static constexpr std::chrono::milliseconds kTimeout{30000};
     static constexpr std::chrono::milliseconds kShowReadCard{350};

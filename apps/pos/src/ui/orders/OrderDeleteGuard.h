@@ -4,7 +4,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class QWidget;
 struct AuthState;
 
@@ -18,7 +21,8 @@ QString acknowledge();
 // Shows the refusal dialog (lock icon and title, the message, one button)
 // over the window of `context`; a tap beside it closes it too. `closed` runs
 // once it has been closed, while `context` lives.
-AppDialog *showOrderDeleteRefusal(QWidget *context, std::function<void()> closed = {});
+velmora::uikit::AppDialog *showOrderDeleteRefusal(QWidget *context,
+                                                  std::function<void()> closed = {});
 
 // Asks the guard before an order line is deleted or an order voided. Allowed:
 // `answer(true)` at once. Refused: the refusal dialog is shown and

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+using namespace velmora::platform;
+
 static QHash<QString, AppPages::Factory> &factories()
 {
     static QHash<QString, AppPages::Factory> map;

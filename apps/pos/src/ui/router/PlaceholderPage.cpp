@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 PlaceholderPage::PlaceholderPage(const QString &title, const QString &location,
                                  std::function<void()> back, QWidget *parent)
     : QWidget(parent)

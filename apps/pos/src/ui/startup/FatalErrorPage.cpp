@@ -20,6 +20,10 @@
 #define VELMORA_SUPPORT_EMAIL "support@velmora.az"
 #endif
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QPixmap errorIcon(int size)

@@ -28,6 +28,11 @@
 
 #include <QCoroTask>
 
+using namespace velmora::common;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kDialogWidth = 380;

@@ -7,11 +7,20 @@
 
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+namespace velmora::platform {
 class Translations;
+}
+namespace velmora::platform {
 class UpdateInstallerService;
-class UpdateRunProgress;
+}
+namespace velmora::platform {
 class UpdateNotifier;
+}
+
+class UpdateRunProgress;
 
 // The amber button of the selling screen's top bar that offers a newer version.
 // It is shown only while the watched update state holds a version newer than
@@ -24,8 +33,8 @@ class UpdateButton : public QAbstractButton
 public:
     // Watches `notifier`; `installer` downloads the offered version and hands
     // over to it. Both outlive the button.
-    UpdateButton(UpdateNotifier &notifier, UpdateInstallerService &installer,
-                 QWidget *parent = nullptr);
+    UpdateButton(velmora::platform::UpdateNotifier &notifier,
+                 velmora::platform::UpdateInstallerService &installer, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -39,14 +48,16 @@ protected:
 private:
     void refresh();
     void startDialogs();
-    void confirmAndUpdate(const UpdateInfo &info);
-    void runAutoUpdate(const UpdateInfo &info);
-    void install(const QString &installer, const QPointer<AppDialog> &progressDialog,
+    void confirmAndUpdate(const velmora::platform::UpdateInfo &info);
+    void runAutoUpdate(const velmora::platform::UpdateInfo &info);
+    void install(const QString &installer,
+                 const QPointer<velmora::uikit::AppDialog> &progressDialog,
                  const QPointer<UpdateRunProgress> &progress);
-    void endRun(const std::optional<QString> &failure, const QPointer<AppDialog> &progressDialog);
+    void endRun(const std::optional<QString> &failure,
+                const QPointer<velmora::uikit::AppDialog> &progressDialog);
 
-    UpdateNotifier &m_notifier;
-    UpdateInstallerService &m_installer;
-    std::optional<UpdateInfo> m_shown;
+    velmora::platform::UpdateNotifier &m_notifier;
+    velmora::platform::UpdateInstallerService &m_installer;
+    std::optional<velmora::platform::UpdateInfo> m_shown;
     bool m_dialogsOpen = false;
 };

@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace UpdateUi {
 
 namespace {

@@ -59,7 +59,7 @@ private:
 
 // The panel of the progress dialog: no title bar, the phase, the bar with its
 // percentage and one cancel button that works while the download runs.
-class UpdateProgressDialog : public RoundedPanel
+class UpdateProgressDialog : public velmora::uikit::RoundedPanel
 {
     Q_OBJECT
 public:
@@ -88,7 +88,7 @@ inline constexpr int kTitlePx = 17;
 inline constexpr int kBodyPx = 13;
 inline constexpr int kSmallPx = 11;
 // A dialog panel: the surface colour, rounded.
-RoundedPanel *dialogPanel(QWidget *parent = nullptr);
+velmora::uikit::RoundedPanel *dialogPanel(QWidget *parent = nullptr);
 // Material Icons code points used here.
 constexpr char32_t kDownload = 0xE2C4;      // file_download
 constexpr char32_t kWarning = 0xE002;       // warning

@@ -3,6 +3,9 @@
 #include "theme/AppTheme.h"
 #include "platform/i18n/keys/cat.h"
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const Translations &t)
 {
     switch (status) {

@@ -14,11 +14,12 @@ struct ConnectionBanner
     QString tag;   // "🟢", "🟠", "🔴", "📡", "🔒"
     QString label; // tooltip
 
-    static ConnectionBanner resolve(ConnectionStatus status, int waiting, const Translations &t);
+    static ConnectionBanner resolve(velmora::platform::ConnectionStatus status, int waiting,
+                                    const velmora::platform::Translations &t);
     // The server refuses the terminal's session: whatever the connection, nothing
     // reaches the server until a new sign-in, so this outranks every other state.
-    static ConnectionBanner sessionExpired(const Translations &t);
+    static ConnectionBanner sessionExpired(const velmora::platform::Translations &t);
     static QString badgeText(int waiting); // "" for 0, "9+" from 10
-    static QString titleFor(const QString &tag, const Translations &t);
-    static QString descriptionFor(const QString &tag, const Translations &t);
+    static QString titleFor(const QString &tag, const velmora::platform::Translations &t);
+    static QString descriptionFor(const QString &tag, const velmora::platform::Translations &t);
 };

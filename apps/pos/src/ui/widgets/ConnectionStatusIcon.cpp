@@ -20,6 +20,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 constexpr int kSheetWidth = 400;
 constexpr int kSymbolDisc = 56;

@@ -10,7 +10,10 @@
 
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class AuthService;
 struct AuthState;
 
@@ -24,22 +27,22 @@ class ConnectionStatusIcon : public QWidget
     Q_OBJECT
 public:
     // Counts what `sync` reports as waiting; none: nothing waits.
-    ConnectionStatusIcon(ConnectionStatusNotifier &notifier, SyncStatusSource *sync,
-                         QWidget *parent = nullptr);
-    ConnectionStatusIcon(ConnectionStatusNotifier &notifier, SyncStatusSource *sync,
-                         AuthService *auth, QWidget *parent = nullptr);
+    ConnectionStatusIcon(velmora::platform::ConnectionStatusNotifier &notifier,
+                         SyncStatusSource *sync, QWidget *parent = nullptr);
+    ConnectionStatusIcon(velmora::platform::ConnectionStatusNotifier &notifier,
+                         SyncStatusSource *sync, AuthService *auth, QWidget *parent = nullptr);
 
     const ConnectionBanner &banner() const { return m_banner; }
     int waitingCount() const { return m_waiting; }
     QString badgeText() const { return ConnectionBanner::badgeText(m_waiting); }
 
     // Opens the details sheet with the values of this moment over this window.
-    AppDialog *openDetails();
+    velmora::uikit::AppDialog *openDetails();
 
     QSize sizeHint() const override { return {36, 36}; }
 
     // The PIN prompt for a refused session, open or not.
-    AppDialog *renewalPrompt() const { return m_prompt; }
+    velmora::uikit::AppDialog *renewalPrompt() const { return m_prompt; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -53,10 +56,10 @@ private:
     void askForPin();
     void rebuild();
 
-    ConnectionStatusNotifier &m_notifier;
+    velmora::platform::ConnectionStatusNotifier &m_notifier;
     QPointer<SyncStatusSource> m_sync;
     AuthService *m_auth = nullptr;
-    QPointer<AppDialog> m_prompt;
+    QPointer<velmora::uikit::AppDialog> m_prompt;
     bool m_asked = false; // the prompt opened for this expiry
     ConnectionBanner m_banner;
     int m_waiting = 0;
@@ -70,15 +73,17 @@ class ConnectionDetailsDialog : public QWidget
 {
     Q_OBJECT
 public:
-    ConnectionDetailsDialog(AppDialog &dialog, ConnectionStatusNotifier &notifier,
+    ConnectionDetailsDialog(velmora::uikit::AppDialog &dialog,
+                            velmora::platform::ConnectionStatusNotifier &notifier,
                             SyncStatusSource *sync, const ConnectionBanner &banner, int waiting,
-                            std::optional<QDateTime> lastSyncAt, const Translations &t);
+                            std::optional<QDateTime> lastSyncAt,
+                            const velmora::platform::Translations &t);
 
 private:
     void recheck();
     void syncNow();
 
-    QPointer<AppDialog> m_dialog;
-    ConnectionStatusNotifier &m_notifier;
+    QPointer<velmora::uikit::AppDialog> m_dialog;
+    velmora::platform::ConnectionStatusNotifier &m_notifier;
     QPointer<SyncStatusSource> m_sync;
 };

@@ -7,9 +7,12 @@
 #include <exception>
 #include <functional>
 
+namespace velmora::uikit {
+class RoundedPanel;
+}
+
 class QLabel;
 class QPushButton;
-class RoundedPanel;
 
 // A centred panel describing a failure (describeError) in the current
 // language, with a retry button when retrying makes sense.
@@ -20,15 +23,15 @@ public:
     FriendlyErrorView(const std::exception &error, std::function<void()> retry = {},
                       QWidget *parent = nullptr);
 
-    const FriendlyError &record() const { return m_record; }
+    const velmora::platform::FriendlyError &record() const { return m_record; }
 
 private:
     void rebuild();
 
     std::exception_ptr m_error;
     std::function<void()> m_retry;
-    FriendlyError m_record;
-    RoundedPanel *m_disc;
+    velmora::platform::FriendlyError m_record;
+    velmora::uikit::RoundedPanel *m_disc;
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_message;

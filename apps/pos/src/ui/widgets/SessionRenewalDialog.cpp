@@ -16,6 +16,10 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 constexpr int kRenewalSheetWidth = 420;
 } // namespace

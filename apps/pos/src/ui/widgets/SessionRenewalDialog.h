@@ -3,9 +3,14 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace velmora::uikit {
 class AppDialog;
-class AuthService;
+}
+namespace velmora::uikit {
 class DataLabel;
+}
+
+class AuthService;
 class QLineEdit;
 class QPushButton;
 class SyncStatusSource;
@@ -21,20 +26,22 @@ class SessionRenewalDialog : public QWidget
 {
     Q_OBJECT
 public:
-    SessionRenewalDialog(AppDialog &dialog, AuthService &auth, SyncStatusSource *sync);
+    SessionRenewalDialog(velmora::uikit::AppDialog &dialog, AuthService &auth,
+                         SyncStatusSource *sync);
 
     // Opens it over the window of `context`.
-    static AppDialog *open(AuthService &auth, SyncStatusSource *sync, QWidget *context);
+    static velmora::uikit::AppDialog *open(AuthService &auth, SyncStatusSource *sync,
+                                           QWidget *context);
 
 private:
     void submit();
     void toOwnerSignIn();
 
-    QPointer<AppDialog> m_dialog;
+    QPointer<velmora::uikit::AppDialog> m_dialog;
     AuthService &m_auth;
     QPointer<SyncStatusSource> m_sync;
     QLineEdit *m_pin = nullptr;
-    DataLabel *m_error = nullptr;
+    velmora::uikit::DataLabel *m_error = nullptr;
     QPushButton *m_submit = nullptr;
     QPushButton *m_owner = nullptr;
 };

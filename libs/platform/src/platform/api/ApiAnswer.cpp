@@ -7,6 +7,8 @@
 
 #include <QCoroFuture>
 
+namespace velmora::platform {
+
 QJsonValue decodeApiBody(const QByteArray &data)
 {
     if (data.trimmed().isEmpty())
@@ -55,3 +57,5 @@ std::optional<QString> serverMessageOf(const QJsonValue &body)
     }
     return std::nullopt;
 }
+
+} // namespace velmora::platform

@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
+
 // An answer body as the client hands it on: a JSON object or list, a bare JSON
 // scalar, else the text itself; an empty body gives null.
 QJsonValue decodeApiBody(const QByteArray &data);
@@ -23,3 +25,5 @@ QCoro::Task<QJsonValue> decodeApiAnswer(QByteArray data);
 // first of a "message" list (a non-text entry as its compact JSON); none
 // without one.
 std::optional<QString> serverMessageOf(const QJsonValue &body);
+
+} // namespace velmora::platform

@@ -8,6 +8,8 @@
 #define VELMORA_DEFAULT_SERVER_URL "https://api.velmora.app"
 #endif
 
+namespace velmora::platform {
+
 namespace {
 const QString kFallbackAddress = QStringLiteral(VELMORA_DEFAULT_SERVER_URL "/api/v1");
 }
@@ -102,3 +104,5 @@ QString literalQueryValue(const QString &text)
 {
     return QString(text).replace(QLatin1Char('%'), QStringLiteral("%25"));
 }
+
+} // namespace velmora::platform

@@ -5,6 +5,10 @@
 
 #include <optional>
 
+class QUrlQuery;
+
+namespace velmora::platform {
+
 // The back end's base address: the configured server address (the build-time
 // default, overridden by the environment variable VELMORA_SERVER_URL) with
 // "/api/v<N>" ensured at its end. Formed once per process.
@@ -43,7 +47,6 @@ QString serverAddressOf(const QUrl &url);
 // ".." give none: placed in a path they would name another resource.
 std::optional<QString> apiPathSegment(const QString &text);
 
-class QUrlQuery;
 // A request's query as sent: every value fully percent-encoded. QUrlQuery
 // leaves a "+" as it is, which servers read as a blank ("+994 50" would be a
 // search for " 994 50"), so a "+" goes out as %2B.
@@ -52,3 +55,5 @@ QString encodedQueryText(const QUrlQuery &query);
 // by two hex digits as an encoding ("%2B" would go out as "+"): every "%" is
 // written as "%25", so the text arrives as it was typed.
 QString literalQueryValue(const QString &text);
+
+} // namespace velmora::platform

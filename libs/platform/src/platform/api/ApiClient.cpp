@@ -22,6 +22,10 @@
 
 #include <chrono>
 
+using namespace velmora::common;
+
+namespace velmora::platform {
+
 namespace {
 
 // Paths whose body is itself the credential (PIN, e-mail and password, the
@@ -632,3 +636,5 @@ QCoro::Task<std::optional<QString>> ApiClient::doRefresh(QString refreshToken)
     co_await m_storage.write(SecureStoreKeys::kRefreshToken, refresh.toString());
     co_return access.toString();
 }
+
+} // namespace velmora::platform

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace velmora::platform {
+
 class AppSecureStorage;
 
 // One file sent as a "multipart/form-data" part.
@@ -202,3 +204,5 @@ private:
     std::function<void()> m_sessionExpired;
     RepeatKeys m_repeatKeys;
 };
+
+} // namespace velmora::platform

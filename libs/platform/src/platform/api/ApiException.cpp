@@ -1,5 +1,7 @@
 #include "platform/api/ApiException.h"
 
+namespace velmora::platform {
+
 ApiException::ApiException(ApiErrorKind kind, QString message, QByteArray method, QUrl url,
                            std::optional<int> status, QJsonValue body)
     : std::runtime_error(message.toStdString())
@@ -11,3 +13,5 @@ ApiException::ApiException(ApiErrorKind kind, QString message, QByteArray method
     , m_body(std::move(body))
 {
 }
+
+} // namespace velmora::platform

@@ -8,6 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace velmora::platform {
+
 // How a call to the back end failed.
 enum class ApiErrorKind {
     connectionTimeout,
@@ -96,3 +98,5 @@ class DataFormatError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+} // namespace velmora::platform

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+namespace velmora::platform {
+
 namespace {
 // The server's own message as toasts take it: unchanged, "error"."message" first.
 std::optional<QString> extractApiMessage(const QJsonValue &body)
@@ -170,3 +172,5 @@ FailureKind failureKindOf(const std::exception &error)
         return FailureKind::refused;
     return FailureKind::unreachable;
 }
+
+} // namespace velmora::platform

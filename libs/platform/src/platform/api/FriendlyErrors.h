@@ -8,6 +8,8 @@
 #include <exception>
 #include <optional>
 
+namespace velmora::platform {
+
 enum class FriendlyTone { warning, info, danger, neutral };
 
 // The symbol a failure panel shows; the view draws it.
@@ -44,3 +46,5 @@ QString friendlyMessageOf(const std::exception &error);
 // The kind of a failed call: `refused` for an answer 400-499, `unreachable` for
 // any other failure of the HTTP client, `unexpected` for anything else.
 FailureKind failureKindOf(const std::exception &error);
+
+} // namespace velmora::platform

@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+namespace velmora::platform {
+
 void RedirectGuard::prepare(QNetworkRequest &request)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -42,3 +44,5 @@ QString RedirectGuard::message() const
             .arg(serverAddressOf(m_origin),
                  m_refused->has_value() ? serverAddressOf(**m_refused) : QString());
 }
+
+} // namespace velmora::platform

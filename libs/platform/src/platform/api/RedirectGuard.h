@@ -9,6 +9,8 @@
 class QNetworkReply;
 class QNetworkRequest;
 
+namespace velmora::platform {
+
 // No network access of the terminal follows a redirect off the origin the
 // request was sent to (scheme, host and port). Anywhere else it would carry on
 // what was meant for that server alone: the token and the tenant, a body with
@@ -41,3 +43,5 @@ private:
     QUrl m_origin;
     std::shared_ptr<std::optional<QUrl>> m_refused;
 };
+
+} // namespace velmora::platform

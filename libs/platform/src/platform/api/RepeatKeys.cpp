@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QUuid>
 
+namespace velmora::platform {
+
 QString RepeatKeys::keyFor(const QByteArray &method, const QString &path, const QByteArray &body)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -26,3 +28,5 @@ void RepeatKeys::succeeded(const QString &key)
 {
     m_kept.removeIf([&](const Kept &kept) { return kept.key == key; });
 }
+
+} // namespace velmora::platform

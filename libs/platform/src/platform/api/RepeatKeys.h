@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::platform {
+
 // The "Idempotency-Key" of requests that ask the client for one
 // (ApiRequestOptions::idempotent). The same method, path and body get the same
 // key until one of them succeeds: the network layer's own resend and the
@@ -27,3 +29,5 @@ private:
     };
     QList<Kept> m_kept; // oldest first
 };
+
+} // namespace velmora::platform

@@ -4,6 +4,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+namespace velmora::platform {
+
 namespace {
 // What the reply may hold before its reader takes it: the network thread
 // stops reading from the server while this is full.
@@ -66,3 +68,5 @@ ReplyLimits::ReplyLimits(QNetworkReply *reply, qint64 maxBytes, std::chrono::mil
     QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
     timer->start(deadline);
 }
+
+} // namespace velmora::platform

@@ -8,6 +8,8 @@
 
 class QNetworkReply;
 
+namespace velmora::platform {
+
 // Bounds one reply of any network access: its body may not grow past
 // `maxBytes` (by the length it announces, else by what has arrived), and the
 // whole request may not last past `deadline`, however slowly its bytes keep
@@ -44,3 +46,5 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+} // namespace velmora::platform

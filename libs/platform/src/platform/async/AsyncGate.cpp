@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+namespace velmora::platform {
+
 void AsyncGate::open()
 {
     if (m_open)
@@ -18,3 +20,5 @@ void AsyncGate::open()
             waiter.resume();
     }
 }
+
+} // namespace velmora::platform

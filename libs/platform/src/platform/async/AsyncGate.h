@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmora::platform {
+
 // A gate that coroutines on the event loop wait at until it is opened; once
 // open it stays open and later waits pass at once.
 //
@@ -77,3 +79,5 @@ private:
 
     std::shared_ptr<AsyncGate> m_gate;
 };
+
+} // namespace velmora::platform

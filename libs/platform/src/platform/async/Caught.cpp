@@ -1,5 +1,7 @@
 #include "platform/async/Caught.h"
 
+namespace velmora::platform {
+
 Q_LOGGING_CATEGORY(lcCaught, "velmora.async")
 
 QCoro::Task<bool> caught(QCoro::Task<> task, const char *what)
@@ -23,3 +25,5 @@ QCoro::Task<Result<>> caughtWithReason(QCoro::Task<> task, const char *what)
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
     }
 }
+
+} // namespace velmora::platform

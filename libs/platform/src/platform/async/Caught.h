@@ -9,6 +9,8 @@
 #include <exception>
 #include <optional>
 
+namespace velmora::platform {
+
 Q_DECLARE_LOGGING_CATEGORY(lcCaught)
 
 // A task's value, or nothing when it ended in a failure (logged with `what`).
@@ -44,3 +46,5 @@ QCoro::Task<Result<T>> caughtWithReason(QCoro::Task<T> task, const char *what)
 
 // Whether a task without a value finished, or the failure it ended in.
 QCoro::Task<Result<>> caughtWithReason(QCoro::Task<> task, const char *what);
+
+} // namespace velmora::platform

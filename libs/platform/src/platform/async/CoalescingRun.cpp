@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace velmora::platform {
+
 CoalescingRun::CoalescingRun(std::function<QCoro::Task<>()> work)
     : m_work(std::move(work))
 {
@@ -41,3 +43,5 @@ QCoro::Task<> CoalescingRun::drive(std::shared_ptr<Round> round)
     }
     m_running = false;
 }
+
+} // namespace velmora::platform

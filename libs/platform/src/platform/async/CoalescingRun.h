@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::platform {
+
 // Runs one piece of work (a pull, a refresh) so that runs never overlap and a
 // caller never gets a run that began before it asked:
 //
@@ -45,3 +47,5 @@ private:
     // The round that starts when the running one ends; shared by its callers.
     std::shared_ptr<Round> m_next;
 };
+
+} // namespace velmora::platform

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <exception>
 
+namespace velmora::platform {
+
 Q_LOGGING_CATEGORY(lcDetached, "velmora.async")
 
 namespace {
@@ -38,3 +40,5 @@ int detachedTasksRunning()
 {
     return g_running.load();
 }
+
+} // namespace velmora::platform

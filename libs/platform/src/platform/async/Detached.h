@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace velmora::platform {
+
 // Starts work that nobody awaits: the task runs on by itself until it ends,
 // however long that is. A failure it ends with is logged with `what` (a short
 // description such as "sync"), never rethrown. The task must not refer to an
@@ -25,3 +27,5 @@ void startDetached(QCoro::Task<T> task, const char *what)
     auto discarded = [](QCoro::Task<T> running) -> QCoro::Task<> { co_await std::move(running); };
     startDetached(discarded(std::move(task)), what);
 }
+
+} // namespace velmora::platform

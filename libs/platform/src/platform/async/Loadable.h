@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace velmora::platform {
+
 // A value that comes from a query or a stream: loading until the first
 // result, then the latest result, or the latest failure's message. A failure
 // keeps the value delivered before it (`hasValue` tells whether there was one).
@@ -34,3 +36,5 @@ struct Loadable
 
     friend bool operator==(const Loadable &, const Loadable &) = default;
 };
+
+} // namespace velmora::platform

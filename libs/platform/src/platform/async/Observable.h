@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace velmora::platform {
+
 // The signal every state holder of the selling screen's data shares: its
 // state has been replaced. Templates cannot declare signals themselves, so the
 // typed holders derive from this.
@@ -42,3 +44,5 @@ public:
 private:
     T m_state;
 };
+
+} // namespace velmora::platform

@@ -2,6 +2,8 @@
 
 #include "platform/async/Detached.h"
 
+namespace velmora::platform {
+
 namespace {
 QCoro::Task<> openAfter(std::shared_ptr<AsyncGate> previous, std::shared_ptr<AsyncGate> next)
 {
@@ -20,3 +22,5 @@ SerialGate::Awaiter::~Awaiter()
         startDetached(openAfter(std::move(m_previous), std::move(m_mine)),
                       "passing on a serial place");
 }
+
+} // namespace velmora::platform

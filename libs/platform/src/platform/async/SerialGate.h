@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+namespace velmora::platform {
+
 // Lets coroutines on the event loop run a critical section one at a time, in the
 // order they arrived. No threads are involved: this only keeps two awaited
 // read-change-write sequences from interleaving.
@@ -62,3 +64,5 @@ private:
 
     std::shared_ptr<AsyncGate> m_tail = openGate();
 };
+
+} // namespace velmora::platform

@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QPointer>
 
+namespace velmora::platform {
+
 QString toString(ConnectionStatus status)
 {
     switch (status) {
@@ -128,3 +130,5 @@ void ConnectionStatusNotifier::setState(ConnectionStatus status)
     m_state = status;
     emit changed(status);
 }
+
+} // namespace velmora::platform

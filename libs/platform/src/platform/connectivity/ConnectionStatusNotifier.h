@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
+
 class ApiClient;
 
 // Whether the back-end server answers.
@@ -66,3 +68,5 @@ private:
     QMetaObject::Connection m_answered;
     QMetaObject::Connection m_failed;
 };
+
+} // namespace velmora::platform

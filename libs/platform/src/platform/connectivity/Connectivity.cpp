@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QPointer>
 
+namespace velmora::platform {
+
 ConnectivityWatcher::ConnectivityWatcher(NetworkMonitor &monitor, QObject *parent)
     : QObject(parent)
     , m_monitor(monitor)
@@ -34,3 +36,5 @@ void ConnectivityWatcher::set(const QStringList &kinds)
     m_value = connected;
     emit changed(connected);
 }
+
+} // namespace velmora::platform

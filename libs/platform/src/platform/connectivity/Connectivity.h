@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::platform {
+
 // Whether the operating system reports any network connection: first the
 // answer of an immediate query, then every reported change.
 class ConnectivityWatcher : public QObject
@@ -29,3 +31,5 @@ private:
     NetworkMonitor &m_monitor;
     std::optional<bool> m_value;
 };
+
+} // namespace velmora::platform

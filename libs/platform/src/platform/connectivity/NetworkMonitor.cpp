@@ -3,6 +3,8 @@
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 
+namespace velmora::platform {
+
 bool NetworkMonitor::anyConnection(const QStringList &kinds)
 {
     for (const QString &kind : kinds)
@@ -80,3 +82,5 @@ QStringList SystemNetworkMonitor::currentKinds() const
     default: return {QStringLiteral("other")};
     }
 }
+
+} // namespace velmora::platform

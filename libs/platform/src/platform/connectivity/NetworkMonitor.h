@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
+
 // What the operating system reports about the network: the list of active
 // connection kinds ("wifi", "ethernet", "mobile", "bluetooth", "other"), or
 // ["none"]. Tests substitute their own monitor.
@@ -43,3 +45,5 @@ private:
     QStringList m_last;
     QTimer m_poll;
 };
+
+} // namespace velmora::platform

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+namespace velmora::platform {
+
 QString upperInLanguage(const QString &languageCode, const QString &text)
 {
     return QLocale(languageCode).toUpper(text);
@@ -22,3 +24,5 @@ QString upperAscii(const QString &text)
             c = QChar(c.unicode() - ('a' - 'A'));
     return upper;
 }
+
+} // namespace velmora::platform

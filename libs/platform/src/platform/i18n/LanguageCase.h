@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::platform {
+
 // `text` in capitals by the rules of the language it is written in:
 // Azerbaijani and Turkish raise i to İ ("Maliyyə" gives "MALİYYƏ"), where
 // QString::toUpper, the plain Unicode mapping, would give I.
@@ -15,3 +17,5 @@ QString upperInLanguage(const QString &text);
 // raised, so the result is the same whatever language is chosen and a code
 // compares equal however it was typed.
 QString upperAscii(const QString &text);
+
+} // namespace velmora::platform

@@ -3,8 +3,12 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace velmora::platform {
+
 bool loadQtTranslations(QTranslator &translator, const QString &languageCode)
 {
     return translator.load(QStringLiteral("qtbase_") + languageCode,
                            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
+
+} // namespace velmora::platform

@@ -12,6 +12,8 @@ static void registerTextTableResource()
     Q_INIT_RESOURCE(i18n);
 }
 
+namespace velmora::platform {
+
 namespace {
 using TextTable = QHash<QString, QString>;
 
@@ -74,3 +76,5 @@ QString Translations::t(const QString &key) const
     const auto found = english->constFind(key);
     return found != english->cend() ? *found : key;
 }
+
+} // namespace velmora::platform

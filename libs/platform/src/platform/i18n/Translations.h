@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::platform {
+
 // Look-ups in the four-language text table ("az", "ru", "en", "tr"). The
 // table is built into the program as one JSON resource per language
 // (resources/i18n/<code>.json: a flat object of dotted key -> text).
@@ -19,3 +21,5 @@ public:
 private:
     QString m_languageCode;
 };
+
+} // namespace velmora::platform

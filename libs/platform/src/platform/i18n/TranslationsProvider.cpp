@@ -1,5 +1,7 @@
 #include "platform/i18n/TranslationsProvider.h"
 
+namespace velmora::platform {
+
 namespace {
 TranslationsAccess g_translationsAccess = nullptr;
 }
@@ -39,3 +41,5 @@ QString t(const char *key)
 {
     return translationsProvider().state().t(QString::fromLatin1(key));
 }
+
+} // namespace velmora::platform

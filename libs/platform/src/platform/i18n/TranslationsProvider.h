@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+namespace velmora::platform {
+
 // Hands out the Translations of the program's language; whoever owns the
 // language switches it with setLanguage.
 class TranslationsProvider : public QObject
@@ -34,3 +36,5 @@ TranslationsAccess translationsAccess();
 // The text of `key`, a generated tr:: constant, in the language chosen now:
 // label->setText(t(tr::authPinTitle)).
 QString t(const char *key);
+
+} // namespace velmora::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::platform {
+
 // The alert tones of the terminal (the kitchen display plays `order` when its
 // own sound cannot play). Playing starts a tone and returns at once; nothing
 // waits for it and a failure is silent. The program's owner makes the audio
@@ -27,3 +29,5 @@ class QuietTones final : public AlertTones
 public:
     void play(Tone) override { }
 };
+
+} // namespace velmora::platform

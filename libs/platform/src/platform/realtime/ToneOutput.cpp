@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace velmora::platform {
+
 namespace {
 
 // Fades at each step's ends; shorter steps fade over a quarter of their length.
@@ -107,3 +109,5 @@ void ToneOutput::play(AlertTones::Tone tone)
     QMetaObject::invokeMethod(
             m_worker, [worker = m_worker, tone] { worker->play(tone); }, Qt::QueuedConnection);
 }
+
+} // namespace velmora::platform

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+namespace velmora::platform {
+
 // One step of a tone sequence.
 struct ToneStep
 {
@@ -45,3 +47,5 @@ private:
     QThread m_thread;
     ToneWorker *m_worker = nullptr; // lives in m_thread; deleted when it ends
 };
+
+} // namespace velmora::platform

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+namespace velmora::platform {
+
 // Why a step a screen asked for did not happen.
 enum class FailureKind {
     refused,     // the server or the offline records answered "no" (wrong PIN, unknown brand)
@@ -89,3 +91,5 @@ public:
 private:
     std::optional<Failure> m_failure;
 };
+
+} // namespace velmora::platform

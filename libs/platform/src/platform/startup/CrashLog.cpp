@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+namespace velmora::platform {
+
 namespace CrashLog {
 
 namespace {
@@ -102,3 +104,5 @@ QString write(const QString &source, const QString &message, const QString &stac
     }
 }
 } // namespace CrashLog
+
+} // namespace velmora::platform

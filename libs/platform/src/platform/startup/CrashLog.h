@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace velmora::platform {
+
 // One UTF-8 file per failure in "Documents/Velmora-Crashes" under the user's
 // profile folder (USERPROFILE, else HOME, else the working folder). Both
 // programs write there; each names its files and their heading for itself.
@@ -36,3 +38,5 @@ QString currentStackTrace();
 // failed. Never throws.
 QString write(const QString &source, const QString &message, const QString &stack);
 } // namespace CrashLog
+
+} // namespace velmora::platform

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+namespace velmora::platform {
+
 namespace FirstFrameStamp {
 
 void noteFirstFrame()
@@ -35,3 +37,5 @@ std::optional<qint64> read(const QString &path)
 }
 
 } // namespace FirstFrameStamp
+
+} // namespace velmora::platform

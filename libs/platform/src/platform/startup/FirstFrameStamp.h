@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::platform {
+
 // Tells a start-up benchmark when a screen showed its first frame. Only when
 // VELMORA_FIRST_FRAME_FILE names a file does anything happen: the first call
 // of noteFirstFrame() in the process writes the monotonic clock's time (ns)
@@ -19,3 +21,5 @@ void noteFirstFrame();
 std::optional<qint64> read(const QString &path);
 
 } // namespace FirstFrameStamp
+
+} // namespace velmora::platform

@@ -12,6 +12,8 @@
 
 #include <exception>
 
+namespace velmora::platform {
+
 Q_LOGGING_CATEGORY(lcSecureStorage, "velmora.storage.secure")
 
 // Counts an operation as under way for as long as its coroutine runs.
@@ -217,3 +219,5 @@ QCoro::Task<> AppSecureStorage::deleteAll()
     co_await m_backend->deleteAll(); // the backup file stays as it is
     m_unfinished.clear();
 }
+
+} // namespace velmora::platform

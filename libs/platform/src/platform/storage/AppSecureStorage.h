@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
+
 class DeviceConfigBackup;
 
 // One change of a batch: the key's new value, or none to delete the key.
@@ -114,3 +116,5 @@ private:
     // later batch carries it along, since there is one journal.
     QList<SecureWrite> m_unfinished;
 };
+
+} // namespace velmora::platform

@@ -17,6 +17,8 @@
 #include <exception>
 #include <vector>
 
+namespace velmora::platform {
+
 Q_LOGGING_CATEGORY(lcDeviceBackup, "velmora.storage.backup")
 
 DeviceConfigBackup::DeviceConfigBackup(QString fileName)
@@ -216,3 +218,5 @@ QCoro::Task<int> DeviceConfigBackup::restore(ReadOperation read, WriteOperation 
     }
     co_return written;
 }
+
+} // namespace velmora::platform

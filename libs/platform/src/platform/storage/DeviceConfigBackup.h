@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
+
 // Mirrors the keys that describe the device itself (hardware, settings, the
 // brand it is set up for, its id) into "velmora_device_config.json" in the
 // documents folder, so a terminal whose secure store was lost (new user
@@ -81,3 +83,5 @@ private:
 
     std::shared_ptr<Gate> m_tail; // opens when the last queued task has run
 };
+
+} // namespace velmora::platform

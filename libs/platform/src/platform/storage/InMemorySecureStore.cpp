@@ -1,5 +1,7 @@
 #include "platform/storage/InMemorySecureStore.h"
 
+namespace velmora::platform {
+
 QCoro::Task<std::optional<QString>> InMemorySecureStore::read(QString key)
 {
     const auto found = m_values.constFind(key);
@@ -32,3 +34,5 @@ QCoro::Task<> InMemorySecureStore::deleteAll()
     m_values.clear();
     co_return;
 }
+
+} // namespace velmora::platform

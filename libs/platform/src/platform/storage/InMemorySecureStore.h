@@ -2,6 +2,8 @@
 
 #include "platform/storage/AppSecureStorage.h"
 
+namespace velmora::platform {
+
 // A secure-store backend that lives only in memory: for unit tests.
 class InMemorySecureStore : public SecureStoreBackend
 {
@@ -15,3 +17,5 @@ public:
 private:
     QMap<QString, QString> m_values;
 };
+
+} // namespace velmora::platform

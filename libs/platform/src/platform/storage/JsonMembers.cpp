@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+namespace velmora::platform {
+
 namespace {
 
 // The index of the quote that closes the string starting at `open`.
@@ -87,3 +89,5 @@ QByteArray jsonObjectTextInOrder(const QList<QPair<QString, QJsonValue>> &member
     out += '}';
     return out;
 }
+
+} // namespace velmora::platform

@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+namespace velmora::platform {
+
 namespace {
 [[noreturn]] void fail(const char *operation, const QString &key, const QKeychain::Job &job)
 {
@@ -142,3 +144,5 @@ QCoro::Task<> KeychainSecureStore::deleteAll()
     }
     co_await saveKeyIndex(*m_index);
 }
+
+} // namespace velmora::platform

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace velmora::platform {
+
 // The operating system's secure store through QtKeychain: Windows Credential
 // Manager, the macOS Keychain, the Secret Service on Linux. It never falls
 // back to a plain file: without a secure store every operation fails.
@@ -42,3 +44,5 @@ private:
     QStringList m_keptInIndex;
     std::optional<QStringList> m_index; // loaded on first use
 };
+
+} // namespace velmora::platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::platform {
+
 // Every key of the preference store (PreferenceStore), spelled once. Values
 // that are not secret; the stored names never change, so existing
 // preferences survive an update.
@@ -37,3 +39,5 @@ inline const QString kKdsNotificationDisplay = QStringLiteral("kds.notification_
 inline const QString kSyncQueueRunMark = QStringLiteral("sync.queue_run_mark");
 
 } // namespace PreferenceKeys
+
+} // namespace velmora::platform

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+namespace velmora::platform {
+
 namespace {
 
 // Qt waits for the settings file's lock on the screen's thread, and takes over
@@ -96,3 +98,5 @@ bool PreferenceStore::readable()
 {
     return QSettings().status() == QSettings::NoError;
 }
+
+} // namespace velmora::platform

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::platform {
+
 // The small preference store for values that are not secret (theme, window
 // mode, scale factors, caches); the operating system's own store through
 // QSettings. It is not mirrored into the device-config backup file. Nothing
@@ -26,3 +28,5 @@ public:
     // Whether the store can be read at all.
     static bool readable();
 };
+
+} // namespace velmora::platform

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::platform {
+
 // Every key of the secure store (AppSecureStorage), spelled once. The stored
 // names never change: the backup file and the stores of installed terminals
 // hold them. Device keys (see DeviceConfigBackup) are also in the backup file.
@@ -78,3 +80,5 @@ inline const QString kWaiterDeleteLock = QStringLiteral("waiter_delete_lock");
 inline const QString kWaiterPrinterDeviceCache = QStringLiteral("waiter_printer_device_cache");
 
 } // namespace SecureStoreKeys
+
+} // namespace velmora::platform

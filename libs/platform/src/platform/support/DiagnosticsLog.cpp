@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+namespace velmora::platform {
+
 namespace {
 
 QDateTime parseTime(const QString &text)
@@ -167,3 +169,5 @@ QCoro::Task<> DiagnosticsLog::clear()
         qWarning() << "Diagnostics log: clearing the stored log failed:" << error.what();
     }
 }
+
+} // namespace velmora::platform

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
+
 class AppSecureStorage;
 
 // One entry of the operator-visible problem log.
@@ -72,3 +74,5 @@ private:
     bool m_loaded = false;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };
+
+} // namespace velmora::platform

@@ -7,6 +7,8 @@
 #include <QResource>
 #include <QStringList>
 
+namespace velmora::platform {
+
 namespace {
 // The folders the system's font packages install into (build settings, the
 // folders the embedded copies were taken from).
@@ -75,3 +77,5 @@ AppFonts::AddedFont AppFonts::addInstalledOrEmbedded(const QString &installed,
     }
     return {.id = addEmbeddedFont(embedded), .origin = FontOrigin::Embedded};
 }
+
+} // namespace velmora::platform

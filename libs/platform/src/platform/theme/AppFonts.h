@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::platform {
+
 namespace AppFonts {
 // Registers the Inter faces once; returns the family name ("Inter"), or an
 // empty text when the faces could not be loaded. The colour emoji font is
@@ -34,3 +36,5 @@ struct AddedFont
 // system refuses) the embedded copy is registered.
 AddedFont addInstalledOrEmbedded(const QString &installed, const QString &embedded);
 } // namespace AppFonts
+
+} // namespace velmora::platform

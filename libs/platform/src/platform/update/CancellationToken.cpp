@@ -1,5 +1,7 @@
 #include "CancellationToken.h"
 
+namespace velmora::platform {
+
 CancellationToken::CancellationToken()
     : m_state(std::make_shared<State>())
 {
@@ -13,3 +15,5 @@ void CancellationToken::cancel(const QString &reason)
     m_state->reason = reason;
     emit m_state->signal.cancelled(reason);
 }
+
+} // namespace velmora::platform

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace velmora::platform {
+
 // Emits cancelled(reason) once, when its token is cancelled.
 class CancellationSignal : public QObject
 {
@@ -39,3 +41,5 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+} // namespace velmora::platform

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace velmora::platform {
+
 namespace {
 
 // Inside "double quotes" cmd only expands %...%.
@@ -154,3 +156,5 @@ QString UpdateBatchScript::build(const Values &v)
     };
     return lines.join(QLatin1String("\r\n"));
 }
+
+} // namespace velmora::platform

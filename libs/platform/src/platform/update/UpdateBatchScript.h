@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::platform {
+
 // The Windows hand-over: a batch file that waits for the terminal to end,
 // installs the downloaded installer silently into the current installation
 // folder, starts the terminal again and deletes itself.
@@ -30,3 +32,5 @@ public:
     static bool needsAdmin(const QString &installDir, const QString &programFiles,
                            const QString &programFilesX86);
 };
+
+} // namespace velmora::platform

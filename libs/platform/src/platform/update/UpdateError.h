@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace velmora::platform {
+
 // A failure of the download or the hand-over to the installer. Its text is
 // shown to the user after "Update failed: ", so it must read as a sentence.
 class UpdateError : public std::runtime_error
@@ -20,3 +22,5 @@ public:
 private:
     QString m_message;
 };
+
+} // namespace velmora::platform

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+namespace velmora::platform {
+
 namespace {
 
 class HelperLog
@@ -201,3 +203,5 @@ int UpdateHandOver::run(const Plan &plan, const Timing &timing)
     QDir().rmdir(QFileInfo(plan.installer).absolutePath());
     return exitCode;
 }
+
+} // namespace velmora::platform

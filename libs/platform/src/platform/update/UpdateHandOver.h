@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 
+namespace velmora::platform {
+
 // The hand-over on systems without the Windows batch file: the terminal starts
 // its own program file again in a helper mode, detached, and ends. The helper
 // waits for the terminal's process to end, checks the installer's signature
@@ -48,3 +50,5 @@ public:
     static int run(const Plan &plan);
     static int run(const Plan &plan, const Timing &timing);
 };
+
+} // namespace velmora::platform

@@ -7,6 +7,10 @@
 #include <QJsonValue>
 #include <QVariant>
 
+using namespace velmora::common;
+
+namespace velmora::platform {
+
 namespace {
 
 QString textOf(const QJsonValue &value, const QString &fallback)
@@ -41,3 +45,5 @@ UpdateInfo UpdateInfo::fromJson(const QJsonObject &json, const QString &running)
     info.mandatory = mandatory.isBool() && mandatory.toBool();
     return info;
 }
+
+} // namespace velmora::platform

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velmora::platform {
+
 // What one update manifest says about the newest release.
 struct UpdateInfo
 {
@@ -22,3 +24,5 @@ struct UpdateInfo
 
     bool operator==(const UpdateInfo &) const = default;
 };
+
+} // namespace velmora::platform

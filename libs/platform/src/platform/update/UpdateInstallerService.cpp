@@ -21,6 +21,10 @@
 
 #include <chrono>
 
+using namespace velmora::common;
+
+namespace velmora::platform {
+
 namespace {
 
 constexpr int kReceiveTimeoutMs = 540 * 1000;
@@ -301,3 +305,5 @@ QCoro::Task<Result<>> UpdateInstallerService::runSilentAndExit(QString installer
     }
     co_return Result<>{};
 }
+
+} // namespace velmora::platform

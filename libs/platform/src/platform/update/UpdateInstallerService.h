@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::platform {
+
 // Downloads a release's installer and hands over to it. Every installer must
 // carry a detached Ed25519 signature (published at its address + ".sig") by the
 // key built into the program; nothing unverified is ever started.
@@ -73,3 +75,5 @@ private:
     std::function<void(int)> m_exit;
     int m_exitDelayMs = 800;
 };
+
+} // namespace velmora::platform

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+namespace velmora::platform {
+
 UpdateNotifier::UpdateNotifier(Checker checker, QObject *parent)
     : UpdateNotifier(std::move(checker), Schedule(), parent)
 {
@@ -64,3 +66,5 @@ void UpdateNotifier::setState(std::optional<UpdateInfo> state)
     m_state = std::move(state);
     emit changed();
 }
+
+} // namespace velmora::platform

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
+
 // The observable update state: the latest manifest's UpdateInfo, or nothing
 // until a check has produced one. One check shortly after creation, then one
 // every hour; a failed check leaves the state as it was.
@@ -53,3 +55,5 @@ private:
     QTimer m_firstCheck;
     QTimer m_hourly;
 };
+
+} // namespace velmora::platform

@@ -19,6 +19,10 @@
 #define VELMORA_UPDATE_MANIFEST_URL ""
 #endif
 
+using namespace velmora::common;
+
+namespace velmora::platform {
+
 Q_LOGGING_CATEGORY(lcUpdate, "velmora.update")
 
 namespace {
@@ -89,3 +93,5 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check(QUrl url)
     }
     co_return UpdateInfo::fromJson(document.object(), m_programVersion);
 }
+
+} // namespace velmora::platform

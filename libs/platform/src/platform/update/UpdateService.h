@@ -9,6 +9,8 @@
 #include <chrono>
 #include <optional>
 
+namespace velmora::platform {
+
 // Reads the update manifest from the operator's update server. It has an HTTP
 // client of its own: the manifest is public, so no token and no tenant header
 // go with it. Each manifest read is compared with `programVersion`, the
@@ -38,3 +40,5 @@ private:
     std::chrono::milliseconds m_manifestDeadline = kManifestDeadline;
     QNetworkAccessManager m_network;
 };
+
+} // namespace velmora::platform

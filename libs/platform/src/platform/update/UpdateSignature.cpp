@@ -8,6 +8,8 @@
 #define VELMORA_UPDATE_PUBLIC_KEY ""
 #endif
 
+namespace velmora::platform {
+
 namespace {
 
 std::optional<QByteArray> &testKey()
@@ -69,3 +71,5 @@ bool UpdateSignature::verify(const QByteArray &data, const QByteArray &signature
                    reinterpret_cast<const unsigned char *>(publicKey.constData()))
             == 0;
 }
+
+} // namespace velmora::platform

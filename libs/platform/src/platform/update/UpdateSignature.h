@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velmora::platform {
+
 // Ed25519 detached signatures of update installers. The trusted public key is
 // built into the program (CMake cache variable VELMORA_UPDATE_PUBLIC_KEY, hex);
 // a build without one verifies nothing and so never starts an installer.
@@ -25,3 +27,5 @@ public:
     // Tests sign with a key pair of their own; an empty key restores the built-in one.
     static void setPublicKeyForTests(const QByteArray &key);
 };
+
+} // namespace velmora::platform

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+namespace velmora::platform {
+
 QString jsonValueText(const QJsonValue &value)
 {
     switch (value.type()) {
@@ -19,3 +21,5 @@ QString jsonValueText(const QJsonValue &value)
     }
     return QString();
 }
+
+} // namespace velmora::platform

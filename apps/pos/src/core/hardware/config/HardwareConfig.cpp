@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+using namespace velmora::platform;
+
 namespace Keys = SecureStoreKeys;
 
 namespace {

@@ -13,6 +13,9 @@
 #include <exception>
 #include <functional>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcHardwareConfig, "velmora.hardware.config")
 
 namespace {

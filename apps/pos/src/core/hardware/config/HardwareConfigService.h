@@ -10,9 +10,14 @@
 
 #include <memory>
 
-class CashDrawerService;
+namespace velmora::printing {
 class PrintLayoutHolder;
+}
+namespace velmora::printing {
 class ThermalPrinterService;
+}
+
+class CashDrawerService;
 
 // The terminal's hardware configuration: read from the secure store when the
 // service is made, handed to the printing services (terminal name of the print
@@ -20,13 +25,14 @@ class ThermalPrinterService;
 // thermal printer service, cash drawer) after that load and after every update. Watchers see
 // the defaults until the load has ended; a load that fails keeps them and
 // applies nothing.
-class HardwareConfigService : public Observable
+class HardwareConfigService : public velmora::platform::Observable
 {
 public:
     // Starts the load.
-    HardwareConfigService(AppSecureStorage &storage, ThermalPrinterService &printer,
-                          PrintLayoutHolder &printLayout, CashDrawerService &drawer,
-                          QObject *parent = nullptr);
+    HardwareConfigService(velmora::platform::AppSecureStorage &storage,
+                          velmora::printing::ThermalPrinterService &printer,
+                          velmora::printing::PrintLayoutHolder &printLayout,
+                          CashDrawerService &drawer, QObject *parent = nullptr);
 
     const HardwareConfig &state() const { return m_state; }
 
@@ -38,10 +44,10 @@ public:
     // A batch that could not be committed fails the update and changes nothing;
     // a key refused after the commit leaves the update standing (the next
     // start finishes it) and writes one "system" problem-log entry.
-    QCoro::Task<Result<>> update(HardwareConfig config);
+    QCoro::Task<velmora::platform::Result<>> update(HardwareConfig config);
 
     // The batch a record is stored as.
-    static QList<SecureWrite> batchOf(const HardwareConfig &config);
+    static QList<velmora::platform::SecureWrite> batchOf(const HardwareConfig &config);
     // A stored record becomes the state and is applied to the services (the
     // commit of a batch that holds it).
     void adoptStored(const HardwareConfig &config);
@@ -51,12 +57,13 @@ private:
     void setState(HardwareConfig config);
     void applyToServices(const HardwareConfig &config);
 
-    AppSecureStorage &m_storage;
-    ThermalPrinterService &m_printer;
-    PrintLayoutHolder &m_printLayout;
+    velmora::platform::AppSecureStorage &m_storage;
+    velmora::printing::ThermalPrinterService &m_printer;
+    velmora::printing::PrintLayoutHolder &m_printLayout;
     CashDrawerService &m_drawer;
     HardwareConfig m_state;
-    std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
+    std::shared_ptr<velmora::platform::AsyncGate> m_loaded =
+            std::make_shared<velmora::platform::AsyncGate>();
     bool m_updated = false;
 };
 

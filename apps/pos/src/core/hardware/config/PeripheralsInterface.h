@@ -11,8 +11,8 @@ class PeripheralsInterface
 {
 public:
     virtual ~PeripheralsInterface() = default;
-    virtual void
-    configurePrinter(const PrinterConfig &config) = 0; // ThermalPrinterService.configure
+    virtual void configurePrinter(
+            const velmora::printing::PrinterConfig &config) = 0; // ThermalPrinterService.configure
     virtual void configureDrawer(const CashDrawerConfig &config) = 0; // CashDrawerService.configure
     virtual QCoro::Task<> loadPrintJournal() = 0;                     // swallows its failures
     virtual QCoro::Task<> startWaiterPrinterDevice() = 0;             // swallows its failures

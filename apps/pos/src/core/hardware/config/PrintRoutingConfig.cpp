@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 namespace {
 
 // A member's text form; a missing member reads like null.

@@ -13,6 +13,8 @@
 #include <exception>
 #include <functional>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcPrintRouting, "velmora.hardware.routing")
 
 namespace {

@@ -14,11 +14,12 @@
 // This terminal's print routing, kept as one JSON text in the secure store.
 // Watchers see the defaults until the stored text has been read; a text that is
 // missing, broken or holds a value of a wrong type keeps the defaults.
-class PrintRoutingService : public Observable
+class PrintRoutingService : public velmora::platform::Observable
 {
 public:
     // Starts the load.
-    explicit PrintRoutingService(AppSecureStorage &storage, QObject *parent = nullptr);
+    explicit PrintRoutingService(velmora::platform::AppSecureStorage &storage,
+                                 QObject *parent = nullptr);
 
     const PrintRoutingConfig &state() const { return m_state; }
 
@@ -28,10 +29,10 @@ public:
     // Stores `config` as a batch of its one key; the record becomes the state
     // once the batch is committed. A batch that could not be committed fails
     // the update and changes nothing.
-    QCoro::Task<Result<>> update(PrintRoutingConfig config);
+    QCoro::Task<velmora::platform::Result<>> update(PrintRoutingConfig config);
 
     // The batch a record is stored as.
-    static QList<SecureWrite> batchOf(const PrintRoutingConfig &config);
+    static QList<velmora::platform::SecureWrite> batchOf(const PrintRoutingConfig &config);
     // A stored record becomes the state (the commit of a batch that holds it).
     void adoptStored(const PrintRoutingConfig &config);
 
@@ -42,8 +43,9 @@ public:
 private:
     void setState(PrintRoutingConfig config);
 
-    AppSecureStorage &m_storage;
+    velmora::platform::AppSecureStorage &m_storage;
     PrintRoutingConfig m_state;
-    std::shared_ptr<AsyncGate> m_loaded = std::make_shared<AsyncGate>();
+    std::shared_ptr<velmora::platform::AsyncGate> m_loaded =
+            std::make_shared<velmora::platform::AsyncGate>();
     bool m_updated = false;
 };

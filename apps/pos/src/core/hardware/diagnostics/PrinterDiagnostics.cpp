@@ -21,6 +21,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QString kSystemScheme = QStringLiteral("system:");

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcServiceModePassword, "velmora.servicemode.password")
 
 namespace {

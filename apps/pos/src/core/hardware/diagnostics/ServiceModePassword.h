@@ -12,7 +12,9 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
 // Where the service mode's gate starts: no password on this terminal yet (the
 // first manager to open it chooses one) or one to enter.
@@ -50,8 +52,8 @@ struct ServiceGateAnswer
 // Where the gate starts: the stage, and a lock still in force.
 struct ServiceGateStart
 {
-    Result<ServiceGateStage> stage;
-    Result<std::optional<QDateTime>> lockedUntil;
+    velmora::platform::Result<ServiceGateStage> stage;
+    velmora::platform::Result<std::optional<QDateTime>> lockedUntil;
 };
 
 class ServiceModePassword
@@ -64,16 +66,17 @@ public:
     static constexpr std::chrono::minutes kFirstLock{1};
     static constexpr std::chrono::minutes kLongestLock{15};
 
-    explicit ServiceModePassword(AppSecureStorage &storage, Clock clock = {});
+    explicit ServiceModePassword(velmora::platform::AppSecureStorage &storage, Clock clock = {});
 
-    QCoro::Task<Result<ServiceGateStage>> readStage();
+    QCoro::Task<velmora::platform::Result<ServiceGateStage>> readStage();
     // The end of the lock in force now, if any.
-    QCoro::Task<Result<std::optional<QDateTime>>> lockedUntil();
+    QCoro::Task<velmora::platform::Result<std::optional<QDateTime>>> lockedUntil();
     // Both, for the gate's first showing.
     QCoro::Task<ServiceGateStart> readStart();
     // Stores the first password of this terminal; refused when one is stored.
-    QCoro::Task<Result<ServiceGateAnswer>> setPassword(QString password, QString repetition);
-    QCoro::Task<Result<ServiceGateAnswer>> enter(QString password);
+    QCoro::Task<velmora::platform::Result<ServiceGateAnswer>> setPassword(QString password,
+                                                                          QString repetition);
+    QCoro::Task<velmora::platform::Result<ServiceGateAnswer>> enter(QString password);
 
     // How long the lock after the n-th run of wrong entries lasts (n from 1).
     static std::chrono::minutes lockLength(int lockNumber);
@@ -96,7 +99,7 @@ private:
     QCoro::Task<ServiceGateAnswer> check(QString password);
     QDateTime now() const;
 
-    AppSecureStorage &m_storage;
+    velmora::platform::AppSecureStorage &m_storage;
     Clock m_clock;
-    SerialGate m_turns;
+    velmora::platform::SerialGate m_turns;
 };

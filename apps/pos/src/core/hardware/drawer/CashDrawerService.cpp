@@ -20,6 +20,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcDrawer, "velmora.drawer")
 
 namespace {

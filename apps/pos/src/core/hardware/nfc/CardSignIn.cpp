@@ -9,6 +9,8 @@
 
 #include <optional>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcCardSignIn, "velmora.auth.card")
 
 QCoro::Task<Result<>> signInWithCard(AuthService &auth, NfcEnrollmentStore &cards, QString uid,

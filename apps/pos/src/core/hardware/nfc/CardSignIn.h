@@ -13,5 +13,5 @@ class NfcEnrollmentStore;
 // PIN stored for the card, and only that member (AuthService::signInAsCardOwner).
 // A card without a link or without a PIN fails `refused` with
 // "flow.login.cardNotLinked", as does a PIN that signs in someone else.
-QCoro::Task<Result<>> signInWithCard(AuthService &auth, NfcEnrollmentStore &cards, QString uid,
-                                     bool online);
+QCoro::Task<velmora::platform::Result<>>
+signInWithCard(AuthService &auth, NfcEnrollmentStore &cards, QString uid, bool online);

@@ -12,6 +12,8 @@
 
 #include <QCoroSignal>
 
+using namespace velmora::platform;
+
 namespace {
 
 const QString &kStaffMapKey = PreferenceKeys::kNfcStaffMap;

@@ -11,7 +11,9 @@
 #include <optional>
 #include <stdexcept>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
 
 // A failure to store a card link; reaches the caller.
 class NfcStoreError : public std::runtime_error
@@ -31,7 +33,7 @@ class NfcEnrollmentStore : public QObject
     Q_OBJECT
 public:
     // The staff cards' PINs are kept in `storage`, which outlives the store.
-    explicit NfcEnrollmentStore(AppSecureStorage &storage)
+    explicit NfcEnrollmentStore(velmora::platform::AppSecureStorage &storage)
         : m_storage(storage)
     {
     }
@@ -69,6 +71,6 @@ private:
     static QMap<QString, QString> readMap(const QString &key);
     static void writeMap(const QString &key, const QMap<QString, QString> &map);
 
-    AppSecureStorage &m_storage;
+    velmora::platform::AppSecureStorage &m_storage;
     bool m_changing = false;
 };

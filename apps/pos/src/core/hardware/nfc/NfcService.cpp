@@ -9,6 +9,8 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 
+using namespace velmora::platform;
+
 NfcService::NfcService(std::unique_ptr<NfcReader> reader, NfcTimings timings)
     : m_reader(std::move(reader))
     , m_timings(timings)

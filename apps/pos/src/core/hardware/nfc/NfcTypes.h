@@ -22,7 +22,7 @@ struct NfcEvent
 
     static NfcEvent ofCard(const QString &uid)
     {
-        return NfcEvent{std::nullopt, NfcCard{upperAscii(uid)}, false};
+        return NfcEvent{std::nullopt, NfcCard{velmora::platform::upperAscii(uid)}, false};
     }
     static NfcEvent ofError(const QString &text) { return NfcEvent{text, std::nullopt, false}; }
     static NfcEvent ofUnavailable() { return NfcEvent{std::nullopt, std::nullopt, true}; }

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+using namespace velmora::platform;
+
 namespace {
 
 QString pcscText(LONG rv)

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 
+using namespace velmora::platform;
+
 namespace {
 
 qint64 monotonicMicros()

@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcAudit, "velmora.printer.audit")
 
 namespace {

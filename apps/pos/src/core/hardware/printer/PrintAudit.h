@@ -6,7 +6,10 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class HardwareConfigService;
 class SyncServiceInterface;
 
@@ -28,7 +31,7 @@ class PrintAudit
 public:
     // Records go to `api`, naming the terminal as `hardware` has it at each
     // record. Both outlive the audit.
-    PrintAudit(ApiClient &api, HardwareConfigService &hardware);
+    PrintAudit(velmora::platform::ApiClient &api, HardwareConfigService &hardware);
 
     // The name the audit writes for the hardware configuration's terminal
     // name: trimmed, "POS" when blank.
@@ -45,10 +48,10 @@ public:
     // this audit's client and the name of its hardware configuration as it
     // is when called.
     QCoro::Task<> record(PrintAuditEvent event, SyncServiceInterface *device);
-    static QCoro::Task<> record(PrintAuditEvent event, ApiClient &api, QString terminalName,
-                                SyncServiceInterface *device);
+    static QCoro::Task<> record(PrintAuditEvent event, velmora::platform::ApiClient &api,
+                                QString terminalName, SyncServiceInterface *device);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     HardwareConfigService &m_hardware;
 };

@@ -22,6 +22,9 @@
 #include <cmath>
 #include <vector>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcDispatch, "velmora.printer.dispatch")
 
 using namespace std::chrono_literals;

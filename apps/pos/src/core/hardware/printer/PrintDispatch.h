@@ -13,8 +13,11 @@
 #include <functional>
 #include <optional>
 
-class PrintAudit;
+namespace velmora::printing {
 class PrintBridgeClient;
+}
+
+class PrintAudit;
 class SyncServiceInterface;
 
 // The "network:" transport: the connect time-out of each attempt and how the
@@ -42,7 +45,7 @@ struct PrintSendOptions
     // the server does not keep it).
     SyncServiceInterface *auditDevice = nullptr;
     // A kitchen ticket's guarded lines, kept in its journal entry.
-    std::optional<PrintTicketLines> ticket;
+    std::optional<velmora::printing::PrintTicketLines> ticket;
     PrintNetworkSettings network;
 };
 
@@ -75,7 +78,8 @@ public:
     // Print-bridge devices are printed through `bridge`, every journalled
     // print is recorded in `journal` and every audited one in `audit`; all
     // three outlive the dispatch.
-    PrintDispatch(PrintBridgeClient &bridge, PrintJournal &journal, PrintAudit &audit);
+    PrintDispatch(velmora::printing::PrintBridgeClient &bridge,
+                  velmora::printing::PrintJournal &journal, PrintAudit &audit);
 
     static constexpr quint16 kDefaultPort = 9100;
     // A "network:" print is tried up to this often (pauses of 500 and 1000 ms),
@@ -143,7 +147,8 @@ private:
     void audit(const QString &target, const PrintSendOptions &options);
     QCoro::Task<bool> printOne(QString target, PrintDocument document, PrintSendOptions options);
     QCoro::Task<bool> sendOne(QString target, QByteArray bytes, bool journal, QString label,
-                              std::optional<PrintTicketLines> ticket, NetworkSettings network);
+                              std::optional<velmora::printing::PrintTicketLines> ticket,
+                              NetworkSettings network);
     QCoro::Task<bool> sendContentTo(QString target, QJsonArray content, int paperWidthMm,
                                     NetworkSettings network);
     static QCoro::Task<bool> transport(QString normalizedTarget, QByteArray bytes,
@@ -152,7 +157,7 @@ private:
     static QCoro::Task<bool> fanOut(QString targets,
                                     std::function<QCoro::Task<bool>(QString)> action);
 
-    PrintBridgeClient &m_bridge;
-    PrintJournal &m_journal;
+    velmora::printing::PrintBridgeClient &m_bridge;
+    velmora::printing::PrintJournal &m_journal;
     PrintAudit &m_audit;
 };

@@ -11,6 +11,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 const QString kRuleNetwork = QStringLiteral("network:");

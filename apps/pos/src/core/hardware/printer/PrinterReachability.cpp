@@ -14,6 +14,8 @@
 
 #include <chrono>
 
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcReachability, "velmora.printer.reachability")
 
 QCoro::Task<std::optional<bool>> PrinterReachability::checkNetwork(QString rest)

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <optional>
 
+namespace velmora::printing {
 class PrintBridgeClient;
+}
 
 // A quick answer whether a configured printer answers, for the status
 // indicators: true, false, or none when it cannot tell.
@@ -17,7 +19,7 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout{2000};
 
     // "usb:" targets are looked up among `bridge`'s printers; it outlives this.
-    explicit PrinterReachability(PrintBridgeClient &bridge);
+    explicit PrinterReachability(velmora::printing::PrintBridgeClient &bridge);
 
     // "network:HOST[:PORT]": a TCP connection opens within 2 s (port 9100 when
     // absent or not a number; no host: none). "system:NAME" / "printer:NAME":
@@ -30,5 +32,5 @@ public:
     static QCoro::Task<std::optional<bool>> checkNetwork(QString rest);
 
 private:
-    PrintBridgeClient &m_bridge;
+    velmora::printing::PrintBridgeClient &m_bridge;
 };

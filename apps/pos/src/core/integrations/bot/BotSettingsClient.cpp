@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcBot, "velmora.integrations.bot")
 
 namespace {

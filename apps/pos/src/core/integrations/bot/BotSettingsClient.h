@@ -11,7 +11,9 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // The notification bot's settings as read from the back end: the switch, the
 // key as answered (the back end masks it; shown only through
@@ -66,18 +68,18 @@ class BotSettingsClient
 public:
     using MayManage = std::function<bool()>;
 
-    BotSettingsClient(ApiClient &api, MayManage mayManage);
+    BotSettingsClient(velmora::platform::ApiClient &api, MayManage mayManage);
 
-    QCoro::Task<Result<BotSettings>> load();
-    QCoro::Task<Result<BotSettings>> save(BotSettingsChange change);
+    QCoro::Task<velmora::platform::Result<BotSettings>> load();
+    QCoro::Task<velmora::platform::Result<BotSettings>> save(BotSettingsChange change);
     // Saves first, so the test uses what is on the screen, then asks the back
     // end to send a test message. A failed save requests no test.
-    QCoro::Task<Result<BotTestOutcome>> saveAndTest(BotSettingsChange change);
+    QCoro::Task<velmora::platform::Result<BotTestOutcome>> saveAndTest(BotSettingsChange change);
 
 private:
-    std::optional<Failure> refusal(const BotSettingsChange &change) const;
+    std::optional<velmora::platform::Failure> refusal(const BotSettingsChange &change) const;
     QCoro::Task<BotSettings> write(BotSettingsChange change);
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace velmora::platform;
+
 namespace {
 
 bool absentValue(const QJsonValue &value)

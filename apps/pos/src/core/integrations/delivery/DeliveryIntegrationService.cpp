@@ -12,6 +12,8 @@
 
 #include <vector>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcDeliverySettings, "velmora.integrations.delivery")
 
 namespace {

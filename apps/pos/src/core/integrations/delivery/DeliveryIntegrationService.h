@@ -10,7 +10,9 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
 
 // Every platform's settings as the list screen shows them: those read, and the
 // text of the first failure when any read failed.
@@ -25,8 +27,8 @@ struct DeliveryProvidersLoad
 // failure.
 struct DeliveryTestOutcome
 {
-    Result<DeliveryTestResult> tested;
-    Result<DeliveryIntegrationConfig> read;
+    velmora::platform::Result<DeliveryTestResult> tested;
+    velmora::platform::Result<DeliveryIntegrationConfig> read;
 };
 
 // The terminal's client of the back end's delivery platform settings: read
@@ -44,23 +46,24 @@ public:
     // Whether the signed-in staff member may change the integrations.
     using MayManage = std::function<bool()>;
 
-    DeliveryIntegrationService(ApiClient &api, MayManage mayManage);
+    DeliveryIntegrationService(velmora::platform::ApiClient &api, MayManage mayManage);
 
-    QCoro::Task<Result<DeliveryIntegrationConfig>> get(DeliveryProvider provider);
-    QCoro::Task<Result<DeliveryIntegrationConfig>> update(DeliveryProvider provider,
-                                                          DeliveryIntegrationUpdate values);
-    QCoro::Task<Result<DeliveryTestResult>> test(DeliveryProvider provider);
+    QCoro::Task<velmora::platform::Result<DeliveryIntegrationConfig>>
+    get(DeliveryProvider provider);
+    QCoro::Task<velmora::platform::Result<DeliveryIntegrationConfig>>
+    update(DeliveryProvider provider, DeliveryIntegrationUpdate values);
+    QCoro::Task<velmora::platform::Result<DeliveryTestResult>> test(DeliveryProvider provider);
     // The settings of every platform, asked at once and awaited in the order of
     // deliveryProviders().
     QCoro::Task<DeliveryProvidersLoad> getAll();
     // The test, then, when it was answered, the reading that shows its outcome.
     QCoro::Task<DeliveryTestOutcome> testThenRead(DeliveryProvider provider);
-    QCoro::Task<Result<QString>> menuLink();
-    QCoro::Task<Result<QString>> rotateMenuLink();
+    QCoro::Task<velmora::platform::Result<QString>> menuLink();
+    QCoro::Task<velmora::platform::Result<QString>> rotateMenuLink();
 
 private:
-    std::optional<Failure> refusal() const;
+    std::optional<velmora::platform::Failure> refusal() const;
 
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };

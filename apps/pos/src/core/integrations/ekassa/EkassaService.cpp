@@ -19,6 +19,8 @@
 #include <exception>
 #include <limits>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcEkassa, "velmora.integrations.ekassa")
 
 namespace {

@@ -17,6 +17,8 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcPrintConfigSync, "velmora.hardware.printconfigsync")
 
 namespace {

@@ -7,7 +7,10 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class SyncServiceInterface;
 class WaiterPrinterDeviceService;
 
@@ -27,7 +30,7 @@ struct PrintConfigUpload
 class PrintConfigSync
 {
 public:
-    PrintConfigSync(ApiClient &api, SyncServiceInterface &sync,
+    PrintConfigSync(velmora::platform::ApiClient &api, SyncServiceInterface &sync,
                     const WaiterPrinterDeviceService &waiterDevice);
 
     // The warnings to show, one per other terminal sharing a printer; none
@@ -38,7 +41,7 @@ public:
     static QByteArray uploadBody(const QString &deviceId, const PrintConfigUpload &upload);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     SyncServiceInterface &m_sync;
     const WaiterPrinterDeviceService &m_waiterDevice;
 };

@@ -10,6 +10,8 @@
 
 #include <exception>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcPrintSetup, "velmora.hardware.setup")
 
 PrintSetupSaver::PrintSetupSaver(AppSecureStorage &storage, PrintRoutingService &routing,

@@ -9,7 +9,10 @@
 
 #include <QCoroTask>
 
+namespace velmora::platform {
 class AppSecureStorage;
+}
+
 class HardwareConfigService;
 class PrintRoutingService;
 
@@ -21,17 +24,18 @@ class PrintRoutingService;
 class PrintSetupSaver
 {
 public:
-    PrintSetupSaver(AppSecureStorage &storage, PrintRoutingService &routing,
+    PrintSetupSaver(velmora::platform::AppSecureStorage &storage, PrintRoutingService &routing,
                     HardwareConfigService &hardware);
 
     // Fails, changing nothing, when the batch could not be committed; a key
     // refused after the commit leaves the save standing (the next start
     // finishes it) with one "system" problem-log entry.
-    QCoro::Task<Result<>> save(PrintRoutingConfig routing, HardwareConfig hardware);
+    QCoro::Task<velmora::platform::Result<>> save(PrintRoutingConfig routing,
+                                                  HardwareConfig hardware);
 
     struct Shared
     {
-        Result<> saved;
+        velmora::platform::Result<> saved;
         QStringList conflicts; // PrintConfigSync's warnings; none when not saved
     };
     // Saves, then (only when saved) uploads this terminal's printers and reads
@@ -41,7 +45,7 @@ public:
                                      PrintConfigSync &sync, PrintConfigUpload upload);
 
 private:
-    AppSecureStorage &m_storage;
+    velmora::platform::AppSecureStorage &m_storage;
     PrintRoutingService &m_routing;
     HardwareConfigService &m_hardware;
 };

@@ -8,6 +8,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 namespace {
 
 bool isNone(const QJsonValue &value)

@@ -22,6 +22,9 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+using namespace velmora::platform;
+using namespace velmora::printing;
+
 Q_LOGGING_CATEGORY(lcWaiterPrint, "velmora.printer.waiter")
 
 namespace {

@@ -14,11 +14,18 @@
 
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
-class AppDatabase;
+}
+namespace velmora::platform {
 class DiagnosticsLog;
-class OrderService;
+}
+namespace velmora::printing {
 class PrintLayoutHolder;
+}
+
+class AppDatabase;
+class OrderService;
 class PrintLedger;
 
 // One line of an order sent from a waiter's handheld, as it is printed.
@@ -32,7 +39,7 @@ struct WaiterTicketLine
     double qty = 1;
 
     // What the ticket layouts print of it.
-    TicketLine toLine() const;
+    velmora::printing::TicketLine toLine() const;
 
     bool operator==(const WaiterTicketLine &) const = default;
 };
@@ -66,8 +73,9 @@ public:
     // The tickets are built in `printLayout`'s layout current at each print
     // and sent through `dispatch` over `network` (the real transport unless
     // given).
-    WaiterOrderPrinter(ApiClient &api, AppDatabase &db, PrintLedger &ledger, OrderService &orders,
-                       DiagnosticsLog &diagnostics, const PrintLayoutHolder &printLayout,
+    WaiterOrderPrinter(velmora::platform::ApiClient &api, AppDatabase &db, PrintLedger &ledger,
+                       OrderService &orders, velmora::platform::DiagnosticsLog &diagnostics,
+                       const velmora::printing::PrintLayoutHolder &printLayout,
                        PrintDispatch &dispatch, PrintNetworkSettings network = {});
 
     // True when everything that had to print printed (lines already printed
@@ -85,12 +93,12 @@ public:
     static QStringList modifierNames(const QJsonValue &value);
 
 private:
-    ApiClient &m_api;
+    velmora::platform::ApiClient &m_api;
     AppDatabase &m_db;
     PrintLedger &m_ledger;
     OrderService &m_orders;
-    DiagnosticsLog &m_diagnostics;
-    const PrintLayoutHolder &m_printLayout;
+    velmora::platform::DiagnosticsLog &m_diagnostics;
+    const velmora::printing::PrintLayoutHolder &m_printLayout;
     PrintDispatch &m_dispatch;
     PrintNetworkSettings m_network;
 };

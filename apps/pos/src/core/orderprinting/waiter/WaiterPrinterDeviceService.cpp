@@ -15,6 +15,8 @@
 #include <exception>
 #include <stdexcept>
 
+using namespace velmora::platform;
+
 Q_LOGGING_CATEGORY(lcWaiterDevice, "velmora.hardware.waiterdevice")
 
 using namespace std::chrono_literals;

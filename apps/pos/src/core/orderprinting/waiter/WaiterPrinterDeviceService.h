@@ -11,8 +11,13 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class AppSecureStorage;
+}
+
 class LanSyncServiceInterface;
 class SessionInterface;
 
@@ -33,7 +38,8 @@ public:
 
     // `lan` tells this terminal's id on the local network; `session` who is
     // signed in. Both outlive the service.
-    WaiterPrinterDeviceService(ApiClient &api, AppSecureStorage &storage,
+    WaiterPrinterDeviceService(velmora::platform::ApiClient &api,
+                               velmora::platform::AppSecureStorage &storage,
                                LanSyncServiceInterface &lan, SessionInterface &session,
                                Options options = {});
     ~WaiterPrinterDeviceService() override;
@@ -47,7 +53,7 @@ public:
 
     // Chooses the terminal on the server (none: automatic). The choice changes
     // here only when the server took it.
-    QCoro::Task<Result<>> setSelected(std::optional<QString> deviceId);
+    QCoro::Task<velmora::platform::Result<>> setSelected(std::optional<QString> deviceId);
 
     // The chosen terminal's device id; none when the choice is automatic.
     std::optional<QString> deviceId() const { return m_deviceId; }
@@ -64,8 +70,8 @@ private:
     QCoro::Task<bool> hasSessionToken();
     void take(const std::optional<QString> &deviceId);
 
-    ApiClient &m_api;
-    AppSecureStorage &m_storage;
+    velmora::platform::ApiClient &m_api;
+    velmora::platform::AppSecureStorage &m_storage;
     LanSyncServiceInterface &m_lan;
     SessionInterface &m_session;
     std::unique_ptr<SyncTicker> m_ticker;

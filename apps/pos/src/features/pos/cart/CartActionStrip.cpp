@@ -21,6 +21,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 constexpr int kIconSize = 22;
 }

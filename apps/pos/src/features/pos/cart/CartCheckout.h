@@ -12,7 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class CartNotifier;
 class SellingScreenData;
 class CartSend;
@@ -32,15 +35,15 @@ public:
 // The delivery details screen (customer, courier, fee, time) over `cart`, its
 // pickers asking the server through `api`, as the step: the one the program's
 // Send uses.
-std::shared_ptr<DeliveryDetailsStep> makeDeliveryDetailsScreenStep(CartNotifier &cart,
-                                                                   ApiClient &api);
+std::shared_ptr<DeliveryDetailsStep>
+makeDeliveryDetailsScreenStep(CartNotifier &cart, velmora::platform::ApiClient &api);
 
 // What the cart panel's actions read and call; `liveCheckoutDeps` wires the
 // program's own, tests pass their own.
 struct CheckoutDeps
 {
     std::function<AuthState()> auth;
-    std::function<RestaurantSettings()> settings;
+    std::function<velmora::orders::RestaurantSettings()> settings;
     std::function<LoyaltyFlags()> loyalty;
     CartNotifier *cart = nullptr;
     CartSend *send = nullptr;

@@ -25,6 +25,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using CartDiscountInput::Mode;
 
 namespace {

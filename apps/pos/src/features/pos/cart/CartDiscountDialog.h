@@ -6,7 +6,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class CartNotifier;
 class QLabel;
 class QLineEdit;
@@ -21,8 +24,8 @@ class CartDiscountDialog : public QWidget
     Q_OBJECT
 public:
     // `isManager` tells whether the signed-in staff member is a manager.
-    CartDiscountDialog(AppDialog &dialog, double subtotal, std::function<bool()> isManager,
-                       QWidget *parent = nullptr);
+    CartDiscountDialog(velmora::uikit::AppDialog &dialog, double subtotal,
+                       std::function<bool()> isManager, QWidget *parent = nullptr);
 
     CartDiscountInput::Mode mode() const { return m_mode; }
 
@@ -32,7 +35,7 @@ private:
     void refresh();
     void showUnderField();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     double m_subtotal;
     std::function<bool()> m_isManager;
     CartDiscountInput::Mode m_mode = CartDiscountInput::Mode::percent;

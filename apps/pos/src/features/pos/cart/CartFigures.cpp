@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+
 namespace {
 
 PaymentFigures figuresOf(const CartState &cart, double servicePercent)

@@ -32,6 +32,11 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace CartPanelStyle;
 
 namespace {

@@ -20,6 +20,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
                      CustomerPickerInterface &customerPicker, SettingsService &settings,
                      FeatureFlagsService &flags, std::function<bool()> isManager,

@@ -30,6 +30,11 @@
 #include <cmath>
 #include <memory>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // The toast tones of the cart's actions.

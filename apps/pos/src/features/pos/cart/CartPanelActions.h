@@ -7,7 +7,10 @@
 
 #include <functional>
 
+namespace velmora::platform {
 class ApiClient;
+}
+
 class AuthService;
 class FeatureFlagsService;
 class HardwareConfigService;
@@ -47,7 +50,7 @@ struct CheckoutServices
     // What the payment dialog works with.
     PaymentServices payment;
     // The delivery details look customers and couriers up on the server.
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
     // What the table picker of a Send without a table works with.
     TablePickerServices tables;
 };

@@ -12,16 +12,16 @@ inline constexpr int kSideMargin = 12;
 inline constexpr int kColumnGap = 4;
 // The stepper's buttons and delete are a finger wide; the quantity sits
 // between the two buttons.
-inline constexpr int kStepperButton = AppTheme::kMinTouchSize;
+inline constexpr int kStepperButton = velmora::theme::AppTheme::kMinTouchSize;
 inline constexpr int kQtyColumn = 2 * kStepperButton + 32;
 inline constexpr int kPriceColumn = 50;
 inline constexpr int kTotalColumn = 58;
-inline constexpr int kDeleteColumn = AppTheme::kMinTouchSize;
+inline constexpr int kDeleteColumn = velmora::theme::AppTheme::kMinTouchSize;
 
 // The texts' margin above and below inside a row; the buttons run its whole
 // height.
 inline constexpr int kRowTextMargin = 6;
-inline constexpr int kRowMinHeight = AppTheme::kMinTouchSize + 8;
+inline constexpr int kRowMinHeight = velmora::theme::AppTheme::kMinTouchSize + 8;
 
 // The empty cart's icon breathes slowly; its halo spreads on a longer beat.
 inline constexpr int kPulseMs = 1800;
@@ -32,7 +32,7 @@ inline constexpr int kBrandIconSize = 88;
 // itself, so a frame repaints nothing beneath it).
 inline QColor panelGround()
 {
-    return AppTheme::surface();
+    return velmora::theme::AppTheme::surface();
 }
 
 inline constexpr int kActionHeight = 64;

@@ -23,6 +23,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace CartPanelStyle;
 
 namespace {

@@ -6,10 +6,17 @@
 #include <QPushButton>
 #include <QWidget>
 
-class CartNotifier;
+namespace velmora::uikit {
 class AnimatedAmount;
+}
+namespace velmora::uikit {
 class ClampedText;
+}
+namespace velmora::uikit {
 class PressScale;
+}
+
+class CartNotifier;
 class QLabel;
 class QToolButton;
 class SettingsService;
@@ -29,12 +36,12 @@ public:
     QString label() const;
     // The value as it reads once any gliding has ended.
     QString valueText() const;
-    AnimatedAmount *amount() const { return m_amount; }
+    velmora::uikit::AnimatedAmount *amount() const { return m_amount; }
 
 private:
     QLabel *m_label = nullptr;
     QLabel *m_text = nullptr;
-    AnimatedAmount *m_amount = nullptr;
+    velmora::uikit::AnimatedAmount *m_amount = nullptr;
 };
 
 // The Payment button: an icon and its label over the bill.
@@ -45,7 +52,7 @@ public:
     explicit PaymentButton(QWidget *parent = nullptr);
     void setLabel(const QString &label);
     void setBill(double bill);
-    AnimatedAmount *bill() const { return m_bill; }
+    velmora::uikit::AnimatedAmount *bill() const { return m_bill; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -55,7 +62,7 @@ private:
 
     QLabel *m_icon = nullptr;
     QLabel *m_label = nullptr;
-    AnimatedAmount *m_bill = nullptr;
+    velmora::uikit::AnimatedAmount *m_bill = nullptr;
 };
 
 // The end of the cart panel: the discount and service lines, the bill, the
@@ -99,11 +106,11 @@ private:
     TotalsLine *m_delivery = nullptr;
     TotalsLine *m_bill = nullptr;
     QWidget *m_attached = nullptr;
-    ClampedText *m_attachedText = nullptr;
+    velmora::uikit::ClampedText *m_attachedText = nullptr;
     QToolButton *m_detach = nullptr;
     QPushButton *m_printBill = nullptr;
     QPushButton *m_send = nullptr;
     PaymentButton *m_pay = nullptr;
-    PressScale *m_sendPress = nullptr;
-    PressScale *m_payPress = nullptr;
+    velmora::uikit::PressScale *m_sendPress = nullptr;
+    velmora::uikit::PressScale *m_payPress = nullptr;
 };

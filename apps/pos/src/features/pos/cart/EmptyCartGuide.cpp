@@ -23,6 +23,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace CartPanelStyle;
 
 AnimatedBrandIcon::AnimatedBrandIcon(QWidget *parent)

@@ -22,6 +22,10 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 const QList<int> kChips{1, 2, 3, 4, 5, 6, 8};
 

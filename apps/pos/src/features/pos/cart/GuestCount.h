@@ -6,8 +6,11 @@
 #include <functional>
 #include <optional>
 
-class CartNotifier;
+namespace velmora::uikit {
 class AppDialog;
+}
+
+class CartNotifier;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -19,14 +22,14 @@ class GuestCountPicker : public QWidget
 public:
     static constexpr int kMax = 20;
 
-    GuestCountPicker(AppDialog &dialog, int initial, QWidget *parent = nullptr);
+    GuestCountPicker(velmora::uikit::AppDialog &dialog, int initial, QWidget *parent = nullptr);
 
     int count() const { return m_count; }
 
 private:
     void setCount(int count);
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     int m_count;
     QLabel *m_value = nullptr;
     QToolButton *m_minus = nullptr;

@@ -30,6 +30,10 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 const QList<int> kPresets{0, 5, 10, 15, 20};

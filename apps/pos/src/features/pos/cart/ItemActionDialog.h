@@ -6,7 +6,10 @@
 
 #include <functional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class CartNotifier;
 class SellingScreenData;
 class QLabel;
@@ -24,8 +27,8 @@ class ItemActionDialog : public QWidget
     Q_OBJECT
 public:
     // `isManager` tells whether the signed-in staff member is a manager.
-    ItemActionDialog(AppDialog &dialog, CartNotifier &cart, int index, CartItem line,
-                     std::function<bool()> isManager, QWidget *parent = nullptr);
+    ItemActionDialog(velmora::uikit::AppDialog &dialog, CartNotifier &cart, int index,
+                     CartItem line, std::function<bool()> isManager, QWidget *parent = nullptr);
 
     // The discount Save would store, before it is limited to 0..100.
     double discount() const { return m_discount; }
@@ -37,7 +40,7 @@ private:
     void remove();
     void refresh();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     CartNotifier &m_cart;
     int m_index;
     CartItem m_line;

@@ -24,6 +24,11 @@
 
 #include <cmath>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // The tiers' looks; any other word falls back to the muted person.

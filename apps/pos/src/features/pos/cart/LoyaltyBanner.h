@@ -7,12 +7,15 @@
 
 #include <optional>
 
+namespace velmora::uikit {
+class RoundedPanel;
+}
+
 class CartNotifier;
 class FeatureFlagsService;
 class QAbstractButton;
 class QLabel;
 class QToolButton;
-class RoundedPanel;
 
 // The customer's loyalty band under the cart's action strip. It follows the
 // cart and the tenant's switches by itself and hides itself while the cart
@@ -27,7 +30,7 @@ public:
     // The colour and icon a tier word ("Gold") is shown in; no tier or a word
     // this program does not know takes the muted colour and a person outline.
     static QColor tierColour(const std::optional<QString> &tier);
-    static AppIcon tierIcon(const std::optional<QString> &tier);
+    static velmora::theme::AppIcon tierIcon(const std::optional<QString> &tier);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -39,7 +42,7 @@ private:
     CartNotifier &m_cart;
     FeatureFlagsService &m_flags;
     QColor m_colour;
-    RoundedPanel *m_mark = nullptr;
+    velmora::uikit::RoundedPanel *m_mark = nullptr;
     QLabel *m_markIcon = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_tierBadge = nullptr;

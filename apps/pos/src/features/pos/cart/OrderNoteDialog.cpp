@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 constexpr int kVisibleLines = 3;
 }

@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class CartNotifier;
 class QLabel;
 class QPlainTextEdit;
@@ -14,12 +17,13 @@ class OrderNoteDialog : public QWidget
 {
     Q_OBJECT
 public:
-    OrderNoteDialog(AppDialog &dialog, const QString &note, QWidget *parent = nullptr);
+    OrderNoteDialog(velmora::uikit::AppDialog &dialog, const QString &note,
+                    QWidget *parent = nullptr);
 
 private:
     void refresh();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     QLabel *m_title = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QPushButton *m_cancel = nullptr;

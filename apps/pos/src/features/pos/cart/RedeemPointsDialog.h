@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
 class AppDialog;
+}
+
 class CartNotifier;
 class FeatureFlagsService;
 class QLabel;
@@ -40,7 +43,8 @@ class RedeemPointsDialog : public QWidget
 {
     Q_OBJECT
 public:
-    RedeemPointsDialog(AppDialog &dialog, RedeemPointsInput input, QWidget *parent = nullptr);
+    RedeemPointsDialog(velmora::uikit::AppDialog &dialog, RedeemPointsInput input,
+                       QWidget *parent = nullptr);
 
     // The field read as a number (0 when it does not read as one) and whether
     // Apply takes it.
@@ -54,7 +58,7 @@ private:
     void refresh();
     void placeSuffix();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     RedeemPointsInput m_input;
     double m_maximum;
 

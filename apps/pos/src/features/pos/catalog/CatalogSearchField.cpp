@@ -19,6 +19,10 @@
 #include <QPointer>
 #include <QToolButton>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 // The number of products listed now (0 while no list is available).
 qsizetype listedCount(SellingScreenData &data)

@@ -17,6 +17,10 @@
 #include <QLabel>
 #include <QPainter>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 QColor tinted(QColor color, float alpha)

@@ -22,7 +22,7 @@ class ToolbarIcon : public QAbstractButton
 public:
     explicit ToolbarIcon(const QString &objectName, QWidget *parent = nullptr);
 
-    void setAppIcon(const AppIcon &icon);
+    void setAppIcon(const velmora::theme::AppIcon &icon);
     void setActive(bool active);
     bool isActive() const { return m_active; }
 
@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AppIcon m_icon;
+    velmora::theme::AppIcon m_icon;
     bool m_active = false;
 };
 

@@ -20,6 +20,10 @@
 
 #include <QCoroTask>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 // What was saved only here is announced in amber.
 } // namespace

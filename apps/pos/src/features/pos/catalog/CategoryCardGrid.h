@@ -9,12 +9,15 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class AppDatabase;
 class AuthService;
 class CatalogEditors;
 class CategoryGridView;
 class CategoryOrderSaver;
-class NetworkImageLoader;
 class SellingScreenData;
 class ComboCategoriesFeed;
 
@@ -36,7 +39,7 @@ public:
         // The local store the combo categories are read from.
         AppDatabase &database;
         // The cards' pictures.
-        NetworkImageLoader &pictures;
+        velmora::uikit::NetworkImageLoader &pictures;
         // Whether the signed-in staff member may edit the catalog; none:
         // `auth` says.
         std::function<bool()> isCatalogEditor = {};

@@ -19,6 +19,9 @@
 
 #include <functional>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+
 namespace CategoryCardPainting {
 
 namespace {

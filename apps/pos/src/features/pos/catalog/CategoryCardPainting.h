@@ -7,8 +7,13 @@
 #include <QRectF>
 #include <QString>
 
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
+namespace velmora::uikit {
 class NetworkImageFades;
+}
+
 class QPainter;
 
 // How the cards of the catalog's home grid are drawn. Everything is painted
@@ -19,8 +24,8 @@ namespace CategoryCardPainting {
 // that draws them. Without it a card shows its stand-in.
 struct Pictures
 {
-    NetworkImageLoader &loader;
-    const NetworkImageFades &fades;
+    velmora::uikit::NetworkImageLoader &loader;
+    const velmora::uikit::NetworkImageFades &fades;
 };
 
 // A product category's card: its picture (or placeholder), the darkening, the

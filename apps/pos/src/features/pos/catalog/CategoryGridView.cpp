@@ -20,6 +20,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 constexpr qreal kPadding = 16;
 constexpr qreal kSpacing = 12;

@@ -11,8 +11,12 @@
 
 #include <optional>
 
+namespace velmora::uikit {
 class NetworkImageFades;
+}
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
 
 // The scrolling body of the catalog's home: the combo categories, then the
 // product categories, as painted cards. Only the cards in view are drawn. It
@@ -29,7 +33,8 @@ public:
     static constexpr int kComboCellMaxWidth = 160;
 
     // The cards' pictures come from `pictures`, which outlives the view.
-    explicit CategoryGridView(NetworkImageLoader &pictures, QWidget *parent = nullptr);
+    explicit CategoryGridView(velmora::uikit::NetworkImageLoader &pictures,
+                              QWidget *parent = nullptr);
 
     void setContent(QList<ComboCategoryEntity> combos, QList<CategoryEntity> categories);
     void setPhase(Phase phase, QString message = {});
@@ -74,8 +79,8 @@ private:
     void startDrag();
     void endPointer();
 
-    NetworkImageLoader &m_pictures;
-    NetworkImageFades *m_fades = nullptr;
+    velmora::uikit::NetworkImageLoader &m_pictures;
+    velmora::uikit::NetworkImageFades *m_fades = nullptr;
     QList<ComboCategoryEntity> m_combos;
     QList<CategoryEntity> m_categories;
     Phase m_phase = Phase::loading;

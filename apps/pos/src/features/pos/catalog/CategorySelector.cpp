@@ -26,6 +26,10 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 CategoryChip::CategoryChip(const QString &label, bool allChip, QColor color,
                            std::optional<QString> imageUrl, const DisplayInterface &display,
                            NetworkImageLoader &pictures, QWidget *parent)

@@ -7,13 +7,18 @@
 
 #include <optional>
 
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+namespace velmora::theme {
+struct AppIcon;
+}
+
 class QHBoxLayout;
 class QScrollArea;
 class QVariantAnimation;
 class QStackedLayout;
 class DisplayInterface;
-class NetworkImageLoader;
-struct AppIcon;
 class SellingScreenData;
 
 // One chip of the strip: an icon above a label of at most two lines, on a
@@ -27,7 +32,7 @@ public:
     // The icon is drawn at the size `display`'s icon scale gives; the picture
     // comes from `pictures`. Both outlive the chip.
     CategoryChip(const QString &label, bool allChip, QColor color, std::optional<QString> imageUrl,
-                 const DisplayInterface &display, NetworkImageLoader &pictures,
+                 const DisplayInterface &display, velmora::uikit::NetworkImageLoader &pictures,
                  QWidget *parent = nullptr);
 
     void setSelected(bool selected);
@@ -39,7 +44,7 @@ protected:
 
 private:
     const DisplayInterface &m_display;
-    NetworkImageLoader &m_pictures;
+    velmora::uikit::NetworkImageLoader &m_pictures;
     bool m_allChip;
     QColor m_color;
     std::optional<QString> m_imageUrl;
@@ -57,7 +62,7 @@ public:
     // One chip per category of `data`; the chips' icons follow `display`'s
     // icon scale, their pictures come from `pictures`; both outlive the strip.
     CategorySelector(SellingScreenData &data, const DisplayInterface &display,
-                     NetworkImageLoader &pictures, QWidget *parent = nullptr);
+                     velmora::uikit::NetworkImageLoader &pictures, QWidget *parent = nullptr);
 
     void setSelectedCategory(const std::optional<QString> &categoryId);
 
@@ -79,7 +84,7 @@ private:
 
     SellingScreenData &m_data;
     const DisplayInterface &m_display;
-    NetworkImageLoader &m_pictures;
+    velmora::uikit::NetworkImageLoader &m_pictures;
     std::optional<QString> m_selected;
     QStackedLayout *m_stack = nullptr;
     QWidget *m_loading = nullptr;

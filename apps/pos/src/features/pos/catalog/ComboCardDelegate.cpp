@@ -15,6 +15,10 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace CatalogGridRules;
 
 namespace {

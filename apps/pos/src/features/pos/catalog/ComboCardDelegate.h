@@ -3,8 +3,12 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
+namespace velmora::uikit {
 class NetworkImageFades;
+}
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
 
 // Draws one combo of ComboListModel as a square card in the combo colour.
 class ComboCardDelegate : public QStyledItemDelegate
@@ -13,8 +17,8 @@ class ComboCardDelegate : public QStyledItemDelegate
 public:
     static constexpr int kCardMargin = 6;
 
-    ComboCardDelegate(NetworkImageLoader &loader, NetworkImageFades &fades,
-                      QObject *parent = nullptr);
+    ComboCardDelegate(velmora::uikit::NetworkImageLoader &loader,
+                      velmora::uikit::NetworkImageFades &fades, QObject *parent = nullptr);
 
     void setEditMode(bool on) { m_editMode = on; }
     void setPressed(const QModelIndex &index) { m_pressed = index; }
@@ -32,8 +36,8 @@ public:
     static void paintPlaceholder(QPainter &p, const QRectF &area);
 
 private:
-    NetworkImageLoader &m_loader;
-    NetworkImageFades &m_fades;
+    velmora::uikit::NetworkImageLoader &m_loader;
+    velmora::uikit::NetworkImageFades &m_fades;
     bool m_editMode = false;
     QPersistentModelIndex m_pressed;
     QSize m_cellSize{180, 180};

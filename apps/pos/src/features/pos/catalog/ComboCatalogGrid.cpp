@@ -34,6 +34,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace CatalogGridRules;
 
 namespace {

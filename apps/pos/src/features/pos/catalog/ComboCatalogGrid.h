@@ -9,12 +9,17 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::uikit {
+class NetworkImageFades;
+}
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class AuthService;
 class CatalogEditors;
 class ComboCardDelegate;
 class ComboListModel;
-class NetworkImageFades;
-class NetworkImageLoader;
 class QLabel;
 class QListView;
 class SellingScreenData;
@@ -29,7 +34,7 @@ public:
     // for the catalog editors `auth` signs in; the cards' pictures come from
     // `pictures`. All three outlive the grid.
     ComboCatalogGrid(SellingScreenData &data, CatalogEditors &editors, AuthService &auth,
-                     NetworkImageLoader &pictures, QWidget *parent = nullptr);
+                     velmora::uikit::NetworkImageLoader &pictures, QWidget *parent = nullptr);
     ~ComboCatalogGrid() override;
 
     int columnCount() const;
@@ -67,5 +72,5 @@ private:
     QListView *m_view;
     ComboListModel *m_model;
     ComboCardDelegate *m_delegate;
-    NetworkImageFades *m_fades;
+    velmora::uikit::NetworkImageFades *m_fades;
 };

@@ -21,6 +21,10 @@
 
 #include <cmath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 using namespace CatalogStyle;

@@ -2,11 +2,18 @@
 
 #include <QWidget>
 
+namespace velmora::uikit {
 class AppDialog;
-class QLabel;
+}
+namespace velmora::uikit {
 class RangeSlider;
-class SellingScreenData;
+}
+namespace velmora::uikit {
 class ToggleSwitch;
+}
+
+class QLabel;
+class SellingScreenData;
 
 // The catalog's filter sheet: a price range, in stock only and active only.
 // It works on its own copy of the filter: "Apply" writes the copy, "Reset"
@@ -16,24 +23,25 @@ class FilterDialog : public QWidget
 {
     Q_OBJECT
 public:
-    FilterDialog(AppDialog &dialog, SellingScreenData &data, QWidget *parent = nullptr);
+    FilterDialog(velmora::uikit::AppDialog &dialog, SellingScreenData &data,
+                 QWidget *parent = nullptr);
 
-    RangeSlider *slider() const { return m_slider; }
+    velmora::uikit::RangeSlider *slider() const { return m_slider; }
 
 private:
     void refresh();
     void apply();
     void reset();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     SellingScreenData &m_data;
     QLabel *m_title = nullptr;
     QLabel *m_range = nullptr;
-    RangeSlider *m_slider = nullptr;
-    ToggleSwitch *m_inStock = nullptr;
+    velmora::uikit::RangeSlider *m_slider = nullptr;
+    velmora::uikit::ToggleSwitch *m_inStock = nullptr;
     QLabel *m_inStockTitle = nullptr;
     QLabel *m_inStockSub = nullptr;
-    ToggleSwitch *m_active = nullptr;
+    velmora::uikit::ToggleSwitch *m_active = nullptr;
     QLabel *m_activeTitle = nullptr;
     QLabel *m_activeSub = nullptr;
     class QPushButton *m_reset = nullptr;

@@ -24,6 +24,11 @@
 
 #include <algorithm>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 // The picker's fixed looks.

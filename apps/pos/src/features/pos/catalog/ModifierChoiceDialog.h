@@ -8,9 +8,12 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::uikit {
+class AppDialog;
+}
+
 class SellingScreenData;
 class CartNotifier;
-class AppDialog;
 class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
@@ -28,8 +31,8 @@ public:
     static constexpr int kMaxQuantity = 99;
 
     // Adds to `cart`.
-    ModifierChoiceDialog(AppDialog &dialog, CartNotifier &cart, ProductEntity product,
-                         QWidget *parent = nullptr);
+    ModifierChoiceDialog(velmora::uikit::AppDialog &dialog, CartNotifier &cart,
+                         ProductEntity product, QWidget *parent = nullptr);
 
     const ModifierChoice &choice() const { return m_choice; }
     int quantity() const { return m_quantity; }
@@ -41,7 +44,7 @@ private:
     void changeQuantity(int delta);
     void confirm();
 
-    AppDialog &m_dialog;
+    velmora::uikit::AppDialog &m_dialog;
     CartNotifier &m_cart;
     ProductEntity m_product;
     ModifierChoice m_choice;

@@ -14,6 +14,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 using namespace CatalogGridRules;
 
 namespace {

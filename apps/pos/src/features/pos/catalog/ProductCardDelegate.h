@@ -6,8 +6,13 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+namespace velmora::uikit {
 class NetworkImageFades;
+}
+namespace velmora::uikit {
 class NetworkImageLoader;
+}
+
 class ProductEntity;
 
 // Draws one product of ProductListModel: a square card in grid mode, a row in
@@ -23,8 +28,8 @@ public:
     static constexpr int kRowHeight = 72;
     static constexpr int kRowGap = 8;
 
-    ProductCardDelegate(NetworkImageLoader &loader, NetworkImageFades &fades,
-                        QObject *parent = nullptr);
+    ProductCardDelegate(velmora::uikit::NetworkImageLoader &loader,
+                        velmora::uikit::NetworkImageFades &fades, QObject *parent = nullptr);
 
     void setMode(Mode mode) { m_mode = mode; }
     Mode mode() const { return m_mode; }
@@ -52,8 +57,8 @@ private:
     QPixmap placeholderPixmap(const QSize &size, const QString &productName, qreal dpr) const;
     static QPainterPath topRounded(const QRectF &area);
 
-    NetworkImageLoader &m_loader;
-    NetworkImageFades &m_fades;
+    velmora::uikit::NetworkImageLoader &m_loader;
+    velmora::uikit::NetworkImageFades &m_fades;
     Mode m_mode = Mode::card;
     bool m_editMode = false;
     QPersistentModelIndex m_pressed;

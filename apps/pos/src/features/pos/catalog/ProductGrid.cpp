@@ -30,6 +30,10 @@
 
 #include <stdexcept>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 using LoadState = LoadStates::State;

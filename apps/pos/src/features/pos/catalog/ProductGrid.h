@@ -7,10 +7,15 @@
 
 #include <memory>
 
+namespace velmora::uikit {
+class NetworkImageFades;
+}
+namespace velmora::uikit {
+class NetworkImageLoader;
+}
+
 class AuthService;
 class CatalogEditors;
-class NetworkImageFades;
-class NetworkImageLoader;
 class ProductCardDelegate;
 class ProductListModel;
 class QLabel;
@@ -27,7 +32,7 @@ public:
     // is for the catalog editors `auth` signs in; the cards' pictures come from
     // `pictures`. All three outlive the grid.
     ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthService &auth,
-                NetworkImageLoader &pictures, QWidget *parent = nullptr);
+                velmora::uikit::NetworkImageLoader &pictures, QWidget *parent = nullptr);
 
     // Cards per row at the grid's width (a list has one).
     int columnCount() const;
@@ -49,13 +54,13 @@ private:
     SellingScreenData &m_data;
     CatalogEditors &m_editors;
     AuthService &m_auth;
-    std::unique_ptr<LoadStates> m_states;
+    std::unique_ptr<velmora::uikit::LoadStates> m_states;
     QWidget *m_errorHolder;
     QLabel *m_emptyIcon;
     QLabel *m_emptyText;
     QListView *m_view;
     ProductListModel *m_model;
     ProductCardDelegate *m_delegate;
-    NetworkImageFades *m_fades;
+    velmora::uikit::NetworkImageFades *m_fades;
     QString m_shownError;
 };

@@ -15,6 +15,10 @@
 #include <QPainter>
 #include <QToolButton>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 SearchBar::SearchBar(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
     , m_data(data)

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+using namespace velmora::platform;
+using namespace velmora::uikit;
+
 namespace {
 constexpr int kMoreGap = 6;
 

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::theme;
+
 NavButton::NavButton(std::optional<Fill> fill, QWidget *parent)
     : QAbstractButton(parent)
     , m_fill(std::move(fill))

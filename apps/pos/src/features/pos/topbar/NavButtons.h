@@ -36,13 +36,13 @@ class NavIconButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    NavIconButton(AppIcon icon, double iconScale, QWidget *parent = nullptr);
+    NavIconButton(velmora::theme::AppIcon icon, double iconScale, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    AppIcon m_icon;
+    velmora::theme::AppIcon m_icon;
     double m_iconScale;
 };

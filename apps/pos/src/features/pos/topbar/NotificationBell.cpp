@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::theme;
+
 QString bellBadgeText(int count)
 {
     if (count <= 0)

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+using namespace velmora::theme;
+
 OrderTypeChip::OrderTypeChip(const QString &label, QWidget *parent)
     : QAbstractButton(parent)
 {

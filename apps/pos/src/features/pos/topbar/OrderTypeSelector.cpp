@@ -12,6 +12,9 @@
 #include <QHBoxLayout>
 #include <QPointer>
 
+using namespace velmora::orders;
+using namespace velmora::platform;
+
 OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, FeatureFlagsService &flags,
                                      TablePickerServices tables, QWidget *parent)
     : QWidget(parent)

@@ -21,6 +21,10 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 namespace {
 
 constexpr int kChipIcon = 16;

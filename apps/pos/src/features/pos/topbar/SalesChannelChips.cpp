@@ -7,6 +7,8 @@
 
 #include <QHBoxLayout>
 
+using namespace velmora::platform;
+
 SalesChannelChips::SalesChannelChips(CartNotifier &cart, SalesChannelsNotifier &channels,
                                      QWidget *parent)
     : QWidget(parent)

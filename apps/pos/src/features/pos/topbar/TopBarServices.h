@@ -2,11 +2,20 @@
 
 #include "features/tables/TablePickerServices.h"
 
+namespace velmora::platform {
 class ApiClient;
+}
+namespace velmora::platform {
 class ConnectionStatusNotifier;
-class SyncStatusSource;
+}
+namespace velmora::platform {
 class UpdateInstallerService;
+}
+namespace velmora::platform {
 class UpdateNotifier;
+}
+
+class SyncStatusSource;
 
 // The program's services the top bar's update button, connection icon and
 // notification panel work with; they outlive the bar.
@@ -14,13 +23,13 @@ struct TopBarServices
 {
     // The newer version the update button offers, and its download and the
     // hand-over to its installer.
-    UpdateNotifier &updates;
-    UpdateInstallerService &installer;
+    velmora::platform::UpdateNotifier &updates;
+    velmora::platform::UpdateInstallerService &installer;
     // The server state and the operations still waiting to be sent.
-    ConnectionStatusNotifier &connection;
+    velmora::platform::ConnectionStatusNotifier &connection;
     SyncStatusSource &sync;
     // Where the notification panel sends its answers.
-    ApiClient &api;
+    velmora::platform::ApiClient &api;
     // What the order-type chips' and the cart's table pickers work with.
     TablePickerServices tables;
 };

@@ -10,7 +10,7 @@
 // presses is at least a finger's size.
 namespace TopBarStyle {
 
-inline constexpr int kChipHeight = AppTheme::kMinTouchSize;
+inline constexpr int kChipHeight = velmora::theme::AppTheme::kMinTouchSize;
 inline constexpr int kChipPadding = 14;
 inline constexpr int kIconSize = 22;
 inline constexpr int kIconButtonSize = 44;
@@ -21,18 +21,18 @@ inline constexpr int kClockIntervalMs = 30'000;
 
 inline QColor barColor()
 {
-    return AppTheme::appBar();
+    return velmora::theme::AppTheme::appBar();
 }
 
 // A chip on the bar (order types, channels, the profile).
 inline QColor chipColor()
 {
-    return AppTheme::appBarRaised();
+    return velmora::theme::AppTheme::appBarRaised();
 }
 
 inline QColor onBar(qreal alpha = 1.0)
 {
-    QColor white = AppTheme::color(Semantic::onColour);
+    QColor white = velmora::theme::AppTheme::color(velmora::theme::Semantic::onColour);
     white.setAlphaF(alpha);
     return white;
 }

@@ -37,6 +37,10 @@
 
 #include <chrono>
 
+using namespace velmora::platform;
+using namespace velmora::theme;
+using namespace velmora::uikit;
+
 TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
                      NotificationHolders holders, SalesChannelsNotifier &channels,
                      FeatureFlagsService &flags, TopBarServices services, TopNavBarDeps deps,

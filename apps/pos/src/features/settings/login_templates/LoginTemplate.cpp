@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
 namespace {
 
 LoginTemplate make(const char *id, const char *name, QRgb first, QRgb last, char32_t icon,

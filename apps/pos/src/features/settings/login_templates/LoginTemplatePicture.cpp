@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+using namespace velmora::theme;
+
 namespace {
 
 constexpr int kPictureCacheKb = 48 * 1024;
