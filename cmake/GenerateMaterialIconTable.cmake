@@ -36,7 +36,7 @@ set(content "// Generated from ${INPUT} by cmake/GenerateMaterialIconTable.cmake
 #include <array>
 #include <string_view>
 
-namespace material_icons {
+namespace velmora::theme::material_icons {
 
 struct Glyph
 {
@@ -48,6 +48,6 @@ struct Glyph
 inline constexpr std::array<Glyph, ${count}> kGlyphs{{
 ${body}}};
 
-} // namespace material_icons
+} // namespace velmora::theme::material_icons
 ")
 file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "${content}" @ONLY)

@@ -49,8 +49,8 @@ foreach(group IN LISTS groups)
 #pragma once
 
 // The text keys of the group \"${group}.\": a key that does not exist is not a name.
-namespace tr {
-${body_${group}}} // namespace tr
+namespace velmora::platform::tr {
+${body_${group}}} // namespace velmora::platform::tr
 ")
   # Rewritten only when it changes, so an unchanged group rebuilds nothing.
   file(CONFIGURE OUTPUT "${out_dir}/keys/${group}.h" CONTENT "${content}" @ONLY)

@@ -30,11 +30,14 @@ using namespace velmora::printing;
 
 using namespace std::chrono_literals;
 
+// Beside its type, where GoogleTest looks for a printer.
+namespace velmora::printing {
 void PrintTo(const DiscoveredPrinter &p, std::ostream *os)
 {
     *os << '{' << p.type.toStdString() << ", " << p.target.toStdString() << ", "
         << p.label.toStdString() << '}';
 }
+} // namespace velmora::printing
 
 namespace {
 
