@@ -33,7 +33,8 @@ namespace {
 void placeWindow(QWidget &window)
 {
     window.setMinimumSize(1024, 600);
-    window.resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
+    window.resize(velmora::kds::AppTheme::kReferenceWidth,
+                  velmora::kds::AppTheme::kReferenceHeight);
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -59,34 +60,41 @@ int main(int argc, char **argv)
         return UpdateHandOver::helperMain(argc, argv);
     // Errors in screens are written to a crash log named for the display, and
     // the program goes on.
-    CrashLog::setProgram(kds::kdsCrashLogProgram());
+    CrashLog::setProgram(velmora::kds::kdsCrashLogProgram());
     GuardedApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     QCoreApplication::setApplicationName(QStringLiteral("velmora_kds"));
     quitOnTerminationSignal(app);
     AppFonts::loadInter();
-    applyThemeToApplication(kds::AppTheme::dark());
+    applyThemeToApplication(velmora::kds::AppTheme::dark());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/branding/app-icon.png")));
 
     // Every single-instance service, destroyed before the application object.
-    kds::KdsServices services;
+    velmora::kds::KdsServices services;
 
-    kds::KdsApp window(kds::kdsAppDeps(services));
-    window.setPage(kds::routes::kBoard, [&services](kds::KdsRouter &router) -> QWidget * {
-        return new kds::KdsScreen(
-                {.controller = services.controller(),
-                 .auth = services.auth(),
-                 .updates = &services.updates(),
-                 .openSettings = [&router] { router.push(kds::routes::kSettings); },
-                 .openStopList = [&router] { router.push(kds::routes::kStopList); }});
-    });
-    window.setPage(kds::routes::kStopList, [&services](kds::KdsRouter &router) -> QWidget * {
-        return new kds::StopListScreen(
-                {.service = services.stopList(), .back = [&router] { router.pop(); }});
-    });
-    window.setPage(kds::routes::kSettings, [](kds::KdsRouter &router) -> QWidget * {
-        return new kds::KdsSettingsScreen({.back = [&router] { router.pop(); }});
-    });
+    velmora::kds::KdsApp window(velmora::kds::kdsAppDeps(services));
+    window.setPage(
+            velmora::kds::routes::kBoard,
+            [&services](velmora::kds::KdsRouter &router) -> QWidget * {
+                return new velmora::kds::KdsScreen(
+                        {.controller = services.controller(),
+                         .auth = services.auth(),
+                         .updates = &services.updates(),
+                         .openSettings =
+                                 [&router] { router.push(velmora::kds::routes::kSettings); },
+                         .openStopList =
+                                 [&router] { router.push(velmora::kds::routes::kStopList); }});
+            });
+    window.setPage(
+            velmora::kds::routes::kStopList,
+            [&services](velmora::kds::KdsRouter &router) -> QWidget * {
+                return new velmora::kds::StopListScreen(
+                        {.service = services.stopList(), .back = [&router] { router.pop(); }});
+            });
+    window.setPage(
+            velmora::kds::routes::kSettings, [](velmora::kds::KdsRouter &router) -> QWidget * {
+                return new velmora::kds::KdsSettingsScreen({.back = [&router] { router.pop(); }});
+            });
     placeWindow(window);
     window.show();
     window.raise();

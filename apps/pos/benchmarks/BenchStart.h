@@ -56,7 +56,7 @@ inline std::unique_ptr<DemoBackendProcess> startedDemo()
 inline QString signInTerminal(DemoBackendProcess &demo, const QString &pin = QStringLiteral("3333"))
 {
     const QString token = demo.signIn(pin);
-    QCoro::waitFor(TerminalServices::current().secureStorage().write(
+    QCoro::waitFor(velmora::pos::TerminalServices::current().secureStorage().write(
             velmora::platform::SecureStoreKeys::kAccessToken, token));
     return token;
 }
@@ -99,9 +99,9 @@ struct QuietLogs
     }
 };
 
-inline TerminalServices::Options inMemorySecrets()
+inline velmora::pos::TerminalServices::Options inMemorySecrets()
 {
-    TerminalServices::Options options;
+    velmora::pos::TerminalServices::Options options;
     options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
     return options;
 }
@@ -134,7 +134,7 @@ private:
     detail::QuietLogs m_logs;
 
 public:
-    TerminalServices services;
+    velmora::pos::TerminalServices services;
     // Null unless the setup asked for one.
     std::unique_ptr<DemoBackendProcess> demo;
 };

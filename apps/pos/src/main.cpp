@@ -18,6 +18,7 @@
 
 using namespace velmora::common;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 int main(int argc, char **argv)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // Every test program of the terminal runs its tests over one TerminalServices,
 // made before the first test (the application object exists by then) and torn

@@ -111,27 +111,29 @@ int main(int argc, char **argv)
     const int eventCount = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kScreenEvents;
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false\n*.info=false"));
     AppFonts::loadInter();
-    applyThemeToApplication(kds::AppTheme::dark());
+    applyThemeToApplication(velmora::kds::AppTheme::dark());
     DemoBackendProcess demo;
     if (!demo.isRunning()) {
         std::fprintf(stderr, "the demo back end did not start: %s\n", demo.output().constData());
         return 1;
     }
-    kds::KdsServices::Options options;
+    velmora::kds::KdsServices::Options options;
     options.apiBase = demo.baseUrl();
     options.secureStore = std::make_unique<InMemorySecureStore>();
     options.realtimeOrigin = QStringLiteral("http://192.0.2.1"); // events come from here
-    kds::KdsServices services(std::move(options));
+    velmora::kds::KdsServices services(std::move(options));
     if (!QCoro::waitFor(services.auth().checkBrand("velmora-demo"))
         || !QCoro::waitFor(services.auth().login("kitchen@velmora-demo.test", "kitchen1234"))) {
         std::fprintf(stderr, "the kitchen could not sign in\n");
         return 1;
     }
-    kds::KdsController &board = services.controller();
+    velmora::kds::KdsController &board = services.controller();
 
     QWidget window;
-    window.resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
-    auto *screen = new kds::KdsScreen({.controller = board, .auth = services.auth()}, &window);
+    window.resize(velmora::kds::AppTheme::kReferenceWidth,
+                  velmora::kds::AppTheme::kReferenceHeight);
+    auto *screen =
+            new velmora::kds::KdsScreen({.controller = board, .auth = services.auth()}, &window);
     screen->resize(window.size());
     window.show();
     if (!QTest::qWaitFor([&] { return board.isStarted() && !board.state().loading; }, 30000))
@@ -143,7 +145,7 @@ int main(int argc, char **argv)
     const QStringList stages{"OPEN", "PREPARING", "READY", "SERVED", "PAID"};
     const QDateTime now = QDateTime::currentDateTime();
     QRandomGenerator random(47);
-    std::vector<kds::RealtimeEvent> events;
+    std::vector<velmora::kds::RealtimeEvent> events;
     events.reserve(eventCount);
     std::vector<int> stageOf;
     int next = 0;

@@ -71,17 +71,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the demo back end did not start: %s\n", demo.output().constData());
         return 1;
     }
-    kds::KdsServices::Options options;
+    velmora::kds::KdsServices::Options options;
     options.apiBase = demo.baseUrl();
     options.secureStore = std::make_unique<InMemorySecureStore>();
     options.realtimeOrigin = QStringLiteral("http://192.0.2.1"); // events come from here
-    kds::KdsServices services(std::move(options));
+    velmora::kds::KdsServices services(std::move(options));
     if (!QCoro::waitFor(services.auth().checkBrand("velmora-demo"))
         || !QCoro::waitFor(services.auth().login("kitchen@velmora-demo.test", "kitchen1234"))) {
         std::fprintf(stderr, "the kitchen could not sign in\n");
         return 1;
     }
-    kds::KdsController &board = services.controller();
+    velmora::kds::KdsController &board = services.controller();
     if (!QTest::qWaitFor([&] { return board.isStarted() && !board.state().loading; }, 30000))
         return 1;
 
@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     const QStringList stages{"OPEN", "PREPARING", "READY", "SERVED", "PAID"};
     const QDateTime now = QDateTime::currentDateTime();
     QRandomGenerator random(46);
-    std::vector<kds::RealtimeEvent> events;
+    std::vector<velmora::kds::RealtimeEvent> events;
     events.reserve(kEvents);
     std::vector<int> stageOf;
     int next = 0;

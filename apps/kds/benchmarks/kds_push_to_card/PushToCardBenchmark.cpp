@@ -51,7 +51,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            if (auto *card = qobject_cast<kds::OrderCard *>(watched);
+            if (auto *card = qobject_cast<velmora::kds::OrderCard *>(watched);
                 card && !firstPainted.contains(card->order().id)) {
                 // The time is taken once the card's own frame is drawn.
                 const bool handled = watched->event(event);
@@ -95,26 +95,28 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false\n*.info=false"));
     AppFonts::loadInter();
-    applyThemeToApplication(kds::AppTheme::dark());
+    applyThemeToApplication(velmora::kds::AppTheme::dark());
     DemoBackendProcess demo;
     if (!demo.isRunning()) {
         std::fprintf(stderr, "the demo back end did not start: %s\n", demo.output().constData());
         return 1;
     }
-    kds::KdsServices::Options options;
+    velmora::kds::KdsServices::Options options;
     options.apiBase = demo.baseUrl();
-    options.realtimeOrigin = kds::realtimeUrlOf(demo.baseUrl());
+    options.realtimeOrigin = velmora::kds::realtimeUrlOf(demo.baseUrl());
     options.secureStore = std::make_unique<InMemorySecureStore>();
-    kds::KdsServices services(std::move(options));
+    velmora::kds::KdsServices services(std::move(options));
     if (!QCoro::waitFor(services.auth().checkBrand("velmora-demo"))
         || !QCoro::waitFor(services.auth().login("kitchen@velmora-demo.test", "kitchen1234"))) {
         std::fprintf(stderr, "the kitchen could not sign in\n");
         return 1;
     }
-    kds::KdsController &board = services.controller();
+    velmora::kds::KdsController &board = services.controller();
     QWidget window;
-    window.resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
-    auto *screen = new kds::KdsScreen({.controller = board, .auth = services.auth()}, &window);
+    window.resize(velmora::kds::AppTheme::kReferenceWidth,
+                  velmora::kds::AppTheme::kReferenceHeight);
+    auto *screen =
+            new velmora::kds::KdsScreen({.controller = board, .auth = services.auth()}, &window);
     screen->resize(window.size());
     window.show();
     if (!QTest::qWaitFor([&] { return board.state().realtimeConnected && !board.state().loading; },

@@ -159,7 +159,7 @@ TEST(KdsAudioChild, Plays)
     if (!insideAudioChild())
         GTEST_SKIP() << "runs in the child started by KdsAudioAlert";
     int fallbacks = 0;
-    kds::AudioAlert alert([&] { ++fallbacks; });
+    velmora::kds::AudioAlert alert([&] { ++fallbacks; });
     QTest::qWait(300);
     alert.playNewOrder();
     QTest::qWait(900);
@@ -171,7 +171,7 @@ TEST(KdsAudioChild, PlaysWithSoundOff)
     if (!insideAudioChild())
         GTEST_SKIP() << "runs in the child started by KdsAudioAlert";
     int fallbacks = 0;
-    kds::AudioAlert alert([&] { ++fallbacks; });
+    velmora::kds::AudioAlert alert([&] { ++fallbacks; });
     alert.setEnabled(false);
     QTest::qWait(300);
     alert.playNewOrder();
@@ -185,7 +185,8 @@ TEST(KdsAudioAlertFallback, ASoundThatCannotLoadFallsBackForTheRestOfTheRun)
     if (insideAudioChild())
         GTEST_SKIP() << "the outer case";
     int fallbacks = 0;
-    kds::AudioAlert alert([&] { ++fallbacks; }, QUrl(QStringLiteral("qrc:/sounds/missing.wav")));
+    velmora::kds::AudioAlert alert([&] { ++fallbacks; },
+                                   QUrl(QStringLiteral("qrc:/sounds/missing.wav")));
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 alert.playNewOrder();
@@ -207,8 +208,8 @@ TEST(KdsAudioAlertFallback, AnOrderDuringAFailingLoadIsStillHeard)
     int fallbacks = 0;
     // A source of its own: the toolkit keeps a failed sound and never reports
     // its failure to a second player of the same source.
-    kds::AudioAlert alert([&] { ++fallbacks; },
-                          QUrl(QStringLiteral("qrc:/sounds/missing-while-playing.wav")));
+    velmora::kds::AudioAlert alert([&] { ++fallbacks; },
+                                   QUrl(QStringLiteral("qrc:/sounds/missing-while-playing.wav")));
     alert.playNewOrder();
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert.usesFallback() && fallbacks == 1; }, 5000))
             << fallbacks << " fallbacks";

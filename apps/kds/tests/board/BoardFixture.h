@@ -62,15 +62,15 @@ public: // the sequence steps of the tests act on the fixture
     // A program start over the same home (its preferences) and store.
     void makeServices()
     {
-        kds::KdsServices::Options options;
+        velmora::kds::KdsServices::Options options;
         options.apiBase = backend.baseUrl().toString() + QStringLiteral("/api/v1");
         options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
         options.clock = [this] { return now; };
         options.realtimeOrigin = QStringLiteral("http://192.0.2.1");
-        services = std::make_unique<kds::KdsServices>(std::move(options));
+        services = std::make_unique<velmora::kds::KdsServices>(std::move(options));
     }
 
-    kds::KdsController &board() { return services->controller(); }
+    velmora::kds::KdsController &board() { return services->controller(); }
 
     // Signs in; the board starts by itself and has loaded when this returns.
     void signIn()
@@ -111,7 +111,7 @@ public: // the sequence steps of the tests act on the fixture
     void serverHas(const QJsonObject &o) { server.insert(o.value("id").toString(), o); }
     void event(const QString &name, const QJsonObject &data)
     {
-        board().onEvent(kds::RealtimeEvent{name, data});
+        board().onEvent(velmora::kds::RealtimeEvent{name, data});
     }
 
     QJsonObject listAnswer() const
@@ -126,7 +126,7 @@ public: // the sequence steps of the tests act on the fixture
     QStringList shown() const
     {
         QStringList cards;
-        for (const kds::KdsOrder &o : services->controller().state().orders)
+        for (const velmora::kds::KdsOrder &o : services->controller().state().orders)
             cards.append(o.id + ':' + statusWord(o.status));
         return cards;
     }
@@ -152,5 +152,5 @@ public: // the sequence steps of the tests act on the fixture
     FakeBackend backend;
     QMap<QString, QJsonObject> server;
     bool holdLists = false;
-    std::unique_ptr<kds::KdsServices> services;
+    std::unique_ptr<velmora::kds::KdsServices> services;
 };

@@ -15,7 +15,7 @@ using namespace velmora::platform;
 
 namespace {
 
-using kds::KdsController;
+using velmora::kds::KdsController;
 
 TEST_F(BoardTest, StartsOnlyWhenSignedInAndLoadsTheServersListWithoutPendingOrders)
 {
@@ -252,7 +252,7 @@ TEST_F(BoardTest, AdvancingShowsTheNextStageAtOnceAndOnePressIsInFlightPerOrder)
         answer.held = true;
         return answer;
     });
-    const kds::KdsOrder card = board().state().orders.value(0);
+    const velmora::kds::KdsOrder card = board().state().orders.value(0);
     startDetached(board().advance(card), "press");
     EXPECT_EQ(shown(), QStringList{"a:PREPARING"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.heldCount() == 1; }));
@@ -285,7 +285,7 @@ TEST_F(BoardTest, APaidOrderStaysMarkedUntilTheCookServesIt)
     };
     auto cards = [&] {
         QStringList shownCards;
-        for (const kds::KdsOrder &o : board().state().orders)
+        for (const velmora::kds::KdsOrder &o : board().state().orders)
             shownCards.append(o.id + ':' + statusWord(o.status) + (o.paid ? "+paid" : ""));
         return shownCards;
     };
@@ -352,7 +352,7 @@ TEST_F(BoardTest, APaidOrderStaysMarkedUntilTheCookServesIt)
     });
     waitOrThrow(board().advance(board().state().orders.value(1)));
     EXPECT_EQ(cards(), (QStringList{"away:OPEN+paid", "table:READY+paid"}));
-    const kds::KdsOrder ready = board().state().orders.value(1);
+    const velmora::kds::KdsOrder ready = board().state().orders.value(1);
     startDetached(board().advance(ready), "served press");
     EXPECT_EQ(cards(), QStringList{"away:OPEN+paid"}) << "gone before the server answers";
     settle();
@@ -430,7 +430,7 @@ TEST_F(BoardTest, SignOutEmptiesTheBoardAndSignInBringsItBack)
     EXPECT_TRUE(board().state().filtered().isEmpty());
     waitOrThrow(services->auth().logout());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !board().isStarted(); }));
-    EXPECT_EQ(board().state(), kds::KdsBoardState{});
+    EXPECT_EQ(board().state(), velmora::kds::KdsBoardState{});
     EXPECT_TRUE(services->audio().enabled()) << "the sound agrees with audioOn again";
     event("order.created", order("late", "OPEN"));
     EXPECT_TRUE(shown().isEmpty()) << "a stopped board hears nothing";

@@ -6,7 +6,7 @@
 
 using namespace velmora::orders;
 
-using namespace kds;
+using namespace velmora::kds;
 
 namespace {
 

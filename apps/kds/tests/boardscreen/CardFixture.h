@@ -11,10 +11,11 @@ namespace cardfixture {
 
 inline const QDateTime kNow(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
 
-inline kds::KdsOrderItem item(const QString &name, std::optional<QString> category = {},
-                              double quantity = 1, const QString &status = QStringLiteral("NEW"))
+inline velmora::kds::KdsOrderItem item(const QString &name, std::optional<QString> category = {},
+                                       double quantity = 1,
+                                       const QString &status = QStringLiteral("NEW"))
 {
-    kds::KdsOrderItem line;
+    velmora::kds::KdsOrderItem line;
     line.productName = name;
     line.categoryName = std::move(category);
     line.quantity = quantity;
@@ -23,12 +24,12 @@ inline kds::KdsOrderItem item(const QString &name, std::optional<QString> catego
     return line;
 }
 
-inline kds::KdsOrder order(const QString &id, const QString &status, qint64 secondsAgo,
-                           QList<kds::KdsOrderItem> items = {item(QStringLiteral("Plov"),
-                                                                  QStringLiteral("Isti yeməklər"),
-                                                                  2)})
+inline velmora::kds::KdsOrder
+order(const QString &id, const QString &status, qint64 secondsAgo,
+      QList<velmora::kds::KdsOrderItem> items = {
+              item(QStringLiteral("Plov"), QStringLiteral("Isti yeməklər"), 2)})
 {
-    kds::KdsOrder o;
+    velmora::kds::KdsOrder o;
     o.id = id;
     o.orderNumber = velmora::platform::upperAscii(id);
     o.status = velmora::orders::orderStatusFromWord(status);
@@ -44,9 +45,9 @@ namespace cardfixture {
 
 // One order of every kind the board draws: each stage and urgency, each
 // online source, a served order, cancelled and ready lines, notes.
-inline QList<kds::KdsOrder> everyKind()
+inline QList<velmora::kds::KdsOrder> everyKind()
 {
-    using kds::KdsOrder;
+    using velmora::kds::KdsOrder;
     QList<KdsOrder> orders;
     KdsOrder fresh = order("n1", "OPEN", 45);
     fresh.guestCount = 2;

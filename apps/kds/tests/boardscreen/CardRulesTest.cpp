@@ -8,7 +8,7 @@
 using namespace velmora::orders;
 
 using namespace std::chrono_literals;
-using namespace kds;
+using namespace velmora::kds;
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace {
 struct LabelChange
 {
     const char *name;
-    std::function<void(kds::GroundLabel &)> change;
+    std::function<void(velmora::kds::GroundLabel &)> change;
     bool wider;
     bool taller;
 };
@@ -23,22 +23,28 @@ struct LabelChange
 TEST(GroundLabelSizes, EveryChangeOfTextIconFontOrPaddingIsMeasuredAnew)
 {
     const QList<LabelChange> cases{
-            {"a longer text", [](kds::GroundLabel &l) { l.setText("HAZIRLANIR HAZIRLANIR"); }, true,
-             false},
-            {"a text of the same length", [](kds::GroundLabel &l) { l.setText("WWWWWWWWWW"); },
-             true, false},
-            {"an icon", [](kds::GroundLabel &l) { l.setIcon("timer"); }, true, false},
+            {"a longer text",
+             [](velmora::kds::GroundLabel &l) { l.setText("HAZIRLANIR HAZIRLANIR"); }, true, false},
+            {"a text of the same length",
+             [](velmora::kds::GroundLabel &l) { l.setText("WWWWWWWWWW"); }, true, false},
+            {"an icon", [](velmora::kds::GroundLabel &l) { l.setIcon("timer"); }, true, false},
             {"a larger font",
-             [](kds::GroundLabel &l) { l.setTextFont(kds::BoardStyle::font(40, true)); }, true,
-             true},
+             [](velmora::kds::GroundLabel &l) {
+                 l.setTextFont(velmora::kds::BoardStyle::font(40, true));
+             },
+             true, true},
             {"the font set directly",
-             [](kds::GroundLabel &l) { l.setFont(kds::BoardStyle::font(40, false)); }, true, true},
-            {"more padding", [](kds::GroundLabel &l) { l.setPadding(30, 20); }, true, true},
+             [](velmora::kds::GroundLabel &l) {
+                 l.setFont(velmora::kds::BoardStyle::font(40, false));
+             },
+             true, true},
+            {"more padding", [](velmora::kds::GroundLabel &l) { l.setPadding(30, 20); }, true,
+             true},
     };
     for (const LabelChange &c : cases) {
         SCOPED_TRACE(c.name);
-        kds::GroundLabel label(QStringLiteral("label"));
-        label.setTextFont(kds::BoardStyle::font(16, false));
+        velmora::kds::GroundLabel label(QStringLiteral("label"));
+        label.setTextFont(velmora::kds::BoardStyle::font(16, false));
         label.setText(QStringLiteral("iiiiiiiiii"));
         const QSize before = label.sizeHint();
         EXPECT_EQ(label.sizeHint(), before); // asked again: the same
@@ -56,9 +62,9 @@ TEST(GroundLabelSizes, EveryChangeOfTextIconFontOrPaddingIsMeasuredAnew)
 
 TEST(GroundLabelSizes, AWrappedLabelsHeightFollowsItsTextAtTheSameWidth)
 {
-    kds::GroundLabel label(QStringLiteral("wrapped"));
+    velmora::kds::GroundLabel label(QStringLiteral("wrapped"));
     label.setWrapped(true);
-    label.setTextFont(kds::BoardStyle::font(20, true));
+    label.setTextFont(velmora::kds::BoardStyle::font(20, true));
     label.setText(QStringLiteral("⚠ GECİKİR"));
     const int oneLine = label.heightForWidth(300);
     EXPECT_EQ(label.heightForWidth(300), oneLine);
@@ -103,25 +109,25 @@ TEST(GroundLabelDrawing, EveryChangeDrawsWhatANewLabelDraws)
             {"a larger font", {}, {.fontPx = 26}},
     };
     // Sets what differs from `was` only, as the card does.
-    const auto apply = [](kds::GroundLabel &label, const State &state, const State *was) {
+    const auto apply = [](velmora::kds::GroundLabel &label, const State &state, const State *was) {
         if (!was || state.elided != was->elided)
             label.setElided(state.elided);
         if (!was || state.wrapped != was->wrapped)
             label.setWrapped(state.wrapped);
         if (!was || state.fontPx != was->fontPx)
-            label.setTextFont(kds::BoardStyle::font(state.fontPx, true));
+            label.setTextFont(velmora::kds::BoardStyle::font(state.fontPx, true));
         if (!was || state.text != was->text)
             label.setText(state.text);
         label.resize(state.width, 80);
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kds::GroundLabel label(QStringLiteral("label"));
+        velmora::kds::GroundLabel label(QStringLiteral("label"));
         label.setGround(QColor::fromRgb(0x1E293B));
         apply(label, c.before, nullptr);
         (void)label.grab(); // laid out and drawn in the first state
         apply(label, c.after, &c.before);
-        kds::GroundLabel fresh(QStringLiteral("label"));
+        velmora::kds::GroundLabel fresh(QStringLiteral("label"));
         fresh.setGround(QColor::fromRgb(0x1E293B));
         apply(fresh, c.after, nullptr);
         EXPECT_TRUE(label.grab().toImage() == fresh.grab().toImage()) << "the old layout drawn";

@@ -14,7 +14,7 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
-using kds::KdsFilter;
+using velmora::kds::KdsFilter;
 
 TEST_F(ScreenTest, CountsCoverTheChosenKitchenAndAZeroCountHasNoBadge)
 {
@@ -31,7 +31,7 @@ TEST_F(ScreenTest, CountsCoverTheChosenKitchenAndAZeroCountHasNoBadge)
     EXPECT_EQ(tabCounts(), (QStringList{"4+", "1+", "1+", "2+"}));
     EXPECT_EQ(cardIds(), (QStringList{"ready20", "open3", "prep2", "ready1"}));
 
-    kds::KitchenFilter &filter = *bar().kitchenFilter();
+    velmora::kds::KitchenFilter &filter = *bar().kitchenFilter();
     ASSERT_TRUE(filter.isVisibleTo(screen));
     ASSERT_EQ(filter.count(), 3);
     EXPECT_EQ(filter.itemText(0), QStringLiteral("Bütün mətbəxlər"));
@@ -111,9 +111,9 @@ TEST_F(ScreenTest, TheGridsColumnsFollowItsWidthWithCardsTwelvePixelsApart)
         QCoreApplication::processEvents();
         ASSERT_EQ(screen->grid()->width(), width);
         EXPECT_EQ(screen->grid()->columns(), columns);
-        const QList<kds::OrderCard *> cards = screen->grid()->cards();
+        const QList<velmora::kds::OrderCard *> cards = screen->grid()->cards();
         ASSERT_EQ(cards.size(), 6);
-        const int glow = kds::OrderCard::kGlowMargin;
+        const int glow = velmora::kds::OrderCard::kGlowMargin;
         const QRect first = cards[0]->geometry().adjusted(glow, glow, -glow, -glow);
         EXPECT_EQ(first.left(), 12);
         EXPECT_EQ(first.top(), 4);
@@ -136,7 +136,7 @@ TEST_F(ScreenTest, RemovalAsksAndOnlyYesTakesTheOrderOffThisBoard)
     makeScreen();
     signIn();
     auto pressRemove = [&] {
-        kds::OrderCard *card = screen->grid()->cardFor("0123456789");
+        velmora::kds::OrderCard *card = screen->grid()->cardFor("0123456789");
         EXPECT_TRUE(card);
         QTest::mouseClick(card->footer()->removeButton(), Qt::LeftButton);
         EXPECT_TRUE(screen->removalDialog());
@@ -215,7 +215,7 @@ TEST_F(ScreenTest, TheMenuOpensSettingsAndTheStopListAndSignsOutWithoutAQuestion
 
     choose(2);
     ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return services->auth().state().stage != kds::AuthStage::ready; }));
+            [&] { return services->auth().state().stage != velmora::kds::AuthStage::ready; }));
     EXPECT_EQ(settingsOpened, 1);
     EXPECT_EQ(stopListOpened, 2);
 }
@@ -243,7 +243,7 @@ TEST_F(ScreenTest, TheClockThePillAndTheSoundSwitch)
     QTest::mouseClick(sound, Qt::LeftButton);
     EXPECT_FALSE(board().state().audioOn);
     EXPECT_EQ(sound->toolTip(), QStringLiteral("Səs bağlıdır"));
-    EXPECT_EQ(sound->colour(), kds::BoardColors::muted());
+    EXPECT_EQ(sound->colour(), velmora::kds::BoardColors::muted());
     QTest::mouseClick(sound, Qt::LeftButton);
     EXPECT_TRUE(board().state().audioOn);
     EXPECT_EQ(sound->toolTip(), QStringLiteral("Səs aç"));
@@ -252,7 +252,7 @@ TEST_F(ScreenTest, TheClockThePillAndTheSoundSwitch)
 TEST_F(ScreenTest, ThePillShowsTheConnectionsColours)
 {
     makeScreen();
-    kds::ConnectionPill &pill = *bar().connectionPill();
+    velmora::kds::ConnectionPill &pill = *bar().connectionPill();
     EXPECT_EQ(pill.ink().hue(), pill.ink().hue());
     const QColor offline = pill.ground();
     emit services->realtime().connectionChanged(true);
@@ -281,7 +281,7 @@ TEST_F(ScreenTest, APressWhileThatOrdersChangeIsUnderWayDoesNothing)
         answer.held = true;
         return answer;
     });
-    kds::OrderCard *card = screen->grid()->cardFor("a");
+    velmora::kds::OrderCard *card = screen->grid()->cardFor("a");
     QTest::mouseClick(card->footer()->mainButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.heldCount() == 1; }));
     // The same card, now "HAZIR", still enabled; its press changes nothing.
@@ -301,9 +301,9 @@ TEST_F(ScreenTest, AnEventRedrawsOnlyTheCardItChanged)
         serverHas(order(QStringLiteral("o%1").arg(i), "OPEN", 4 - i));
     makeScreen();
     signIn();
-    const QList<kds::OrderCard *> before = screen->grid()->cards();
+    const QList<velmora::kds::OrderCard *> before = screen->grid()->cards();
     QList<QWidget *> bodies;
-    for (kds::OrderCard *card : before)
+    for (velmora::kds::OrderCard *card : before)
         bodies.append(card->body());
     event("order.updated", order("o2", "PREPARING", 2));
     EXPECT_EQ(screen->grid()->cards(), before);
@@ -327,7 +327,7 @@ TEST_F(ScreenTest, APressThatMovesTheOrderOffTheTabTakesItsCardAwaySafely)
     signIn();
     QTest::mouseClick(&tab(KdsFilter::prepared), Qt::LeftButton);
     ASSERT_EQ(cardIds(), (QStringList{"a", "b"}));
-    QPointer<kds::OrderCard> card = screen->grid()->cardFor("a");
+    QPointer<velmora::kds::OrderCard> card = screen->grid()->cardFor("a");
     // "HAZIR": the order is ready at once and leaves this tab while its button's press runs.
     QTest::mouseClick(card->footer()->mainButton(), Qt::LeftButton);
     EXPECT_EQ(cardIds(), QStringList{"b"});

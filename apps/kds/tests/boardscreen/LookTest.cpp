@@ -13,7 +13,7 @@
 
 using namespace velmora::uikit;
 
-using namespace kds;
+using namespace velmora::kds;
 
 namespace {
 

@@ -22,7 +22,7 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
-using namespace kds;
+using namespace velmora::kds;
 using namespace cardfixture;
 
 namespace {

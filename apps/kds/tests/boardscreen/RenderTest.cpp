@@ -12,10 +12,10 @@
 namespace {
 
 // An order as the server's list gives it.
-QJsonObject toServerJson(const kds::KdsOrder &o)
+QJsonObject toServerJson(const velmora::kds::KdsOrder &o)
 {
     QJsonArray items;
-    for (const kds::KdsOrderItem &item : o.items) {
+    for (const velmora::kds::KdsOrderItem &item : o.items) {
         QJsonObject line{{"productName", item.productName},
                          {"quantity", item.quantity},
                          {"status", item.status},
@@ -78,7 +78,7 @@ TEST_F(ScreenTest, RendersTheBoardAtThreeWindowSizes)
         screen->resize(size);
         save(QStringLiteral("empty"));
 
-        for (const kds::KdsOrder &o : cardfixture::everyKind())
+        for (const velmora::kds::KdsOrder &o : cardfixture::everyKind())
             serverHas(toServerJson(o));
         reload();
         emit services->realtime().connectionChanged(true);
@@ -86,7 +86,7 @@ TEST_F(ScreenTest, RendersTheBoardAtThreeWindowSizes)
         save(QStringLiteral("board"));
 
         // A refused change leaves its text in the strip under the bar.
-        const kds::KdsOrder first = board().state().orders.value(0);
+        const velmora::kds::KdsOrder first = board().state().orders.value(0);
         backend.onJson("PATCH", QStringLiteral("/api/v1/orders/%1/status").arg(first.id), 409,
                        QJsonObject{{"message", "Sifariş artıq bağlanıb"}});
         waitOrThrow(board().advance(first));

@@ -27,31 +27,31 @@ public:
         BoardTest::TearDown();
     }
 
-    kds::KdsScreen &makeScreen(QSize size = QSize(1366, 800))
+    velmora::kds::KdsScreen &makeScreen(QSize size = QSize(1366, 800))
     {
         window = std::make_unique<QWidget>();
         window->resize(size);
-        screen = new kds::KdsScreen(
-                kds::KdsScreen::Deps{.controller = board(),
-                                     .auth = services->auth(),
-                                     .clock = [this] { return now; },
-                                     .openSettings = [this] { ++settingsOpened; },
-                                     .openStopList = [this] { ++stopListOpened; }},
+        screen = new velmora::kds::KdsScreen(
+                velmora::kds::KdsScreen::Deps{.controller = board(),
+                                              .auth = services->auth(),
+                                              .clock = [this] { return now; },
+                                              .openSettings = [this] { ++settingsOpened; },
+                                              .openStopList = [this] { ++stopListOpened; }},
                 window.get());
         screen->resize(size);
         // The display's look, as the program puts it on its window.
-        velmora::uikit::applyThemeTo(kds::AppTheme::dark(), window.get());
+        velmora::uikit::applyThemeTo(velmora::kds::AppTheme::dark(), window.get());
         window->show();
         return *screen;
     }
 
-    kds::TopBar &bar() { return *screen->topBar(); }
-    kds::TabButton &tab(kds::KdsFilter filter) { return *bar().tab(filter); }
+    velmora::kds::TopBar &bar() { return *screen->topBar(); }
+    velmora::kds::TabButton &tab(velmora::kds::KdsFilter filter) { return *bar().tab(filter); }
     // "count/badge" of each tab, in order.
     QStringList tabCounts()
     {
         QStringList result;
-        for (const kds::KdsFilter f : kds::kAllFilters)
+        for (const velmora::kds::KdsFilter f : velmora::kds::kAllFilters)
             result.append(QString::number(tab(f).count())
                           + (tab(f).badgeShown() ? QStringLiteral("+") : QStringLiteral("-")));
         return result;
@@ -59,7 +59,7 @@ public:
     QStringList cardIds()
     {
         QStringList ids;
-        for (kds::OrderCard *card : screen->grid()->cards())
+        for (velmora::kds::OrderCard *card : screen->grid()->cards())
             ids.append(card->order().id);
         return ids;
     }
@@ -71,7 +71,7 @@ public:
     void tick() { screen->ticker().tick(); }
 
     std::unique_ptr<QWidget> window;
-    kds::KdsScreen *screen = nullptr;
+    velmora::kds::KdsScreen *screen = nullptr;
     int settingsOpened = 0;
     int stopListOpened = 0;
 };

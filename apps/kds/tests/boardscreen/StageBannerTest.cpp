@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace kds;
+using namespace velmora::kds;
 using namespace cardfixture;
 
 TEST(StageBannerWidget, ALongTimerOnANarrowCardStaysOnOneLineAndTheStageGivesWay)

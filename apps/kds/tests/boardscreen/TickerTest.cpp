@@ -12,10 +12,10 @@ TEST(BoardTickerBeat, EachBeatIsScheduledForTheClocksNextWholeSecond)
     for (const auto &[ms, delay] : cases) {
         SCOPED_TRACE(ms);
         const QDateTime at(QDate(2026, 3, 4), QTime(12, 0, 0, ms), Qt::UTC);
-        EXPECT_EQ(kds::BoardTicker::untilNextSecond(at).count(), delay);
+        EXPECT_EQ(velmora::kds::BoardTicker::untilNextSecond(at).count(), delay);
     }
     // Before 1970 the remainder is negative; the delay is still to the next second.
-    EXPECT_EQ(kds::BoardTicker::untilNextSecond(
+    EXPECT_EQ(velmora::kds::BoardTicker::untilNextSecond(
                       QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 250), Qt::UTC))
                       .count(),
               750);
@@ -32,9 +32,9 @@ TEST_F(ScreenTest, SeventyTwoHoursOfBeatsKeepEveryTimeOnTheClock)
     serverHas(order("c", "READY", 14));
     makeScreen();
     signIn();
-    const QList<kds::OrderCard *> cards = screen->grid()->cards();
+    const QList<velmora::kds::OrderCard *> cards = screen->grid()->cards();
     ASSERT_EQ(cards.size(), 3);
-    kds::BoardTicker &ticker = screen->ticker();
+    velmora::kds::BoardTicker &ticker = screen->ticker();
     ASSERT_TRUE(ticker.running());
     const QDateTime start = now;
     bool jumped = false;
@@ -49,15 +49,15 @@ TEST_F(ScreenTest, SeventyTwoHoursOfBeatsKeepEveryTimeOnTheClock)
         tick();
         ++beats;
         ASSERT_EQ(now.time().msec(), 0) << "beat " << beats;
-        const QString clock = kds::clockText(now);
+        const QString clock = velmora::kds::clockText(now);
         ASSERT_EQ(bar().clock()->text(), clock) << now.toString(Qt::ISODateWithMs).toStdString();
-        for (kds::OrderCard *card : cards) {
-            const QString elapsed = kds::elapsedText(card->order().elapsed(now));
+        for (velmora::kds::OrderCard *card : cards) {
+            const QString elapsed = velmora::kds::elapsedText(card->order().elapsed(now));
             ASSERT_EQ(card->stageBanner()->timer()->text(), elapsed);
             ASSERT_EQ(card->footer()->elapsedChip()->text(), elapsed);
         }
-        for (kds::OrderCard *card : cards)
-            ASSERT_EQ(card->pulsing(), card->urgency() == kds::UrgencyLevel::critical);
+        for (velmora::kds::OrderCard *card : cards)
+            ASSERT_EQ(card->pulsing(), card->urgency() == velmora::kds::UrgencyLevel::critical);
     }
     EXPECT_TRUE(jumped);
     EXPECT_GE(beats, 3 * 24 * 3600 - 3600 - 2);

@@ -69,9 +69,9 @@ protected:
                 .toString();
     }
 
-    kds::OrderCard *card(const QString &id)
+    velmora::kds::OrderCard *card(const QString &id)
     {
-        auto *board = qobject_cast<kds::KdsScreen *>(window->currentPage());
+        auto *board = qobject_cast<velmora::kds::KdsScreen *>(window->currentPage());
         return board ? board->grid()->cardFor(id) : nullptr;
     }
 
@@ -83,10 +83,12 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
     // The cook signs in on the sign-in screen, key by key.
     ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLineEdit>("brandField") != nullptr; }));
     ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return services->auth().state().stage == kds::AuthStage::brand; }, 10000));
+            [&] { return services->auth().state().stage == velmora::kds::AuthStage::brand; },
+            10000));
     QTest::keyClicks(child<QLineEdit>("brandField"), "velmora-demo");
     ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return services->auth().state().stage == kds::AuthStage::email; }, 10000));
+            [&] { return services->auth().state().stage == velmora::kds::AuthStage::email; },
+            10000));
     auto *email = child<QLineEdit>("emailField");
     auto *password = child<QLineEdit>("passwordField");
     ASSERT_TRUE(email && password);
@@ -94,10 +96,10 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
     QTest::keyClick(email, Qt::Key_Return);
     QTest::keyClicks(password, "kitchen1234");
     QTest::keyClick(password, Qt::Key_Return);
-    kds::KdsController &board = services->controller();
+    velmora::kds::KdsController &board = services->controller();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return qobject_cast<kds::KdsScreen *>(window->currentPage()) != nullptr
+                return qobject_cast<velmora::kds::KdsScreen *>(window->currentPage()) != nullptr
                         && board.state().realtimeConnected && !board.state().loading
                         && !board.reloadRunning();
             },
@@ -108,10 +110,10 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
     // The card comes with the order's first event: the board holds it the
     // moment that event is handled (the controller hears it first).
     QStringList cardsAtEvents;
-    QObject::connect(&services->realtime(), &kds::RealtimeService::eventReceived, window.get(),
-                     [&](const kds::RealtimeEvent &event) {
+    QObject::connect(&services->realtime(), &velmora::kds::RealtimeService::eventReceived,
+                     window.get(), [&](const velmora::kds::RealtimeEvent &event) {
                          QString ids;
-                         for (const kds::KdsOrder &order : board.state().orders)
+                         for (const velmora::kds::KdsOrder &order : board.state().orders)
                              ids += order.id + '/' + statusWord(order.status);
                          cardsAtEvents.append(event.name + ' ' + ids);
                      });
@@ -122,7 +124,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
     ASSERT_FALSE(id.isEmpty()) << terminal->output();
     ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                kds::OrderCard *shown = card(id);
+                velmora::kds::OrderCard *shown = card(id);
                 return shown
                         && shown->stageBanner()->title()->text().endsWith(t(tr::kdsStagePreparing));
             },
@@ -135,7 +137,7 @@ TEST_F(CashierToCookTest, ASentOrderComesByItsEventAndTheCooksPressesReachTheCas
     EXPECT_EQ(card(id)->order().items.size(), 2);
 
     // The cook's presses: "HAZIR", then "VERİLDİ"; the cashier reads each.
-    kds::CardButton *main = card(id)->footer()->mainButton();
+    velmora::kds::CardButton *main = card(id)->footer()->mainButton();
     EXPECT_EQ(main->text(), t(tr::kdsActionReady));
     QTest::mouseClick(main, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -33,24 +33,30 @@ protected:
         TempHomeTest::SetUp();
         demo = std::make_unique<DemoBackendProcess>();
         ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
-        kds::KdsServices::Options options;
+        velmora::kds::KdsServices::Options options;
         options.apiBase = demo->baseUrl();
-        options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
+        options.realtimeOrigin = velmora::kds::realtimeUrlOf(demo->baseUrl());
         options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
-        services = std::make_unique<kds::KdsServices>(std::move(options));
-        velmora::uikit::applyThemeToApplication(kds::AppTheme::dark());
-        window = std::make_unique<kds::KdsApp>(kds::kdsAppDeps(*services));
-        window->setPage(kds::routes::kBoard, [this](kds::KdsRouter &router) -> QWidget * {
-            return new kds::KdsScreen(
-                    {.controller = services->controller(),
-                     .auth = services->auth(),
-                     .openStopList = [&router] { router.push(kds::routes::kStopList); }});
-        });
-        window->setPage(kds::routes::kStopList, [this](kds::KdsRouter &router) -> QWidget * {
-            return new kds::StopListScreen(
-                    {.service = services->stopList(), .back = [&router] { router.pop(); }});
-        });
-        window->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
+        services = std::make_unique<velmora::kds::KdsServices>(std::move(options));
+        velmora::uikit::applyThemeToApplication(velmora::kds::AppTheme::dark());
+        window = std::make_unique<velmora::kds::KdsApp>(velmora::kds::kdsAppDeps(*services));
+        window->setPage(velmora::kds::routes::kBoard,
+                        [this](velmora::kds::KdsRouter &router) -> QWidget * {
+                            return new velmora::kds::KdsScreen(
+                                    {.controller = services->controller(),
+                                     .auth = services->auth(),
+                                     .openStopList = [&router] {
+                                         router.push(velmora::kds::routes::kStopList);
+                                     }});
+                        });
+        window->setPage(
+                velmora::kds::routes::kStopList,
+                [this](velmora::kds::KdsRouter &router) -> QWidget * {
+                    return new velmora::kds::StopListScreen(
+                            {.service = services->stopList(), .back = [&router] { router.pop(); }});
+                });
+        window->resize(velmora::kds::AppTheme::kReferenceWidth,
+                       velmora::kds::AppTheme::kReferenceHeight);
         window->show();
     }
     void TearDown() override
@@ -67,6 +73,6 @@ protected:
     }
 
     std::unique_ptr<DemoBackendProcess> demo;
-    std::unique_ptr<kds::KdsServices> services;
-    std::unique_ptr<kds::KdsApp> window;
+    std::unique_ptr<velmora::kds::KdsServices> services;
+    std::unique_ptr<velmora::kds::KdsApp> window;
 };

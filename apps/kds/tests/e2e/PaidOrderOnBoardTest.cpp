@@ -57,11 +57,11 @@ protected:
         DisplayOnDemoTest::TearDown();
     }
 
-    kds::KdsController &board() { return services->controller(); }
+    velmora::kds::KdsController &board() { return services->controller(); }
 
     bool boardSettled()
     {
-        return qobject_cast<kds::KdsScreen *>(window->currentPage()) != nullptr
+        return qobject_cast<velmora::kds::KdsScreen *>(window->currentPage()) != nullptr
                 && board().state().realtimeConnected && !board().state().loading
                 && !board().reloadRunning() && board().statusChangesInFlight() == 0;
     }
@@ -116,15 +116,15 @@ protected:
                 .toObject();
     }
 
-    kds::OrderCard *card(const QString &id)
+    velmora::kds::OrderCard *card(const QString &id)
     {
-        auto *screen = qobject_cast<kds::KdsScreen *>(window->currentPage());
+        auto *screen = qobject_cast<velmora::kds::KdsScreen *>(window->currentPage());
         return screen ? screen->grid()->cardFor(id) : nullptr;
     }
     // "YENİ paid" for a card of stage "YENİ" marked paid; empty without a card.
     QString cardText(const QString &id)
     {
-        kds::OrderCard *shown = card(id);
+        velmora::kds::OrderCard *shown = card(id);
         if (!shown)
             return {};
         const QString stage = shown->stageBanner()->title()->text();

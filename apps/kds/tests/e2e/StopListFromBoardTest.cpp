@@ -43,22 +43,22 @@ TEST_F(StopListFromBoardTest, TheCookStopsAProductFromTheBoardsMenu)
 {
     ASSERT_TRUE(waitOrThrow(services->auth().checkBrand("velmora-demo")));
     ASSERT_TRUE(waitOrThrow(services->auth().login("kitchen@velmora-demo.test", "kitchen1234")));
-    ASSERT_TRUE(
-            QTest::qWaitFor([&] { return window->router().location() == kds::routes::kBoard; }));
-    auto *board = qobject_cast<kds::KdsScreen *>(window->currentPage());
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->router().location() == velmora::kds::routes::kBoard; }));
+    auto *board = qobject_cast<velmora::kds::KdsScreen *>(window->currentPage());
     ASSERT_NE(board, nullptr);
 
     board->topBar()->menuButton()->click();
     ASSERT_NE(board->menu(), nullptr);
     QAbstractButton *stopList = board->menu()->entries().at(1);
     QTest::mouseClick(stopList, Qt::LeftButton);
-    ASSERT_TRUE(
-            QTest::qWaitFor([&] { return window->router().location() == kds::routes::kStopList; }));
-    auto *screen = qobject_cast<kds::StopListScreen *>(window->currentPage());
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->router().location() == velmora::kds::routes::kStopList; }));
+    auto *screen = qobject_cast<velmora::kds::StopListScreen *>(window->currentPage());
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isLoading() && screen->rowOf("prd_plov"); },
                                 10000));
-    kds::ProductRow *plov = screen->rowOf("prd_plov");
+    velmora::kds::ProductRow *plov = screen->rowOf("prd_plov");
     EXPECT_EQ(plov->product().name, "Şah plov");
     QLineEdit *field = plov->limitField();
     field->setFocus();
@@ -68,8 +68,8 @@ TEST_F(StopListFromBoardTest, TheCookStopsAProductFromTheBoardsMenu)
 
     // Straight back, inside the pause: the 0 still reaches the server.
     qobject_cast<QToolButton *>(screen->backButton())->click();
-    ASSERT_TRUE(
-            QTest::qWaitFor([&] { return window->router().location() == kds::routes::kBoard; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->router().location() == velmora::kds::routes::kBoard; }));
     const QString token = demo->signIn(QStringLiteral("5555"));
     const auto listed = [&] {
         const auto reply = demo->request("GET", "/menu/products/stop-list?search=plov", {}, token);
@@ -78,7 +78,7 @@ TEST_F(StopListFromBoardTest, TheCookStopsAProductFromTheBoardsMenu)
                               : data.first().toObject().value("stopLimit");
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QJsonValue(0); }, 5000));
-    EXPECT_EQ(window->router().location(), kds::routes::kBoard);
+    EXPECT_EQ(window->router().location(), velmora::kds::routes::kBoard);
 }
 
 } // namespace

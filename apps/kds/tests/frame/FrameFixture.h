@@ -29,7 +29,7 @@ struct ManualTimerLog
     }
 };
 
-class ManualTimer final : public kds::OneShotTimer
+class ManualTimer final : public velmora::kds::OneShotTimer
 {
 public:
     explicit ManualTimer(std::shared_ptr<ManualTimerLog> log)
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         KdsServicesTest::SetUp();
-        velmora::uikit::applyThemeToApplication(kds::AppTheme::dark());
+        velmora::uikit::applyThemeToApplication(velmora::kds::AppTheme::dark());
         backend.on("GET", path("/public/brands/check"), [](const RecordedRequest &request) {
             if (request.query.queryItemValue("slug") == "velmora-demo")
                 return FakeResponse::json(200,
@@ -84,7 +84,7 @@ protected:
                              {"tenant", QJsonObject{{"id", "t1"}, {"name", "Demo Bistro"}}}}}};
     }
 
-    kds::AuthService &auth() { return services->auth(); }
+    velmora::kds::AuthService &auth() { return services->auth(); }
 
     // The store a finished sign-in leaves.
     void storeSession()
@@ -104,10 +104,10 @@ protected:
         store(velmora::platform::SecureStoreKeys::kBrandSlug, "velmora-demo");
         store(velmora::platform::SecureStoreKeys::kTenantName, "Demo Bistro");
         waitOrThrow(auth().bootstrap());
-        ASSERT_EQ(auth().state().stage, kds::AuthStage::email);
+        ASSERT_EQ(auth().state().stage, velmora::kds::AuthStage::email);
     }
 
-    kds::OneShotTimerFactory manualTimers()
+    velmora::kds::OneShotTimerFactory manualTimers()
     {
         return [log = timers] { return std::make_unique<ManualTimer>(log); };
     }

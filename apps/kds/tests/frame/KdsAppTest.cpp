@@ -18,10 +18,10 @@ using namespace velmora::uikit;
 
 namespace {
 
-using kds::AuthStage;
-using kds::KdsApp;
-using kds::KdsRouter;
-namespace routes = kds::routes;
+using velmora::kds::AuthStage;
+using velmora::kds::KdsApp;
+using velmora::kds::KdsRouter;
+namespace routes = velmora::kds::routes;
 
 TEST(KdsRedirect, StageByLocation)
 {
@@ -61,25 +61,26 @@ protected:
         FrameTest::TearDown();
     }
 
-    KdsApp &open(kds::KdsAppDeps deps)
+    KdsApp &open(velmora::kds::KdsAppDeps deps)
     {
         app = std::make_unique<KdsApp>(std::move(deps));
-        app->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
+        app->resize(velmora::kds::AppTheme::kReferenceWidth,
+                    velmora::kds::AppTheme::kReferenceHeight);
         seen.clear();
         seen << app->router().location();
         QObject::connect(&app->router(), &KdsRouter::changed, app.get(),
                          [this] { seen << app->router().location(); });
         return *app;
     }
-    kds::KdsAppDeps deps()
+    velmora::kds::KdsAppDeps deps()
     {
-        kds::KdsAppDeps d = kds::kdsAppDeps(*services);
+        velmora::kds::KdsAppDeps d = velmora::kds::kdsAppDeps(*services);
         d.brandCheckTimer = manualTimers();
         return d;
     }
     QString shownTitle() const
     {
-        auto *page = qobject_cast<kds::PlaceholderPage *>(app->currentPage());
+        auto *page = qobject_cast<velmora::kds::PlaceholderPage *>(app->currentPage());
         return page ? page->title() : QString();
     }
 
@@ -110,7 +111,7 @@ TEST_F(KdsAppTest, NavigationRunsTheRedirectAtTheStageOfTheMoment)
             storeSession();
             waitOrThrow(auth().bootstrap());
         }
-        kds::KdsAppDeps d = deps();
+        velmora::kds::KdsAppDeps d = deps();
         d.startLocation = c.start;
         d.bootstrap = {};
         KdsApp &frame = open(std::move(d));
@@ -147,7 +148,7 @@ TEST_F(KdsAppTest, AStoredSignInShowsTheSignInFirstThenTheBoardLoadedOnce)
     storeSession();
     backend.onJson("GET", path("/orders"), 200,
                    QJsonObject{{"data", QJsonObject{{"items", QJsonArray{}}}}}, 150);
-    kds::KdsController &controller = services->controller();
+    velmora::kds::KdsController &controller = services->controller();
     KdsApp &frame = open(deps());
     // The board screen starts the controller as well when it opens.
     int boardPages = 0;
@@ -157,7 +158,7 @@ TEST_F(KdsAppTest, AStoredSignInShowsTheSignInFirstThenTheBoardLoadedOnce)
         return new QWidget;
     });
     EXPECT_EQ(frame.router().location(), routes::kLogin);
-    EXPECT_TRUE(qobject_cast<kds::LoginScreen *>(frame.currentPage()));
+    EXPECT_TRUE(qobject_cast<velmora::kds::LoginScreen *>(frame.currentPage()));
     EXPECT_EQ(backend.requests().size(), 0) << "nothing before the first frame";
     frame.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return frame.router().location() == routes::kBoard; }));
@@ -173,7 +174,7 @@ TEST_F(KdsAppTest, AStoredSignInShowsTheSignInFirstThenTheBoardLoadedOnce)
 TEST_F(KdsAppTest, SignOutThenSignInStopsOnceAndStartsOnce)
 {
     int starts = 0, stops = 0;
-    kds::BoardRun run(
+    velmora::kds::BoardRun run(
             auth(), [&] { ++starts; }, [&] { ++stops; });
     storeSession();
     KdsApp &frame = open(deps());
@@ -201,7 +202,7 @@ TEST_F(KdsAppTest, SignOutThenSignInStopsOnceAndStartsOnce)
 TEST_F(KdsAppTest, InterfaceErrorsAreLoggedUnderTheDisplaysName)
 {
     const CrashLog::Program before = CrashLog::program();
-    CrashLog::setProgram(kds::kdsCrashLogProgram());
+    CrashLog::setProgram(velmora::kds::kdsCrashLogProgram());
     GuardedApplication::reportInterfaceError("paint failed", "#0 paintEvent");
     CrashLog::setProgram(before);
     const QDir folder(CrashLog::crashFolder());

@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        delete kds::FloatingMessage::current();
+        delete velmora::kds::FloatingMessage::current();
         FrameTest::TearDown();
     }
 
@@ -42,7 +42,7 @@ protected:
             ASSERT_TRUE(widget) << control;
             if (!widget->isVisible())
                 continue;
-            EXPECT_GE(widget->height(), kds::AppTheme::kMinTouchSize) << control;
+            EXPECT_GE(widget->height(), velmora::kds::AppTheme::kMinTouchSize) << control;
             const QRect inWindow(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
             EXPECT_GE(inWindow.left(), 0) << control;
             EXPECT_LE(inWindow.right(), size.width()) << control;
@@ -62,10 +62,10 @@ protected:
         window->setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new kds::LoginScreen({.auth = auth(),
-                                                .storage = services->secureStorage(),
-                                                .toBoard = [] {},
-                                                .makeTimer = manualTimers()}));
+        layout->addWidget(new velmora::kds::LoginScreen({.auth = auth(),
+                                                         .storage = services->secureStorage(),
+                                                         .toBoard = [] {},
+                                                         .makeTimer = manualTimers()}));
         window->show();
     }
 
@@ -76,7 +76,7 @@ protected:
 TEST_F(LoginRenderTest, BothStepsWithAnErrorAtThreeWindowSizes)
 {
     AppFonts::loadInter();
-    applyThemeToApplication(kds::AppTheme::dark());
+    applyThemeToApplication(velmora::kds::AppTheme::dark());
     open();
     QTest::keyClicks(window->findChild<QLineEdit *>("brandField"), "qonsu-restoran");
     timers->fire();
@@ -92,7 +92,8 @@ TEST_F(LoginRenderTest, BothStepsWithAnErrorAtThreeWindowSizes)
     QTest::keyClicks(window->findChild<QLineEdit *>("emailField"), "kitchen@velmora-demo.test");
     QTest::keyClicks(window->findChild<QLineEdit *>("passwordField"), "wrong-password");
     QTest::mouseClick(window->findChild<QPushButton *>("signInButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kds::FloatingMessage::current() != nullptr; }));
+    ASSERT_TRUE(
+            QTest::qWaitFor([&] { return velmora::kds::FloatingMessage::current() != nullptr; }));
     for (const QSize &size : sizes)
         render(QStringLiteral("email_error"), size);
 }

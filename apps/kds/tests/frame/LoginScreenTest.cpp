@@ -16,8 +16,8 @@ using namespace velmora::platform;
 
 namespace {
 
-using kds::AuthStage;
-using kds::LoginScreen;
+using velmora::kds::AuthStage;
+using velmora::kds::LoginScreen;
 
 class LoginScreenTest : public FrameTest
 {
@@ -25,18 +25,19 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        delete kds::FloatingMessage::current();
+        delete velmora::kds::FloatingMessage::current();
         FrameTest::TearDown();
     }
 
     LoginScreen &open()
     {
         screen = std::make_unique<LoginScreen>(
-                kds::LoginScreenDeps{.auth = auth(),
-                                     .storage = services->secureStorage(),
-                                     .toBoard = [this] { ++movesToBoard; },
-                                     .makeTimer = manualTimers()});
-        screen->resize(kds::AppTheme::kReferenceWidth, kds::AppTheme::kReferenceHeight);
+                velmora::kds::LoginScreenDeps{.auth = auth(),
+                                              .storage = services->secureStorage(),
+                                              .toBoard = [this] { ++movesToBoard; },
+                                              .makeTimer = manualTimers()});
+        screen->resize(velmora::kds::AppTheme::kReferenceWidth,
+                       velmora::kds::AppTheme::kReferenceHeight);
         screen->show();
         return *screen;
     }
@@ -51,14 +52,18 @@ protected:
     QLineEdit *brand() { return child<QLineEdit>("brandField"); }
     QLineEdit *email() { return child<QLineEdit>("emailField"); }
     QLineEdit *password() { return child<QLineEdit>("passwordField"); }
-    kds::ErrorBox *errorBox() { return child<kds::ErrorBox>("errorBox"); }
-    kds::StepIndicator *indicator() { return child<kds::StepIndicator>("stepIndicator"); }
+    velmora::kds::ErrorBox *errorBox() { return child<velmora::kds::ErrorBox>("errorBox"); }
+    velmora::kds::StepIndicator *indicator()
+    {
+        return child<velmora::kds::StepIndicator>("stepIndicator");
+    }
     qsizetype checks() const { return backend.countOf("GET", path("/public/brands/check")); }
     qsizetype signIns() const { return backend.countOf("POST", path("/auth/login")); }
     QString floating() const
     {
-        return kds::FloatingMessage::current() ? kds::FloatingMessage::current()->text()
-                                               : QString();
+        return velmora::kds::FloatingMessage::current()
+                ? velmora::kds::FloatingMessage::current()->text()
+                : QString();
     }
 
     std::unique_ptr<LoginScreen> screen;
@@ -130,7 +135,7 @@ TEST_F(LoginScreenTest, TypedAndPastedBrandsKeepOnlyTheAllowedCharacters)
     brand()->clear();
     brand()->setFocus();
     QTest::keyClicks(brand(), QString(60, 'x'));
-    EXPECT_EQ(brand()->text().size(), kds::loginStyle::kBrandMaxLength);
+    EXPECT_EQ(brand()->text().size(), velmora::kds::loginStyle::kBrandMaxLength);
 }
 
 TEST_F(LoginScreenTest, ABrandNotFoundShowsInTheBoxOnlyWithoutTheCheckMark)
@@ -194,7 +199,7 @@ TEST_F(LoginScreenTest, ARefusedSignInShowsWhyInTheBoxAndTheFloatingMessage)
     open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        delete kds::FloatingMessage::current();
+        delete velmora::kds::FloatingMessage::current();
         backend.on("POST", path("/auth/login"), c.answer);
         const qsizetype before = signIns();
         QTest::keyClicks(email(), "cook@demo.az");

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <functional>
 
-using kds::Spinner;
+using velmora::kds::Spinner;
 
 namespace {
 

@@ -57,12 +57,12 @@ protected:
         TempHomeTest::SetUp();
         demo = std::make_unique<DemoBackendProcess>(environment);
         ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
-        kds::KdsServices::Options options;
+        velmora::kds::KdsServices::Options options;
         options.apiBase = demo->baseUrl();
-        options.realtimeOrigin = kds::realtimeUrlOf(demo->baseUrl());
+        options.realtimeOrigin = velmora::kds::realtimeUrlOf(demo->baseUrl());
         options.secureStore = std::make_unique<CountingStore>(&refreshesStored);
         options.clock = [this] { return now; };
-        services = std::make_unique<kds::KdsServices>(std::move(options));
+        services = std::make_unique<velmora::kds::KdsServices>(std::move(options));
     }
     void TearDown() override
     {
@@ -84,12 +84,12 @@ protected:
                 << demo->output().toStdString();
         refreshesStored = 0;
     }
-    kds::KdsController &board() { return services->controller(); }
+    velmora::kds::KdsController &board() { return services->controller(); }
 
     QStringList shown()
     {
         QStringList cards;
-        for (const kds::KdsOrder &o : board().state().orders)
+        for (const velmora::kds::KdsOrder &o : board().state().orders)
             cards.append(statusWord(o.status));
         return cards;
     }
@@ -124,13 +124,13 @@ protected:
     QDateTime now = QDateTime::currentDateTime();
     int refreshesStored = 0;
     std::unique_ptr<DemoBackendProcess> demo;
-    std::unique_ptr<kds::KdsServices> services;
+    std::unique_ptr<velmora::kds::KdsServices> services;
 };
 
 TEST_F(KdsRealtimeTest, ACashiersOrderReachesTheBoardByItsEventAndTheCookTakesItToReady)
 {
     signIn();
-    QSignalSpy events(&services->realtime(), &kds::RealtimeService::eventReceived);
+    QSignalSpy events(&services->realtime(), &velmora::kds::RealtimeService::eventReceived);
     const QString id = pushOrder("o-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 10000));
     EXPECT_EQ(shown(), QStringList{"OPEN"});
@@ -149,7 +149,7 @@ TEST_F(KdsRealtimeTest, ACashiersOrderReachesTheBoardByItsEventAndTheCookTakesIt
               "READY");
     // The same change again: answered, and nobody is told.
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3; }, 10000));
-    const std::optional<kds::KdsOrder> again =
+    const std::optional<velmora::kds::KdsOrder> again =
             waitOrThrow(services->orders().updateStatus(id, OrderStatus::ready));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->status, OrderStatus::ready);
@@ -177,14 +177,14 @@ TEST_F(KdsRealtimeTest, TheListLeavesOutOrdersAwaitingAcceptanceUntilATerminalAc
     const QString pending = made(true);
     auto ids = [&] {
         QStringList listed;
-        for (const kds::KdsOrder &o : waitOrThrow(services->orders().fetchActive()))
+        for (const velmora::kds::KdsOrder &o : waitOrThrow(services->orders().fetchActive()))
             listed.append(o.id);
         listed.sort();
         return listed;
     };
     EXPECT_EQ(ids(), QStringList{open});
     const auto onBoard = [&](const QString &id) {
-        for (const kds::KdsOrder &o : board().state().orders)
+        for (const velmora::kds::KdsOrder &o : board().state().orders)
             if (o.id == id)
                 return true;
         return false;
@@ -206,7 +206,7 @@ TEST_F(KdsRealtimeTest, TheListLeavesOutOrdersAwaitingAcceptanceUntilATerminalAc
 TEST_F(KdsRealtimeTest, OnlyPayloadsCarryingTheOrderAsDataAreForwarded)
 {
     signIn();
-    QSignalSpy events(&services->realtime(), &kds::RealtimeService::eventReceived);
+    QSignalSpy events(&services->realtime(), &velmora::kds::RealtimeService::eventReceived);
     const QJsonObject bare{{"id", "ord_x"}, {"status", "OPEN"}};
     for (const QJsonValue &payload :
          {QJsonValue(bare), QJsonValue("text"), QJsonValue(QJsonObject{{"data", "x"}}),
@@ -217,7 +217,7 @@ TEST_F(KdsRealtimeTest, OnlyPayloadsCarryingTheOrderAsDataAreForwarded)
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 10000));
     QTest::qWait(200);
     EXPECT_EQ(events.size(), 1);
-    EXPECT_EQ(events.at(0).at(0).value<kds::RealtimeEvent>().data, bare);
+    EXPECT_EQ(events.at(0).at(0).value<velmora::kds::RealtimeEvent>().data, bare);
     EXPECT_EQ(shown(), QStringList{"OPEN"});
 }
 
@@ -227,7 +227,7 @@ TEST_F(KdsRealtimeTest, ADroppedConnectionComesBackAndReloadsWhatItMissed)
     const QString paid = pushOrder("o-1");
     const QString voided = pushOrder("o-2");
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == QStringList{"OPEN", "OPEN"}; }, 10000));
-    QSignalSpy connection(&services->realtime(), &kds::RealtimeService::connectionChanged);
+    QSignalSpy connection(&services->realtime(), &velmora::kds::RealtimeService::connectionChanged);
     demo->request("POST", "/control/realtime/drop");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !board().state().realtimeConnected; }, 10000));
     // Paid and voided while the board was not listening: no event reaches it.
@@ -252,7 +252,7 @@ TEST_F(KdsRealtimeTest, AKickRenewsTheTokenAndBuildsANewSocket)
     ASSERT_TRUE(QTest::qWaitFor([&] { return board().state().realtimeConnected; }, 15000));
     EXPECT_NE(waitOrThrow(services->secureStorage().read("access_token")), before);
     EXPECT_EQ(refreshesStored, 1);
-    EXPECT_EQ(services->auth().state().stage, kds::AuthStage::ready);
+    EXPECT_EQ(services->auth().state().stage, velmora::kds::AuthStage::ready);
 
     // Kicked again inside the window: renewed when the window ends, not before.
     now = now.addSecs(10);
@@ -296,7 +296,7 @@ TEST_F(KdsShortTokensTest, ManyExpiriesOneRefreshEachNeverASignOut)
     // About five expiries of the one-second tokens.
     while (clock.elapsed() < 4500) {
         // Three requests at once meet the same expiry.
-        std::vector<QCoro::Task<QList<kds::KdsOrder>>> calls;
+        std::vector<QCoro::Task<QList<velmora::kds::KdsOrder>>> calls;
         for (int i = 0; i < 3; ++i)
             calls.push_back(services->orders().fetchActive());
         for (auto &call : calls)
@@ -307,7 +307,7 @@ TEST_F(KdsShortTokensTest, ManyExpiriesOneRefreshEachNeverASignOut)
     const int expiries = int(clock.elapsed() / 1000) + 1;
     EXPECT_GE(refreshesStored, expiries - 2);
     EXPECT_LE(refreshesStored, expiries + 1) << "one refresh per expiry";
-    EXPECT_EQ(services->auth().state().stage, kds::AuthStage::ready);
+    EXPECT_EQ(services->auth().state().stage, velmora::kds::AuthStage::ready);
     EXPECT_FALSE(services->auth().state().lastError);
     EXPECT_GT(rounds, 10);
 }

@@ -11,7 +11,7 @@ using namespace velmora::orders;
 
 namespace {
 
-using namespace kds;
+using namespace velmora::kds;
 
 const QDateTime kNow = QDateTime(QDate(2026, 3, 4), QTime(12, 0), Qt::UTC);
 

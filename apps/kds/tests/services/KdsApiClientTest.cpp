@@ -193,7 +193,8 @@ TEST(KdsRealtimeAddress, CutsOnlyTheTrailingApiVersion)
     };
     for (const auto &[base, origin] : cases) {
         SCOPED_TRACE(base);
-        EXPECT_EQ(kds::realtimeUrlOf(QString::fromLatin1(base)), QString::fromLatin1(origin));
+        EXPECT_EQ(velmora::kds::realtimeUrlOf(QString::fromLatin1(base)),
+                  QString::fromLatin1(origin));
     }
 }
 
@@ -212,7 +213,7 @@ TEST_F(KdsServicesTest, TheTokenNeverGoesInClearToAnotherMachine)
     };
     for (const auto &[origin, opens] : cases) {
         SCOPED_TRACE(origin.toStdString());
-        kds::RealtimeService realtime(
+        velmora::kds::RealtimeService realtime(
                 {.origin = origin, .storage = &services->secureStorage(), .refresh = {}});
         waitOrThrow(realtime.buildSocket());
         EXPECT_EQ(realtime.hasSocket(), opens);

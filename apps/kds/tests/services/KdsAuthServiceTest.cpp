@@ -11,8 +11,8 @@ using namespace velmora::platform;
 
 namespace {
 
-using kds::AuthStage;
-using kds::AuthState;
+using velmora::kds::AuthStage;
+using velmora::kds::AuthState;
 
 // The keys a signed-in display keeps.
 const QStringList kSessionKeys{"access_token", "tenant_id", "tenant_name",  "brand_slug",
@@ -21,7 +21,7 @@ const QStringList kSessionKeys{"access_token", "tenant_id", "tenant_name",  "bra
 class KdsAuthTest : public KdsServicesTest
 {
 protected:
-    kds::AuthService &auth() { return services->auth(); }
+    velmora::kds::AuthService &auth() { return services->auth(); }
 
     QJsonObject loginAnswer(QJsonObject user = {{"id", "u1"}, {"fullName", "Aşpaz Rəşad"}})
     {

@@ -9,12 +9,12 @@ using namespace velmora::orders;
 
 namespace {
 
-using kds::KdsOrder;
+using velmora::kds::KdsOrder;
 
 class KdsOrdersTest : public KdsServicesTest
 {
 protected:
-    kds::OrdersRepository &orders() { return services->orders(); }
+    velmora::kds::OrdersRepository &orders() { return services->orders(); }
 
     static QJsonValue body(const char *text) { return QJsonDocument::fromJson(text).object(); }
     static QStringList idsOf(const QList<KdsOrder> &list)
@@ -54,9 +54,10 @@ TEST_F(KdsOrdersTest, ReadsBothListShapesSkippingWhatIsNotAnOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(kds::OrdersRepository::parseOrdersPayload(body(c.body), now)), c.ids);
+        EXPECT_EQ(idsOf(velmora::kds::OrdersRepository::parseOrdersPayload(body(c.body), now)),
+                  c.ids);
     }
-    EXPECT_TRUE(kds::OrdersRepository::parseOrdersPayload(QJsonArray{}, now).isEmpty());
+    EXPECT_TRUE(velmora::kds::OrdersRepository::parseOrdersPayload(QJsonArray{}, now).isEmpty());
 }
 
 TEST_F(KdsOrdersTest, AsksForTheActiveOrdersOfTheLastEightHours)
@@ -126,7 +127,7 @@ TEST_F(KdsOrdersTest, KitchensFailQuietlyIntoAnEmptyList)
         SCOPED_TRACE(c.name);
         backend.on("GET", path("/menu/kitchens"), c.answer);
         QStringList names;
-        for (const kds::Kitchen &kitchen : waitOrThrow(orders().fetchKitchens()))
+        for (const velmora::kds::Kitchen &kitchen : waitOrThrow(orders().fetchKitchens()))
             names.append(kitchen.name);
         EXPECT_EQ(names, c.names);
     }
@@ -152,7 +153,7 @@ TEST_F(KdsOrdersTest, AStatusChangeSendsTheIdAsOneSegmentAndReadsTheAnswer)
     backend.onJson("PATCH", path("/orders/o1/status"), 409, QJsonObject{});
     EXPECT_EQ(failureOf(orders().updateStatus("o1", OrderStatus::ready)).status(), 409);
     EXPECT_THROW(waitOrThrow(orders().updateStatus("..", OrderStatus::ready)),
-                 kds::OrderParseError);
+                 velmora::kds::OrderParseError);
 }
 
 } // namespace

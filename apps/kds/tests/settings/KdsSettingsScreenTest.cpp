@@ -24,7 +24,7 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
-using kds::KdsSettingsScreen;
+using velmora::kds::KdsSettingsScreen;
 
 namespace {
 
@@ -59,14 +59,14 @@ protected:
         window->resize(1366, 800);
         screen = new KdsSettingsScreen({.back = [this] { ++backs; }}, window.get());
         screen->resize(1366, 800);
-        applyThemeTo(kds::AppTheme::dark(), window.get());
+        applyThemeTo(velmora::kds::AppTheme::dark(), window.get());
         window->show();
         return *screen;
     }
     QStringList shownLabels() const
     {
         QStringList labels;
-        for (const kds::Select *select : screen->selects())
+        for (const velmora::kds::Select *select : screen->selects())
             labels.append(select->currentText());
         return labels;
     }
@@ -167,9 +167,10 @@ TEST_F(KdsSettingsScreenTest, SavingSaysSoAndRenders)
     KdsSettingsScreen &s = open();
     EXPECT_TRUE(window->grab().save(folder + "/settings-1366x800.png"));
     s.saveButton()->click();
-    ASSERT_NE(kds::FloatingMessage::current(), nullptr);
-    EXPECT_EQ(kds::FloatingMessage::current()->text(), "Tənzimləmələr yadda saxlanıldı");
-    EXPECT_EQ(kds::FloatingMessage::current()->ground(), kds::AppTheme::secondary());
+    ASSERT_NE(velmora::kds::FloatingMessage::current(), nullptr);
+    EXPECT_EQ(velmora::kds::FloatingMessage::current()->text(), "Tənzimləmələr yadda saxlanıldı");
+    EXPECT_EQ(velmora::kds::FloatingMessage::current()->ground(),
+              velmora::kds::AppTheme::secondary());
     EXPECT_TRUE(s.saveButton()->isEnabled());
 }
 
@@ -183,10 +184,10 @@ TEST_F(KdsSettingsScreenTest, ARefusedSaveSaysItFailed)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path));
     s.saveButton()->click();
-    ASSERT_NE(kds::FloatingMessage::current(), nullptr);
-    EXPECT_NE(kds::FloatingMessage::current()->text(), "Tənzimləmələr yadda saxlanıldı");
-    EXPECT_TRUE(kds::FloatingMessage::current()->text().contains("saxlanılmadı"));
-    EXPECT_EQ(kds::FloatingMessage::current()->ground(), kds::AppTheme::error());
+    ASSERT_NE(velmora::kds::FloatingMessage::current(), nullptr);
+    EXPECT_NE(velmora::kds::FloatingMessage::current()->text(), "Tənzimləmələr yadda saxlanıldı");
+    EXPECT_TRUE(velmora::kds::FloatingMessage::current()->text().contains("saxlanılmadı"));
+    EXPECT_EQ(velmora::kds::FloatingMessage::current()->ground(), velmora::kds::AppTheme::error());
     EXPECT_TRUE(s.saveButton()->isEnabled());
     ASSERT_TRUE(QDir(path).removeRecursively());
 }

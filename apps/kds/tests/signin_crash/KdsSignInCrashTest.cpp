@@ -34,7 +34,7 @@ TEST(KdsSignInCrashSession, KilledSignInsNeverLeaveHalfASession)
 {
     if (!insidePrivateSecretService() || qEnvironmentVariableIsSet(kChildMarker))
         GTEST_SKIP() << "runs only inside the private session started by KdsSignInCrash";
-    KeychainSecureStore store(kds::KdsServices::kSecureStoreService);
+    KeychainSecureStore store(velmora::kds::KdsServices::kSecureStoreService);
     // A kill lands inside a sign-in or after a sign-out about as often, so
     // both outcomes come within a few runs; a test that only ever found one
     // would check the other's rule never.
@@ -90,10 +90,10 @@ TEST(KdsSignInChild, SignsInAndOutUntilKilled)
                                          {"user", QJsonObject{{"id", "u" + n}}},
                                          {"tenant", QJsonObject{{"id", "t"}, {"name", "Demo"}}}}}});
     });
-    kds::KdsServices::Options options;
+    velmora::kds::KdsServices::Options options;
     options.apiBase = backend.baseUrl().toString() + "/api/v1";
     options.realtimeOrigin = QStringLiteral("http://192.0.2.1");
-    kds::KdsServices services(std::move(options));
+    velmora::kds::KdsServices services(std::move(options));
     ASSERT_TRUE(waitOrThrow(services.auth().checkBrand("demo")));
     WritingAnnouncement announce;
     for (;;) {

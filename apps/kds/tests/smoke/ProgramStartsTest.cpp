@@ -39,7 +39,7 @@ TEST(KdsSmokeSignIn, SignsInAsTheKitchen)
     if (!qEnvironmentVariableIsSet(kSignInChild)
         || !qEnvironmentVariableIsSet("VELMORA_SERVER_URL"))
         GTEST_SKIP() << "runs only as the preparation of KdsProgram.WithAStoredSignIn...";
-    kds::KdsServices services;
+    velmora::kds::KdsServices services;
     ASSERT_TRUE(waitOrThrow(services.auth().checkBrand(QStringLiteral("velmora-demo"))))
             << services.auth().state().lastError.value_or(QString()).toStdString();
     ASSERT_TRUE(waitOrThrow(services.auth().login(QStringLiteral("kitchen@velmora-demo.test"),

@@ -8,9 +8,9 @@
 
 using namespace velmora::platform;
 
-using kds::StopListService;
-using kds::stoplist::LimitInput;
-using kds::stoplist::StopProduct;
+using velmora::kds::StopListService;
+using velmora::kds::stoplist::LimitInput;
+using velmora::kds::stoplist::StopProduct;
 
 namespace {
 

@@ -55,13 +55,13 @@ protected:
     {
         backend.onJson("GET", path("/menu/products/stop-list"), 200, answer);
     }
-    kds::StopListScreen &open(QSize size = QSize(1366, 800))
+    velmora::kds::StopListScreen &open(QSize size = QSize(1366, 800))
     {
         window = std::make_unique<QWidget>();
         window->resize(size);
-        screen = new kds::StopListScreen({.service = services->stopList()}, window.get());
+        screen = new velmora::kds::StopListScreen({.service = services->stopList()}, window.get());
         screen->resize(size);
-        applyThemeTo(kds::AppTheme::dark(), window.get());
+        applyThemeTo(velmora::kds::AppTheme::dark(), window.get());
         window->show();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !screen->isLoading(); }, 5000));
         QTest::qWait(50);
@@ -75,14 +75,14 @@ protected:
     QStringList shownLimits()
     {
         QStringList limits;
-        for (kds::ProductRow *row : screen->rows())
+        for (velmora::kds::ProductRow *row : screen->rows())
             limits.append(row->limitField()->text());
         return limits;
     }
     QString listMessage() { return screen->leftPanel()->message()->text(); }
 
     std::unique_ptr<QWidget> window;
-    kds::StopListScreen *screen = nullptr;
+    velmora::kds::StopListScreen *screen = nullptr;
 };
 
 TEST_F(OddAnswersTest, ListsAreReadFromItemsAndFractionsAreCut)
@@ -133,7 +133,7 @@ TEST_F(OddAnswersTest, HostileIdsAreOneSegmentOrNeverSent)
     backend.onJson("PATCH", path("/menu/products/a/b?c#%"), 200, QJsonObject{});
     open();
     backend.clearRequests();
-    for (kds::ProductRow *row : screen->rows()) {
+    for (velmora::kds::ProductRow *row : screen->rows()) {
         row->limitField()->setText("5");
         emit row->limitField()->textEdited("5");
         ASSERT_TRUE(row->flush());

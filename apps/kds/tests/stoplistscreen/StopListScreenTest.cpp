@@ -30,8 +30,8 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
-using kds::ProductRow;
-using kds::StopListScreen;
+using velmora::kds::ProductRow;
+using velmora::kds::StopListScreen;
 
 // The stop list screen in the display's window over the demo back end,
 // signed in as the demo's cook; what the server keeps is read back from it.
@@ -47,11 +47,11 @@ protected:
         TempHomeTest::SetUp();
         demo = std::make_unique<DemoBackendProcess>();
         ASSERT_TRUE(demo->isRunning()) << demo->output().toStdString();
-        kds::KdsServices::Options options;
+        velmora::kds::KdsServices::Options options;
         options.apiBase = demo->baseUrl();
         options.realtimeOrigin = QStringLiteral("http://127.0.0.1:9");
         options.secureStore = std::make_unique<InMemorySecureStore>();
-        services = std::make_unique<kds::KdsServices>(std::move(options));
+        services = std::make_unique<velmora::kds::KdsServices>(std::move(options));
         ASSERT_TRUE(waitOrThrow(services->auth().checkBrand("velmora-demo")));
         ASSERT_TRUE(
                 waitOrThrow(services->auth().login("kitchen@velmora-demo.test", "kitchen1234")));
@@ -74,7 +74,7 @@ protected:
         screen = new StopListScreen({.service = services->stopList(), .back = [this] { ++backs; }},
                                     window.get());
         screen->resize(size);
-        applyThemeTo(kds::AppTheme::dark(), window.get());
+        applyThemeTo(velmora::kds::AppTheme::dark(), window.get());
         window->show();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !screen->isLoading(); }, 10000));
         return *screen;
@@ -115,12 +115,12 @@ protected:
     }
     QString floatingText()
     {
-        kds::FloatingMessage *message = kds::FloatingMessage::current();
+        velmora::kds::FloatingMessage *message = velmora::kds::FloatingMessage::current();
         return message ? message->text() : QString();
     }
 
     std::unique_ptr<DemoBackendProcess> demo;
-    std::unique_ptr<kds::KdsServices> services;
+    std::unique_ptr<velmora::kds::KdsServices> services;
     std::unique_ptr<QWidget> window;
     StopListScreen *screen = nullptr;
     QString kitchenToken;

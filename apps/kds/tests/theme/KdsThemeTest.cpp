@@ -14,7 +14,7 @@ using namespace velmora::uikit;
 
 namespace {
 
-using kds::AppTheme;
+using velmora::kds::AppTheme;
 
 struct CategoryCase
 {

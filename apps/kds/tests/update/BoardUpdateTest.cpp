@@ -27,7 +27,8 @@ public:
                                     QJsonArray{QJsonObject{{"id", "kitchen"}},
                                                QJsonObject{{"id", "grill"}}}}});
         announceLatest(backend, QStringLiteral("1.6.0"));
-        const QByteArray installer = installerOfSize(kds::KdsUpdateService::kMinInstallerBytes);
+        const QByteArray installer =
+                installerOfSize(velmora::kds::KdsUpdateService::kMinInstallerBytes);
         serveInstaller(backend, installer, key.sign(installer));
         spy.attach(updates().service());
     }
@@ -37,17 +38,18 @@ public:
         forgetUpdateAddresses();
     }
 
-    kds::KdsUpdateScheduler &updates() { return services->updates(); }
+    velmora::kds::KdsUpdateScheduler &updates() { return services->updates(); }
 
     void makeUpdatingScreen()
     {
         window = std::make_unique<QWidget>();
         window->resize(1366, 800);
-        screen = new kds::KdsScreen(kds::KdsScreen::Deps{.controller = board(),
-                                                         .auth = services->auth(),
-                                                         .clock = [this] { return now; },
-                                                         .updates = &updates()},
-                                    window.get());
+        screen = new velmora::kds::KdsScreen(
+                velmora::kds::KdsScreen::Deps{.controller = board(),
+                                              .auth = services->auth(),
+                                              .clock = [this] { return now; },
+                                              .updates = &updates()},
+                window.get());
         screen->resize(1366, 800);
         window->show();
     }
@@ -65,9 +67,9 @@ public:
     LaunchSpy spy;
 };
 
-void removeThroughTheDialog(kds::KdsScreen &screen, const QString &id)
+void removeThroughTheDialog(velmora::kds::KdsScreen &screen, const QString &id)
 {
-    kds::OrderCard *card = screen.grid()->cardFor(id);
+    velmora::kds::OrderCard *card = screen.grid()->cardFor(id);
     ASSERT_TRUE(card);
     QTest::mouseClick(card->footer()->removeButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.removalDialog(); }));
@@ -92,15 +94,15 @@ TEST_F(BoardUpdateTest, AFoundUpdateWaitsForTheLastOrderWhateverTabOrKitchenShow
         makeUpdatingScreen();
         signIn();
         // Neither an empty tab nor an empty kitchen counts as an empty board.
-        screen->selectTab(kds::KdsFilter::ready);
+        screen->selectTab(velmora::kds::KdsFilter::ready);
         board().setKitchenFilter(QStringLiteral("grill"));
-        later(kds::KdsUpdateScheduler::kFirstCheck.count());
+        later(velmora::kds::KdsUpdateScheduler::kFirstCheck.count());
         EXPECT_EQ(updates().pending(), QStringLiteral("1.6.0"));
         EXPECT_EQ(screen->body(), screen->emptyState());
         later(30);
         EXPECT_EQ(downloads(), 0);
 
-        screen->selectTab(kds::KdsFilter::all);
+        screen->selectTab(velmora::kds::KdsFilter::all);
         board().setKitchenFilter(std::nullopt);
         if (leave.byRemoval) {
             removeThroughTheDialog(*screen, QStringLiteral("0123456789"));

@@ -15,8 +15,8 @@ public:
     void SetUp() override
     {
         UpdateSourceTest::SetUp();
-        scheduler = std::make_unique<kds::KdsUpdateScheduler>(
-                std::make_unique<kds::KdsUpdateService>(), [this] { return now; });
+        scheduler = std::make_unique<velmora::kds::KdsUpdateScheduler>(
+                std::make_unique<velmora::kds::KdsUpdateService>(), [this] { return now; });
         spy.attach(scheduler->service());
     }
     void TearDown() override
@@ -39,7 +39,7 @@ public:
     const QDateTime opened = QDateTime(QDate(2026, 3, 4), QTime(6, 0), Qt::UTC);
     QDateTime now = opened;
     LaunchSpy spy;
-    std::unique_ptr<kds::KdsUpdateScheduler> scheduler;
+    std::unique_ptr<velmora::kds::KdsUpdateScheduler> scheduler;
 };
 
 } // namespace
@@ -62,7 +62,7 @@ TEST_F(KdsUpdateSchedulerTest, AFailedInstallWaitsForTheNextCheck)
     EXPECT_EQ(manifestReads(), 1);
     EXPECT_EQ(installerDownloads(), 1) << "no retry at every redraw";
 
-    serve(installerOfSize(kds::KdsUpdateService::kMinInstallerBytes));
+    serve(installerOfSize(velmora::kds::KdsUpdateService::kMinInstallerBytes));
     redrawAt(7200);
     EXPECT_EQ(manifestReads(), 2);
     EXPECT_EQ(installerDownloads(), 2);

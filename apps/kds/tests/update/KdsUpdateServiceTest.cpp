@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::common;
+using namespace velmora::kds;
 using namespace velmora::platform;
 
 namespace {
@@ -35,7 +36,7 @@ public:
     // A new run of the display: the same preferences, a new service.
     void restart()
     {
-        service = std::make_unique<kds::KdsUpdateService>();
+        service = std::make_unique<velmora::kds::KdsUpdateService>();
         spy.attach(*service);
     }
     std::optional<QString> latest() { return waitOrThrow(service->checkLatest()); }
@@ -45,10 +46,10 @@ public:
     }
 
     LaunchSpy spy;
-    std::unique_ptr<kds::KdsUpdateService> service;
+    std::unique_ptr<velmora::kds::KdsUpdateService> service;
 };
 
-const qint64 kSmallest = kds::KdsUpdateService::kMinInstallerBytes;
+const qint64 kSmallest = velmora::kds::KdsUpdateService::kMinInstallerBytes;
 
 } // namespace
 
@@ -181,10 +182,11 @@ TEST_F(KdsUpdateServiceTest, InstallersUnderFiveMebibytesAreRefusedAndOversizedO
         QTcpSocket *socket = huge.nextPendingConnection();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
             socket->readAll();
-            socket->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                     "Content-Length: ")
-                          + QByteArray::number(kds::KdsUpdateService::kMaxInstallerBytes + 1)
-                          + "\r\n\r\n" + QByteArray(64 * 1024, 'x'));
+            socket->write(
+                    QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                               "Content-Length: ")
+                    + QByteArray::number(velmora::kds::KdsUpdateService::kMaxInstallerBytes + 1)
+                    + "\r\n\r\n" + QByteArray(64 * 1024, 'x'));
         });
     });
     qputenv("VELMORA_KDS_UPDATE_INSTALLER_URL",
@@ -233,7 +235,7 @@ TEST_F(KdsUpdateServiceTest, OnlyAnInstallerSignedByTheBuiltInKeyIsHandedOver)
     }
     EXPECT_TRUE(spy.launches.isEmpty());
     EXPECT_TRUE(spy.exits.isEmpty());
-    EXPECT_EQ(kds::KdsUpdateService::lastAttempt(), QString());
+    EXPECT_EQ(velmora::kds::KdsUpdateService::lastAttempt(), QString());
 
     // A build without a key starts nothing, however the file is signed.
     UpdateSignature::setPublicKeyForTests({});
@@ -284,7 +286,7 @@ TEST_F(KdsUpdateServiceTest, TheVersionHandedOverIsNotTriedAgainAfterARestart)
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), installer);
     EXPECT_EQ(spy.exits, QList<int>{0});
-    EXPECT_EQ(kds::KdsUpdateService::lastAttempt(), QStringLiteral("1.6.0"));
+    EXPECT_EQ(velmora::kds::KdsUpdateService::lastAttempt(), QStringLiteral("1.6.0"));
 
     // The installer left 1.5.83 in place: the restarted display skips 1.6.0 ...
     restart();

@@ -36,7 +36,7 @@ struct LaunchSpy
         QStringList arguments;
     };
 
-    void attach(kds::KdsUpdateService &service)
+    void attach(velmora::kds::KdsUpdateService &service)
     {
         service.installer().setLauncherForTests(
                 [this](const QString &program, const QStringList &arguments) {
@@ -99,11 +99,11 @@ public:
     {
         TempHomeTest::SetUp();
         pointUpdatesAt(backend);
-        kds::KdsServices::Options options;
+        velmora::kds::KdsServices::Options options;
         options.apiBase = backend.baseUrl().toString() + QStringLiteral("/api/v1");
         options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
         options.realtimeOrigin = QStringLiteral("http://192.0.2.1");
-        services = std::make_unique<kds::KdsServices>(std::move(options));
+        services = std::make_unique<velmora::kds::KdsServices>(std::move(options));
     }
     void TearDown() override
     {
@@ -120,5 +120,5 @@ public:
 
     TestSigningKey key;
     FakeBackend backend;
-    std::unique_ptr<kds::KdsServices> services;
+    std::unique_ptr<velmora::kds::KdsServices> services;
 };

@@ -41,6 +41,7 @@
 #include <optional>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

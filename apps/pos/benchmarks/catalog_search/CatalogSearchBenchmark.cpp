@@ -19,6 +19,8 @@
 
 #include <vector>
 
+using namespace velmora::pos;
+
 namespace {
 
 constexpr int kProducts = 5000;

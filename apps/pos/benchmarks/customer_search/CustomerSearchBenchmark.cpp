@@ -17,6 +17,8 @@
 
 #include <vector>
 
+using namespace velmora::pos;
+
 namespace {
 
 constexpr int kCustomers = 50'000;

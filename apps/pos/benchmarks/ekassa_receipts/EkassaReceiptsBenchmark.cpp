@@ -25,6 +25,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <cstring>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -33,6 +33,8 @@
 
 #include <unistd.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 const QString kTenant = QStringLiteral("bench-tenant");

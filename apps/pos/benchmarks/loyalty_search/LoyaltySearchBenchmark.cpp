@@ -26,6 +26,7 @@
 #include <QUrlQuery>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

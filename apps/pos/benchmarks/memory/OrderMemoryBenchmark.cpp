@@ -29,6 +29,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

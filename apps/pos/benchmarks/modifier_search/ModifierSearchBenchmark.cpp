@@ -13,6 +13,8 @@
 
 #include <vector>
 
+using namespace velmora::pos;
+
 namespace {
 
 constexpr int kModifierProducts = 5000;

@@ -23,6 +23,7 @@
 #include <QNetworkReply>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

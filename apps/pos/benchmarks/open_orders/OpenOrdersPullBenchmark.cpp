@@ -32,6 +32,7 @@
 #include <vector>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -23,6 +23,8 @@
 
 #include <functional>
 
+using namespace velmora::pos;
+
 namespace {
 
 constexpr int kOrders = 50'000;

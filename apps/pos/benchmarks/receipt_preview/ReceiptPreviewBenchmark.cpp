@@ -25,6 +25,7 @@
 #include <vector>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -43,6 +43,7 @@
 #include <vector>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

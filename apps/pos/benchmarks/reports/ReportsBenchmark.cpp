@@ -23,6 +23,7 @@
 #include <sqlite3.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

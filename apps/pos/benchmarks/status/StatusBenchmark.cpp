@@ -31,6 +31,8 @@
 #include <functional>
 #include <memory>
 
+using namespace velmora::pos;
+
 namespace {
 
 constexpr int kRounds = 5;

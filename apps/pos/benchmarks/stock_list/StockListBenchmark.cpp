@@ -22,6 +22,7 @@
 #include <QNetworkReply>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -53,6 +53,7 @@
 #include <vector>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

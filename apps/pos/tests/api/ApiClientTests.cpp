@@ -25,6 +25,7 @@
 
 using namespace velmora::common;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

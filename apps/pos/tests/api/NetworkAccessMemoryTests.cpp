@@ -32,6 +32,7 @@
 #include <functional>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::uikit;
 

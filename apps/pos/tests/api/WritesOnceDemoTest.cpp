@@ -24,6 +24,7 @@
 #include <functional>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -31,6 +31,7 @@
 
 #include <array>
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -17,6 +17,7 @@
 #include "TestPaths.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -23,6 +23,7 @@
 #include <thread>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 AuthState withRole(std::optional<QString> role, bool freeGrant = false, bool payGrant = true)

@@ -22,7 +22,7 @@
 #include <ostream>
 
 // Readable failure messages for the session record.
-inline void PrintTo(const AuthState &state, std::ostream *out)
+inline void PrintTo(const velmora::pos::AuthState &state, std::ostream *out)
 {
     auto text = [](const std::optional<QString> &value) {
         return value ? ("\"" + value->toStdString() + "\"") : std::string("absent");
@@ -59,8 +59,8 @@ protected:
         useInMemorySecureStore();
         api = std::make_unique<velmora::platform::ApiClient>(
                 backend.baseUrl().toString() + QStringLiteral("/api/v1"), programSecureStorage());
-        cache = std::make_unique<StaffCredentialsCache>(*api, programSecureStorage());
-        service = std::make_unique<AuthService>(*api, programSecureStorage(), *cache);
+        cache = std::make_unique<velmora::pos::StaffCredentialsCache>(*api, programSecureStorage());
+        service = std::make_unique<velmora::pos::AuthService>(*api, programSecureStorage(), *cache);
     }
 
     void TearDown() override
@@ -122,6 +122,6 @@ protected:
 
     FakeBackend backend;
     std::unique_ptr<velmora::platform::ApiClient> api;
-    std::unique_ptr<StaffCredentialsCache> cache;
-    std::unique_ptr<AuthService> service;
+    std::unique_ptr<velmora::pos::StaffCredentialsCache> cache;
+    std::unique_ptr<velmora::pos::AuthService> service;
 };

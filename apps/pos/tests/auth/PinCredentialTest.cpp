@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 TEST(PinCredential, IsASaltedPbkdf2HashNeverThePin)
 {
     const PinCredential a = PinCredential::create(QStringLiteral("1234"));

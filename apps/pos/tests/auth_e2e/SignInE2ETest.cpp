@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A device is set up and a staff member signs in against the demo back end,
 // through the real sign-in service and the real secure store (in a private

@@ -61,6 +61,7 @@
 #include "fixtures/ProgramServices.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;

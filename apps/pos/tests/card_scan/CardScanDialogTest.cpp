@@ -26,6 +26,7 @@
 #include "TestPaths.h"
 #include "fixtures/ProgramServices.h"
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 using namespace std::chrono_literals;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 const CartProduct kTea = makeProduct(QStringLiteral("tea"), 2.0, 18, QStringLiteral("Tea"));

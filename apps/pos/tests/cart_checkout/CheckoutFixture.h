@@ -27,9 +27,9 @@ class CheckoutFixture : public KitchenSendFixture
 {
 protected:
     // The delivery details: saves the address given, or is closed.
-    struct FakeDelivery : DeliveryDetailsStep
+    struct FakeDelivery : velmora::pos::DeliveryDetailsStep
     {
-        CartNotifier *cart = nullptr;
+        velmora::pos::CartNotifier *cart = nullptr;
         std::optional<QString> address;
         int opened = 0;
         void open(QWidget *, std::function<void(bool)> done) override
@@ -48,8 +48,8 @@ protected:
         velmora::uikit::TopToast::setDisplayDuration(std::chrono::minutes(1));
         auth = staff(QStringLiteral("CASHIER"));
         restaurant = settings(false);
-        setHardware(HardwareConfig{});
-        holder = std::make_unique<CartNotifier>();
+        setHardware(velmora::pos::HardwareConfig{});
+        holder = std::make_unique<velmora::pos::CartNotifier>();
         delivery.cart = holder.get();
         makeServices();
         renewPanel();
@@ -58,18 +58,20 @@ protected:
     {
         panel.reset();
         dropServices();
-        setHardware(HardwareConfig{});
+        setHardware(velmora::pos::HardwareConfig{});
         velmora::uikit::TopToast::setDisplayDuration(std::chrono::seconds(5));
         KitchenSendFixture::TearDown();
     }
 
     void makeServices()
     {
-        send = std::make_unique<CartSend>(
-                *orders, *kitchenSend, *db, *holder, TerminalServices::current().hardwareConfig(),
-                TerminalServices::current().printRouting(), *diagnostics, recentPrints);
-        settlement = std::make_unique<LoyaltySettlement>(*db, *api, *service, network, *diagnostics,
-                                                         *events);
+        send = std::make_unique<velmora::pos::CartSend>(
+                *orders, *kitchenSend, *db, *holder,
+                velmora::pos::TerminalServices::current().hardwareConfig(),
+                velmora::pos::TerminalServices::current().printRouting(), *diagnostics,
+                recentPrints);
+        settlement = std::make_unique<velmora::pos::LoyaltySettlement>(*db, *api, *service, network,
+                                                                       *diagnostics, *events);
     }
     void dropServices()
     {
@@ -96,28 +98,29 @@ protected:
 
     static void setLanguage(const QString &locale)
     {
-        SettingsService &s = TerminalServices::current().settings();
+        velmora::pos::SettingsService &s = velmora::pos::TerminalServices::current().settings();
         QCoro::waitFor(s.update(s.state().copyWith({.locale = locale})));
     }
-    static void setHardware(const HardwareConfig &config)
+    static void setHardware(const velmora::pos::HardwareConfig &config)
     {
-        ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(config)));
+        ASSERT_TRUE(waitOrThrow(
+                velmora::pos::TerminalServices::current().hardwareConfig().update(config)));
     }
     // Kitchen tickets to `kitchen`, automatic printing on.
     void printTo(const FakeRawPrinter &kitchen)
     {
-        HardwareConfig config;
-        config.printerMode = PrinterMode::usb;
+        velmora::pos::HardwareConfig config;
+        config.printerMode = velmora::pos::PrinterMode::usb;
         config.kitchenPrinterTarget = networkTarget(kitchen);
         config.printerTarget = networkTarget(kitchen);
         setHardware(config);
         restaurant = settings(true);
     }
 
-    static AuthState staff(const QString &role)
+    static velmora::pos::AuthState staff(const QString &role)
     {
-        AuthState state;
-        state.status = AuthStatus::authenticated;
+        velmora::pos::AuthState state;
+        state.status = velmora::pos::AuthStatus::authenticated;
         state.tenantId = kTenant;
         state.userId = QStringLiteral("u-1");
         state.userName = QStringLiteral("Leyla");
@@ -125,19 +128,20 @@ protected:
         return state;
     }
 
-    CheckoutDeps deps()
+    velmora::pos::CheckoutDeps deps()
     {
-        CheckoutDeps d;
+        velmora::pos::CheckoutDeps d;
         d.auth = [this] { return auth; };
         d.settings = [this] { return restaurant; };
         d.loyalty = [this] { return loyalty; };
         d.cart = holder.get();
         d.send = send.get();
         d.orders = orders.get();
-        d.hardware = &TerminalServices::current().hardwareConfig();
+        d.hardware = &velmora::pos::TerminalServices::current().hardwareConfig();
         d.loyaltySettlement = settlement.get();
         d.pickTable = [this](QWidget *,
-                             std::function<void(std::optional<RestaurantTableEntity>)> done) {
+                             std::function<void(std::optional<velmora::pos::RestaurantTableEntity>)>
+                                     done) {
             ++pickerOpened;
             if (!pickedTable)
                 return done(std::nullopt);
@@ -145,14 +149,14 @@ protected:
                     db->restaurantTables().col(QStringLiteral("id")).eq(*pickedTable))));
         };
         // The fixture's own, not owned by the actions.
-        d.deliveryDetails =
-                std::shared_ptr<DeliveryDetailsStep>(std::shared_ptr<void>(), &delivery);
-        d.openPayment = [this](QWidget *, PaidCartLoyalty loyalty,
+        d.deliveryDetails = std::shared_ptr<velmora::pos::DeliveryDetailsStep>(
+                std::shared_ptr<void>(), &delivery);
+        d.openPayment = [this](QWidget *, velmora::pos::PaidCartLoyalty loyalty,
                                std::function<void(std::optional<bool>)> done) {
             ++paymentOpened;
             if (!paymentCompletes)
                 return done(false);
-            const OrderEntity paid = payCart(loyalty);
+            const velmora::pos::OrderEntity paid = payCart(loyalty);
             if (awardAnswer)
                 backend.on("POST", awardPath(paid.id()), *awardAnswer);
             done(true);
@@ -162,9 +166,10 @@ protected:
 
     // What the payment dialog does with the cart when the cashier pays; the
     // cart panel's dialog stores the loyalty calls with the payment.
-    OrderEntity payCart(std::optional<PaidCartLoyalty> loyalty = std::nullopt)
+    velmora::pos::OrderEntity
+    payCart(std::optional<velmora::pos::PaidCartLoyalty> loyalty = std::nullopt)
     {
-        const OrderEntity placed = create(holder->state());
+        const velmora::pos::OrderEntity placed = create(holder->state());
         const velmora::platform::Result<> paid = waitOrThrow(orders->addPayment(
                 QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("CASH"),
                 placed.id(), std::nullopt, placed.totalAmount(), loyalty));
@@ -175,10 +180,11 @@ protected:
     }
 
     // Presses one of the panel's buttons and waits until its work has ended.
-    void press(CartPanelActions::Action CartPanelActions::*which)
+    void press(velmora::pos::CartPanelActions::Action velmora::pos::CartPanelActions::*which)
     {
         bool finished = false;
-        (cartPanelActions(deps()).*which)(panel.get(), [&finished] { finished = true; });
+        (velmora::pos::cartPanelActions(deps()).*which)(panel.get(),
+                                                        [&finished] { finished = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
         settle([] { return velmora::platform::detachedTasksRunning() == 0; });
     }
@@ -191,21 +197,21 @@ protected:
         return label ? label->text() : QString();
     }
 
-    void putLines(const QList<CartItem> &items)
+    void putLines(const QList<velmora::pos::CartItem> &items)
     {
-        for (const CartItem &item : items)
+        for (const velmora::pos::CartItem &item : items)
             holder->addProduct(item.product, {.quantity = item.quantity});
     }
     void setCustomer(const QString &id, double points)
     {
-        holder->setCustomer(CartCustomer{
+        holder->setCustomer(velmora::pos::CartCustomer{
                 .id = id, .fullName = QStringLiteral("Aynur"), .loyaltyPoints = points});
     }
 
-    QList<OrderEntity> allOrders()
+    QList<velmora::pos::OrderEntity> allOrders()
     {
-        return waitOrThrow(db->orders().select(
-                Query{.orderBy = {db->orders().col(QStringLiteral("opened_at")).asc()}}));
+        return waitOrThrow(db->orders().select(velmora::pos::Query{
+                .orderBy = {db->orders().col(QStringLiteral("opened_at")).asc()}}));
     }
     // The entries of the fixture's diagnostics log with this category, "level: message".
     QStringList logged(const QString &category) const
@@ -230,15 +236,15 @@ protected:
         return out;
     }
 
-    AuthState auth;
+    velmora::pos::AuthState auth;
     velmora::orders::RestaurantSettings restaurant;
     // What the award of the order the payment stand-in makes answers.
     std::optional<FakeResponse> awardAnswer;
-    LoyaltyFlags loyalty;
-    std::unique_ptr<CartNotifier> holder;
-    RecentLocalPrints recentPrints;
-    std::unique_ptr<CartSend> send;
-    std::unique_ptr<LoyaltySettlement> settlement;
+    velmora::pos::LoyaltyFlags loyalty;
+    std::unique_ptr<velmora::pos::CartNotifier> holder;
+    velmora::pos::RecentLocalPrints recentPrints;
+    std::unique_ptr<velmora::pos::CartSend> send;
+    std::unique_ptr<velmora::pos::LoyaltySettlement> settlement;
     std::unique_ptr<QWidget> panel;
     FakeDelivery delivery;
     std::optional<QString> pickedTable;

@@ -18,6 +18,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it takes payments from customers who
 // spend and earn points: once it is opened again and has synced, the demo

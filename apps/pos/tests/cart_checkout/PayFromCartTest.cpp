@@ -11,6 +11,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // A cart paid straight from the cart panel, through the real payment dialog

@@ -3,6 +3,7 @@
 #include "fixtures/PathIdCases.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // Payment from the cart and the loyalty settlement after it: the server is
 // reachable and takes every queue entry unless a case says otherwise.

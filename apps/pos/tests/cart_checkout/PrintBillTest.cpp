@@ -1,6 +1,7 @@
 #include "CheckoutFixture.h"
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 
 using PrintBillTest = CheckoutFixture;
 

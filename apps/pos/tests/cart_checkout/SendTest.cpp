@@ -4,6 +4,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 using SendTest = CheckoutFixture;
 

@@ -29,6 +29,7 @@
 #include "platform/i18n/keys/cart.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <variant>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -44,6 +44,7 @@
 #include "fixtures/PosTestSupport.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+using namespace velmora::pos;
+
 // Tests throughout lean on the seed holding a whole menu: what they read back
 // must be what the file says.
 TEST_F(SellingDataTest, TheSeedIsAConsistentMenuAndLoadsAsWritten)

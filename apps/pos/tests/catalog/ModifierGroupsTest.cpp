@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 ModifierOption option(const char *id, const char *name, double price = 0, bool isDefault = false)

@@ -25,9 +25,10 @@ protected:
     void SetUp() override
     {
         TempHomeTest::SetUp();
-        m_db = std::make_unique<AppDatabase>(m_dir.filePath(QStringLiteral("velmora.sqlite")));
+        m_db = std::make_unique<velmora::pos::AppDatabase>(
+                m_dir.filePath(QStringLiteral("velmora.sqlite")));
         CatalogSeed::loadInto(*m_db);
-        m_data = std::make_unique<SellingScreenData>(*m_db);
+        m_data = std::make_unique<velmora::pos::SellingScreenData>(*m_db);
     }
     void TearDown() override
     {
@@ -36,8 +37,8 @@ protected:
         TempHomeTest::TearDown();
     }
 
-    AppDatabase &db() { return *m_db; }
-    SellingScreenData &data() { return *m_data; }
+    velmora::pos::AppDatabase &db() { return *m_db; }
+    velmora::pos::SellingScreenData &data() { return *m_data; }
 
     template<class T>
     static T wait(QCoro::Task<T> &&task)
@@ -45,16 +46,16 @@ protected:
         return waitOrThrow(std::move(task));
     }
 
-    static QStringList names(const QList<ProductEntity> &products)
+    static QStringList names(const QList<velmora::pos::ProductEntity> &products)
     {
         QStringList list;
-        for (const ProductEntity &p : products)
+        for (const velmora::pos::ProductEntity &p : products)
             list << p.name();
         return list;
     }
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<AppDatabase> m_db;
-    std::unique_ptr<SellingScreenData> m_data;
+    std::unique_ptr<velmora::pos::AppDatabase> m_db;
+    std::unique_ptr<velmora::pos::SellingScreenData> m_data;
 };

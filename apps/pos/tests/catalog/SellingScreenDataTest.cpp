@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 QStringList ids(const QList<CategoryEntity> &rows)

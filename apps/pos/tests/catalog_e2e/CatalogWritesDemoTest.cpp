@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The catalog writes against the demo back end, into a real store through the
 // pull after each write: a manager's category with its uploaded picture and a

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // A dish the kitchen stops (a limit of 0 on its stop list) comes to the
 // terminal's pull as not on sale: the store keeps it inactive and the selling
 // screen's product list leaves it out, so it cannot be sold; lifting the stop

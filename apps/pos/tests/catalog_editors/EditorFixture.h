@@ -26,7 +26,7 @@
 #include <stdexcept>
 
 // The picker a test answers for the person at the file dialog.
-class ScriptedPicker final : public PicturePicker
+class ScriptedPicker final : public velmora::pos::PicturePicker
 {
 public:
     void pick(QWidget *, std::function<void(std::optional<QString>)> picked) override
@@ -52,10 +52,11 @@ protected:
         useInMemorySecureStore();
         api = std::make_unique<velmora::platform::ApiClient>(backend.baseUrl().toString() + kApi,
                                                              programSecureStorage());
-        repository = std::make_unique<CatalogRepository>(
+        repository = std::make_unique<velmora::pos::CatalogRepository>(
                 *api,
-                CatalogRepository::Neighbours{.pullMasterData = [this] { return pull(); },
-                                              .mayEditCatalog = [] { return true; }});
+                velmora::pos::CatalogRepository::Neighbours{
+                        .pullMasterData = [this] { return pull(); },
+                        .mayEditCatalog = [] { return true; }});
         for (const QByteArray method : {"POST", "PATCH", "DELETE"}) {
             backend.onJson(method, kApi + "/menu/categories", 201, QJsonObject{});
             backend.onJson(method, kApi + "/menu/products", 201, QJsonObject{});
@@ -66,7 +67,8 @@ protected:
             for (const QByteArray method : {"PATCH", "DELETE"})
                 backend.onJson(method, kApi + "/menu/" + kind + "/" + id, 200, QJsonObject{});
         }
-        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
+        db = std::make_unique<velmora::pos::AppDatabase>(
+                dir.filePath(QStringLiteral("velmora.sqlite")));
         waitOrThrow(CatalogSeed::load(*db,
                                       QJsonObject{{"tenantId", "tenant"},
                                                   {"categories",
@@ -79,7 +81,7 @@ protected:
                                                                           {"color", "#34495E"},
                                                                           {"sortOrder", 2},
                                                                           {"isActive", false}}}}}));
-        categories = std::make_unique<CategoriesFeed>(*db);
+        categories = std::make_unique<velmora::pos::CategoriesFeed>(*db);
         window.resize(1366, 768);
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return categories->state().hasData(); }, 5000));
@@ -104,7 +106,10 @@ protected:
         co_return;
     }
 
-    CatalogEditorSources sources() { return {*repository, picker, pictures, *categories}; }
+    velmora::pos::CatalogEditorSources sources()
+    {
+        return {*repository, picker, pictures, *categories};
+    }
 
     static void pump(int ms)
     {
@@ -151,9 +156,9 @@ protected:
     QTemporaryDir dir;
     FakeBackend backend;
     std::unique_ptr<velmora::platform::ApiClient> api;
-    std::unique_ptr<CatalogRepository> repository;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<CategoriesFeed> categories;
+    std::unique_ptr<velmora::pos::CatalogRepository> repository;
+    std::unique_ptr<velmora::pos::AppDatabase> db;
+    std::unique_ptr<velmora::pos::CategoriesFeed> categories;
     ScriptedPicker picker;
     // Memory only; declared before the window whose editors draw from it.
     velmora::uikit::NetworkImageLoader pictures{{}};

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // The manager adds a category with a PNG picture and a product in it on the

@@ -33,10 +33,10 @@ protected:
     {
         TempHomeTest::SetUp();
         velmora::platform::AppFonts::loadInter();
-        TerminalServices::Options options;
+        velmora::pos::TerminalServices::Options options;
         options.secureStore = std::make_unique<velmora::platform::InMemorySecureStore>();
-        m_services = std::make_unique<TerminalServices>(std::move(options));
-        CatalogSeed::loadInto(TerminalServices::current().database());
+        m_services = std::make_unique<velmora::pos::TerminalServices>(std::move(options));
+        CatalogSeed::loadInto(velmora::pos::TerminalServices::current().database());
         m_selling = makeTestSellingData();
         velmora::uikit::TopToast::setDisplayDuration(std::chrono::milliseconds(60000));
     }
@@ -49,12 +49,12 @@ protected:
     }
 
     static void insertProduct(const QString &id, const QString &name, const QString &category,
-                              double price, ProductsCompanion others = {})
+                              double price, velmora::pos::ProductsCompanion others = {})
     {
         others.categoryId = category;
-        waitOrThrow(
-                TerminalServices::current().database().products().insert(ProductsCompanion::insert(
-                        id, QStringLiteral("tnt_demo_0001"), name, price, others)));
+        waitOrThrow(velmora::pos::TerminalServices::current().database().products().insert(
+                velmora::pos::ProductsCompanion::insert(id, QStringLiteral("tnt_demo_0001"), name,
+                                                        price, others)));
     }
 
     // Waits until the filtered list has loaded with `count` products.
@@ -69,9 +69,9 @@ protected:
     }
 
     // The selling-screen data of this test's store.
-    SellingScreenData &selling() { return *m_selling; }
+    velmora::pos::SellingScreenData &selling() { return *m_selling; }
     // What the grids are handed: this test's sign-in and picture loader.
-    AuthService &auth() { return m_services->authService(); }
+    velmora::pos::AuthService &auth() { return m_services->authService(); }
     velmora::uikit::NetworkImageLoader &pictures() { return m_pictures; }
 
     static void settle(int ms = 30)
@@ -80,7 +80,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    const CartState &cart() const { return m_selling->cart().state(); }
+    const velmora::pos::CartState &cart() const { return m_selling->cart().state(); }
 
     // A left click where a finger would tap.
     static void tap(QListView *view, const QPoint &at)
@@ -109,8 +109,8 @@ protected:
     }
 
 private:
-    std::unique_ptr<TerminalServices> m_services;
-    std::shared_ptr<SellingScreenData> m_selling;
+    std::unique_ptr<velmora::pos::TerminalServices> m_services;
+    std::shared_ptr<velmora::pos::SellingScreenData> m_selling;
     // Memory only, and ended after the grids of the test that hold it.
     velmora::uikit::NetworkImageLoader m_pictures{{}};
 };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include "TestPaths.h"
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // Typing into the search field, its counts, Enter and Escape, as a cashier

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // The toolbar's own controls: home and favourites hand their taps to the

@@ -27,32 +27,32 @@
 #include <gtest/gtest.h>
 
 // The sign-in session as the toolbar sees it, with a role the test chooses.
-class FakeSession : public SessionInterface
+class FakeSession : public velmora::pos::SessionInterface
 {
 public:
     QCoro::Task<> restore() override { co_return; }
-    RouterSession current() const override { return m_session; }
+    velmora::pos::RouterSession current() const override { return m_session; }
     void setCatalogEditor(bool editor)
     {
-        const RouterSession before = m_session;
+        const velmora::pos::RouterSession before = m_session;
         m_session.catalogEditor = editor;
         emit changed(before, m_session);
     }
 
 private:
-    RouterSession m_session{.signedIn = true};
+    velmora::pos::RouterSession m_session{.signedIn = true};
 };
 
 // Counts what the toolbar asked of the catalog editors.
-class RecordingEditors : public CatalogEditors
+class RecordingEditors : public velmora::pos::CatalogEditors
 {
 public:
     int addNewCalls = 0;
     void addNew(QWidget *) override { ++addNewCalls; }
-    void editProduct(QWidget *, std::optional<ProductEntity>) override { }
-    void editCategory(QWidget *, std::optional<CategoryEntity>) override { }
-    void editComboCategory(QWidget *, std::optional<ComboCategoryEntity>) override { }
-    void editCombo(QWidget *, ComboEntity) override { }
+    void editProduct(QWidget *, std::optional<velmora::pos::ProductEntity>) override { }
+    void editCategory(QWidget *, std::optional<velmora::pos::CategoryEntity>) override { }
+    void editComboCategory(QWidget *, std::optional<velmora::pos::ComboCategoryEntity>) override { }
+    void editCombo(QWidget *, velmora::pos::ComboEntity) override { }
 };
 
 namespace CatalogTestMenu {
@@ -82,9 +82,9 @@ protected:
     static constexpr int kListed = 6;
 
     // Made for each test: it outlives the widgets the test builds over it.
-    std::shared_ptr<SellingScreenData> sellingData = makeTestSellingData();
-    SellingScreenData &selling() { return *sellingData; }
-    CartNotifier &cart() const { return sellingData->cart(); }
+    std::shared_ptr<velmora::pos::SellingScreenData> sellingData = makeTestSellingData();
+    velmora::pos::SellingScreenData &selling() { return *sellingData; }
+    velmora::pos::CartNotifier &cart() const { return sellingData->cart(); }
 
     void SetUp() override
     {
@@ -116,20 +116,20 @@ protected:
         selling().favoritesOnly().set(false);
         selling().selectedCategory().set(std::nullopt);
         selling().catalogEditMode().set(false);
-        selling().catalogViewMode().set(CatalogViewMode::grid);
+        selling().catalogViewMode().set(velmora::pos::CatalogViewMode::grid);
         selling().productFilter().reset();
     }
 
     static void writeMenu()
     {
-        AppDatabase &db = TerminalServices::current().database();
+        velmora::pos::AppDatabase &db = velmora::pos::TerminalServices::current().database();
         waitOrThrow(db.customStatement(QStringLiteral("DELETE FROM products")));
         struct Row
         {
             const char *id;
             const char *name;
             double price;
-            ProductsCompanion extra;
+            velmora::pos::ProductsCompanion extra;
         };
         const Row rows[] = {
                 {"p-ayran", "Ayran", 2.0, {.categoryId = QStringLiteral("drinks")}},
@@ -152,9 +152,9 @@ protected:
                 {"p-old", "Köhnə şorba", 3.0, {.isActive = false}},
         };
         for (const Row &row : rows)
-            waitOrThrow(db.products().insert(
-                    ProductsCompanion::insert(QString::fromUtf8(row.id), QStringLiteral("tenant"),
-                                              QString::fromUtf8(row.name), row.price, row.extra)));
+            waitOrThrow(db.products().insert(velmora::pos::ProductsCompanion::insert(
+                    QString::fromUtf8(row.id), QStringLiteral("tenant"),
+                    QString::fromUtf8(row.name), row.price, row.extra)));
     }
 
     // The toolbar and the strip in a window of the design size.
@@ -165,9 +165,9 @@ protected:
         auto *column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        toolbar = new CatalogToolbar(selling(), session, editors, window.get());
+        toolbar = new velmora::pos::CatalogToolbar(selling(), session, editors, window.get());
         column->addWidget(toolbar);
-        strip = new SearchBar(selling(), window.get());
+        strip = new velmora::pos::SearchBar(selling(), window.get());
         column->addWidget(strip);
         column->addStretch();
         window->show();
@@ -187,7 +187,7 @@ protected:
         QStringList names;
         const auto &state = selling().filteredProducts().state();
         if (state.hasData())
-            for (const ProductEntity &p : state.value)
+            for (const velmora::pos::ProductEntity &p : state.value)
                 names << p.name();
         return names;
     }
@@ -208,6 +208,6 @@ protected:
     FakeSession session;
     RecordingEditors editors;
     std::unique_ptr<QWidget> window;
-    CatalogToolbar *toolbar = nullptr;
-    SearchBar *strip = nullptr;
+    velmora::pos::CatalogToolbar *toolbar = nullptr;
+    velmora::pos::SearchBar *strip = nullptr;
 };

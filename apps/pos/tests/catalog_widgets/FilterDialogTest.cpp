@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // The filter sheet opened from the toolbar: its copy of the filter, Apply,

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // The modifier picker opened the way the catalog opens it (addProductToCart)

@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // The pure rules of the category cards: the icon a name suggests, colour
 // texts, the columns for a width and where a dropped card lands.
 namespace {

@@ -32,7 +32,7 @@
 #include <QTest>
 
 // The picker a test answers for the person at the file dialog.
-class ComboScriptedPicker final : public PicturePicker
+class ComboScriptedPicker final : public velmora::pos::PicturePicker
 {
 public:
     void pick(QWidget *, std::function<void(std::optional<QString>)> picked) override
@@ -57,34 +57,41 @@ protected:
         api = std::make_unique<velmora::platform::ApiClient>(backend.baseUrl().toString() + kApi,
                                                              programSecureStorage());
         backend.onJson("POST", kApi + "/menu/products", 201, QJsonObject{});
-        db = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("velmora.sqlite")));
+        db = std::make_unique<velmora::pos::AppDatabase>(
+                dir.filePath(QStringLiteral("velmora.sqlite")));
         diagnostics = std::make_unique<velmora::platform::DiagnosticsLog>(programSecureStorage());
-        events = std::make_unique<EventReporter>(*api, programSecureStorage());
-        pending = std::make_unique<PendingServerWrites>(
+        events = std::make_unique<velmora::pos::EventReporter>(*api, programSecureStorage());
+        pending = std::make_unique<velmora::pos::PendingServerWrites>(
                 dir.filePath(QStringLiteral("pending.json")), *api, *db, *diagnostics);
-        catalog = std::make_unique<CatalogRepository>(
+        catalog = std::make_unique<velmora::pos::CatalogRepository>(
                 *api,
-                CatalogRepository::Neighbours{.pullMasterData = [] { return noPull(); },
-                                              .mayEditCatalog = [] { return true; }});
-        combos = std::make_unique<ComboRepository>(
+                velmora::pos::CatalogRepository::Neighbours{
+                        .pullMasterData = [] { return noPull(); },
+                        .mayEditCatalog = [] { return true; }});
+        combos = std::make_unique<velmora::pos::ComboRepository>(
                 *db, *pending, *diagnostics, *events,
-                ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});
-        comboCategories = std::make_unique<ComboCategoryRepository>(
-                *db, ComboCategoryRepository::Neighbours{.mayEditCatalog = [] { return true; }});
-        waitOrThrow(db->transaction([this](Session &s) {
+                velmora::pos::ComboRepository::Neighbours{.mayEditCatalog = [] { return true; }});
+        comboCategories = std::make_unique<velmora::pos::ComboCategoryRepository>(
+                *db, velmora::pos::ComboCategoryRepository::Neighbours{.mayEditCatalog = [] {
+                    return true;
+                }});
+        waitOrThrow(db->transaction([this](velmora::pos::Session &s) {
+            db->products().insert(
+                    s,
+                    velmora::pos::ProductsCompanion::insert("p-kebab", "t1", "Toyuq kababı", 9.5));
+            db->products().insert(
+                    s, velmora::pos::ProductsCompanion::insert("p-tea", "t1", "Çay", 1.0));
             db->products().insert(s,
-                                  ProductsCompanion::insert("p-kebab", "t1", "Toyuq kababı", 9.5));
-            db->products().insert(s, ProductsCompanion::insert("p-tea", "t1", "Çay", 1.0));
-            db->products().insert(s,
-                                  ProductsCompanion::insert("p-old", "t1", "Köhnə şorba", 3.0,
-                                                            {.isActive = false}));
+                                  velmora::pos::ProductsCompanion::insert(
+                                          "p-old", "t1", "Köhnə şorba", 3.0, {.isActive = false}));
         }));
-        productCategories = std::make_unique<CategoriesFeed>(*db);
-        products = std::make_unique<ProductsFeed>(*db);
-        allCategories = std::make_unique<ComboCategoriesFeed>(*db, ComboCategoriesFeed::Which::all);
-        activeCategories =
-                std::make_unique<ComboCategoriesFeed>(*db, ComboCategoriesFeed::Which::active);
-        allCombos = std::make_unique<CombosFeed>(*db);
+        productCategories = std::make_unique<velmora::pos::CategoriesFeed>(*db);
+        products = std::make_unique<velmora::pos::ProductsFeed>(*db);
+        allCategories = std::make_unique<velmora::pos::ComboCategoriesFeed>(
+                *db, velmora::pos::ComboCategoriesFeed::Which::all);
+        activeCategories = std::make_unique<velmora::pos::ComboCategoriesFeed>(
+                *db, velmora::pos::ComboCategoriesFeed::Which::active);
+        allCombos = std::make_unique<velmora::pos::CombosFeed>(*db);
         window.resize(1366, 768);
         window.show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return products->state().hasData(); }, 5000));
@@ -118,15 +125,15 @@ protected:
 
     static QCoro::Task<> noPull() { co_return; }
 
-    CatalogEditorSources catalogSources()
+    velmora::pos::CatalogEditorSources catalogSources()
     {
         return {*catalog, picker, pictures, *productCategories};
     }
-    ComboCategoryEditorSources categorySources()
+    velmora::pos::ComboCategoryEditorSources categorySources()
     {
         return {catalogSources(), *comboCategories, [this] { return tenant; }};
     }
-    ComboEditorSources editorSources()
+    velmora::pos::ComboEditorSources editorSources()
     {
         return {catalogSources(),          *combos,
                 *activeCategories,         *products,
@@ -136,33 +143,34 @@ protected:
     QString category(const QString &name, bool active = true, qint64 sortOrder = 0)
     {
         return waitOrThrow(
-                       comboCategories->create(ComboCategoryForm{.name = name,
-                                                                 .description = {},
-                                                                 .color = QStringLiteral("#EC4899"),
-                                                                 .imageUrl = std::nullopt,
-                                                                 .isActive = active,
-                                                                 .sortOrder = sortOrder},
-                                               QStringLiteral("t1")))
+                       comboCategories->create(
+                               velmora::pos::ComboCategoryForm{.name = name,
+                                                               .description = {},
+                                                               .color = QStringLiteral("#EC4899"),
+                                                               .imageUrl = std::nullopt,
+                                                               .isActive = active,
+                                                               .sortOrder = sortOrder},
+                               QStringLiteral("t1")))
                 .value();
     }
     QString combo(const QString &name, const std::optional<QString> &categoryId,
-                  QList<ComboItem> items, bool active = true)
+                  QList<velmora::pos::ComboItem> items, bool active = true)
     {
-        return waitOrThrow(combos->create(ComboForm{.categoryId = categoryId,
-                                                    .name = name,
-                                                    .description = {},
-                                                    .imageUrl = std::nullopt,
-                                                    .price = 10.0,
-                                                    .isActive = active,
-                                                    .items = std::move(items)},
+        return waitOrThrow(combos->create(velmora::pos::ComboForm{.categoryId = categoryId,
+                                                                  .name = name,
+                                                                  .description = {},
+                                                                  .imageUrl = std::nullopt,
+                                                                  .price = 10.0,
+                                                                  .isActive = active,
+                                                                  .items = std::move(items)},
                                           QStringLiteral("t1")))
                 .value();
     }
-    std::optional<ComboEntity> storedCombo(const QString &id)
+    std::optional<velmora::pos::ComboEntity> storedCombo(const QString &id)
     {
         return waitOrThrow(db->combos().getSingleOrNull(db->combos().col("id").eq(id)));
     }
-    std::optional<ComboCategoryEntity> storedCategory(const QString &id)
+    std::optional<velmora::pos::ComboCategoryEntity> storedCategory(const QString &id)
     {
         return waitOrThrow(
                 db->comboCategories().getSingleOrNull(db->comboCategories().col("id").eq(id)));
@@ -194,16 +202,16 @@ protected:
     std::optional<QString> tenant = QStringLiteral("t1");
     int newCategoryAsked = 0;
     std::unique_ptr<velmora::platform::ApiClient> api;
-    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<velmora::pos::AppDatabase> db;
     std::unique_ptr<velmora::platform::DiagnosticsLog> diagnostics;
-    std::unique_ptr<EventReporter> events;
-    std::unique_ptr<PendingServerWrites> pending;
-    std::unique_ptr<CatalogRepository> catalog;
-    std::unique_ptr<ComboRepository> combos;
-    std::unique_ptr<ComboCategoryRepository> comboCategories;
-    std::unique_ptr<CategoriesFeed> productCategories;
-    std::unique_ptr<ProductsFeed> products;
-    std::unique_ptr<ComboCategoriesFeed> allCategories;
-    std::unique_ptr<ComboCategoriesFeed> activeCategories;
-    std::unique_ptr<CombosFeed> allCombos;
+    std::unique_ptr<velmora::pos::EventReporter> events;
+    std::unique_ptr<velmora::pos::PendingServerWrites> pending;
+    std::unique_ptr<velmora::pos::CatalogRepository> catalog;
+    std::unique_ptr<velmora::pos::ComboRepository> combos;
+    std::unique_ptr<velmora::pos::ComboCategoryRepository> comboCategories;
+    std::unique_ptr<velmora::pos::CategoriesFeed> productCategories;
+    std::unique_ptr<velmora::pos::ProductsFeed> products;
+    std::unique_ptr<velmora::pos::ComboCategoriesFeed> allCategories;
+    std::unique_ptr<velmora::pos::ComboCategoriesFeed> activeCategories;
+    std::unique_ptr<velmora::pos::CombosFeed> allCombos;
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The combo groups kept on this terminal, and the watched lists of both
 // combo tables.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // What the combo editor's fields read into, and the colour texts of groups.
 namespace {

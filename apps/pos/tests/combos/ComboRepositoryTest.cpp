@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // Combos written here first and mirrored to a fake server: what the rows
 // hold, what is sent and when, and what a failure leaves behind.

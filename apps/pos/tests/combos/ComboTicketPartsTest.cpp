@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 // What a kitchen ticket lists under a combo line: each component's product

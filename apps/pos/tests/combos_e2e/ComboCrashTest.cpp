@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it creates, edits and deletes combos:
 // after it is opened again and a sync cycle ran, the store and the demo back

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // Combos made on a terminal without a connection reach the demo back end once
 // it has one, as last edited; one deleted before it was ever sent never does;

@@ -48,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // The menu made and sold through the widgets. A manager adds a category on

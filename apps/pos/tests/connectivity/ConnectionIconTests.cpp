@@ -17,6 +17,7 @@
 #include <QTest>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 static void initTexts()

@@ -15,7 +15,7 @@
 
 // The debounce as a manual clock: nothing runs until the test says the pause
 // has passed.
-class ManualDebounce final : public SearchDebounce
+class ManualDebounce final : public velmora::pos::SearchDebounce
 {
 public:
     void restart(std::function<void()> action) override

@@ -26,6 +26,7 @@
 #include "TestPaths.h"
 #include "fixtures/PosTestSupport.h"
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 using namespace std::chrono_literals;

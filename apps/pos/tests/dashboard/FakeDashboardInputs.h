@@ -3,10 +3,10 @@
 #include "features/dashboard/DashboardInputs.h"
 
 // The launcher's four watched values, set by a test.
-class FakeDashboardInputs : public DashboardInputs
+class FakeDashboardInputs : public velmora::pos::DashboardInputs
 {
 public:
-    DashboardSession session() const override { return m_session; }
+    velmora::pos::DashboardSession session() const override { return m_session; }
     velmora::platform::Translations texts() const override
     {
         return velmora::platform::Translations(m_language);
@@ -14,7 +14,7 @@ public:
     int openOrdersCount() const override { return m_openOrders; }
     int lowStockCount() const override { return m_lowStock; }
 
-    void setSession(DashboardSession session)
+    void setSession(velmora::pos::DashboardSession session)
     {
         m_session = std::move(session);
         emit changed();
@@ -36,7 +36,7 @@ public:
     }
 
 private:
-    DashboardSession m_session;
+    velmora::pos::DashboardSession m_session;
     QString m_language = QStringLiteral("en");
     int m_openOrders = 0;
     int m_lowStock = 0;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 using KdsProgramTest = TempHomeTest;
 

@@ -22,6 +22,7 @@
 #include <QMenu>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

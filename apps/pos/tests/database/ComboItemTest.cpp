@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 TEST(ComboItemTest, EncodesInOrderAndParsesBack)
 {
     const QList<ComboItem> items{{"p1", 2}, {"p2", 1}};

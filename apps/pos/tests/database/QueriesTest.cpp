@@ -9,6 +9,8 @@
 #include <optional>
 #include <thread>
 
+using namespace velmora::pos;
+
 namespace {
 
 void spin(int ms)

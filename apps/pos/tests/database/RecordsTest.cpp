@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+using namespace velmora::pos;
+
 using RecordsTest = StoreTest;
 
 TEST_F(RecordsTest, DateTimesLoseTheirFractionAndReadBackAsLocalSeconds)

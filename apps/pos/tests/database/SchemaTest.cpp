@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+using namespace velmora::pos;
+
 namespace {
 
 const QStringList kAllTables{"categories", "combo_categories",   "combos",

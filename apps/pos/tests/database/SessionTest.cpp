@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 // Names a statement must quote: quotes, spaces, key words, letters beyond ASCII.

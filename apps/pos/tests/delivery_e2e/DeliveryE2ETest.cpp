@@ -30,6 +30,8 @@
 
 #include <memory>
 
+using namespace velmora::pos;
+
 // A delivery from start to end on a terminal signed in to the demo back end:
 // the cashier chooses delivery, adds two products and presses Send; the
 // delivery details open, and closing them stores and prints nothing. Sent

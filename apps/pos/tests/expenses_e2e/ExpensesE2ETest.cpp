@@ -25,6 +25,7 @@
 #include <cmath>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The owner records an expense on the terminal's screens against the demo
 // back end, reached from the launcher: a first category, "12,50" in cash from

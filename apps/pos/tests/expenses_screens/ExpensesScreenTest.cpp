@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

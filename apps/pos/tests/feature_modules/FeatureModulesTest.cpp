@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

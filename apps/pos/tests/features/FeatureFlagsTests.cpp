@@ -10,6 +10,7 @@
 #include <QSettings>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <ostream>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 void PrintTo(const HardwareConfig &c, std::ostream *os)

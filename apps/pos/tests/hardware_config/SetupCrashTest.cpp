@@ -26,6 +26,7 @@
 #include <vector>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::uikit;
 

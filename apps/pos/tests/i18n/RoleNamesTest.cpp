@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // Role codes are shown by their names in the language chosen; a code outside
 // the staff catalogue is shown as the server sent it.

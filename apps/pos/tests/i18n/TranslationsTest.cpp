@@ -24,6 +24,7 @@
 #include <QTranslator>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

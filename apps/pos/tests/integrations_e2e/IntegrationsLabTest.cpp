@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The manager (PIN 2222) opens the inventory from the launcher, makes a stock
 // category and "Un" (kq, 12.5, minimum 5) in it, records waste of 7.6 (the

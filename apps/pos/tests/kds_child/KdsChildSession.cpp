@@ -19,6 +19,8 @@
 
 #include <memory>
 
+using namespace velmora::pos;
+
 // The terminal's halves of the kitchen display's end-to-end tests, which
 // start this program against their demo back end. In the first the cashier
 // sends two products to the kitchen from the selling screen, then the

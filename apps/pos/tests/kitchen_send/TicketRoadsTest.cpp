@@ -14,6 +14,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -62,12 +62,12 @@ inline constexpr int kProgramAgreeMs = 60000;
 // An intruder's own invented terminal, announcing a start long before anyone's.
 inline const QString kForgedDevice = QStringLiteral("pos-0000000000001");
 
-inline const char *roleWord(LanRole role)
+inline const char *roleWord(velmora::pos::LanRole role)
 {
     switch (role) {
-    case LanRole::standalone: return "standalone";
-    case LanRole::master: return "master";
-    case LanRole::slave: return "slave";
+    case velmora::pos::LanRole::standalone: return "standalone";
+    case velmora::pos::LanRole::master: return "master";
+    case velmora::pos::LanRole::slave: return "slave";
     }
     return "unknown";
 }

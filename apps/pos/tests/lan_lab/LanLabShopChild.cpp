@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 class LanPullBackTest : public StoreTest
 {
 };

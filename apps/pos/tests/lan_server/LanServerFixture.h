@@ -22,9 +22,9 @@
 inline const QString kMasterTenant = QStringLiteral("tnt_demo_0001");
 inline const QString kMasterId = QStringLiteral("pos-1700000000000");
 
-inline LanRestaurant restaurantOf(const QString &tenantId)
+inline velmora::pos::LanRestaurant restaurantOf(const QString &tenantId)
 {
-    return LanRestaurant{tenantId, *LanKey::fromTenantId(tenantId)};
+    return velmora::pos::LanRestaurant{tenantId, *velmora::pos::LanKey::fromTenantId(tenantId)};
 }
 
 class LanServerTest : public StoreTest
@@ -33,16 +33,18 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        LanDiscoveryService::Options discoveryOptions;
+        velmora::pos::LanDiscoveryService::Options discoveryOptions;
         discoveryOptions.bindAddress = QHostAddress(QHostAddress::LocalHost);
         discoveryOptions.port = 0;
-        discoveryOptions.destinations = [] { return QList<LanDiscoveryService::Endpoint>{}; };
+        discoveryOptions.destinations = [] {
+            return QList<velmora::pos::LanDiscoveryService::Endpoint>{};
+        };
         discoveryOptions.period = std::chrono::hours(1);
         discoveryOptions.clock = [this] { return now; };
         discoveryOptions.interfaces = [] {
             return std::optional(QList<QStringList>{{QStringLiteral("10.0.0.1")}});
         };
-        discovery = std::make_unique<LanDiscoveryService>(nullptr, discoveryOptions);
+        discovery = std::make_unique<velmora::pos::LanDiscoveryService>(nullptr, discoveryOptions);
         discovery->setKey(restaurantOf(kMasterTenant).key);
         discovery->start(kMasterId);
         ASSERT_TRUE(discovery->isRunning());
@@ -58,9 +60,9 @@ protected:
         StoreTest::TearDown();
     }
 
-    LanServer::Options serverOptions()
+    velmora::pos::LanServer::Options serverOptions()
     {
-        LanServer::Options options;
+        velmora::pos::LanServer::Options options;
         options.address = QHostAddress(QHostAddress::LocalHost);
         options.port = 0;
         options.clock = [this] { return now; };
@@ -68,28 +70,29 @@ protected:
     }
 
     // The master serving kMasterTenant as kMasterId.
-    LanServer &startServer(LanServer::Options options)
+    velmora::pos::LanServer &startServer(velmora::pos::LanServer::Options options)
     {
-        server = std::make_unique<LanServer>(db(), *discovery, std::move(options));
+        server = std::make_unique<velmora::pos::LanServer>(db(), *discovery, std::move(options));
         waitOrThrow(server->start(kMasterId, restaurantOf(kMasterTenant)));
         EXPECT_TRUE(server->isListening());
         return *server;
     }
-    LanServer &startServer() { return startServer(serverOptions()); }
+    velmora::pos::LanServer &startServer() { return startServer(serverOptions()); }
 
     // A slave of `tenantId` whose clock is the master's moved by `skewMs`.
-    LanClient &makeClient(const QString &tenantId = kMasterTenant, qint64 skewMs = 0)
+    velmora::pos::LanClient &makeClient(const QString &tenantId = kMasterTenant, qint64 skewMs = 0)
     {
-        LanClient::Options options;
+        velmora::pos::LanClient::Options options;
         options.port = server->port();
         options.clock = [this, skewMs] { return now.addMSecs(skewMs); };
-        client = std::make_unique<LanClient>(options);
-        client->setIdentity(LanKey::fromTenantId(tenantId), QStringLiteral("pos-slave"));
+        client = std::make_unique<velmora::pos::LanClient>(options);
+        client->setIdentity(velmora::pos::LanKey::fromTenantId(tenantId),
+                            QStringLiteral("pos-slave"));
         client->setMaster(QStringLiteral("127.0.0.1"));
         return *client;
     }
 
-    LanReply get(const QString &path)
+    velmora::pos::LanReply get(const QString &path)
     {
         if (!client)
             makeClient();
@@ -103,19 +106,21 @@ protected:
     // Announces `deviceId` to the master's discovery as heard now.
     void hearPeer(const QString &deviceId, const QString &ip, qint64 ts)
     {
-        const LanAnnouncement announcement{.deviceId = deviceId,
-                                           .ip = ip,
-                                           .startedAt = now.addSecs(60),
-                                           .uptime = 0,
-                                           .ts = ts};
+        const velmora::pos::LanAnnouncement announcement{.deviceId = deviceId,
+                                                         .ip = ip,
+                                                         .startedAt = now.addSecs(60),
+                                                         .uptime = 0,
+                                                         .ts = ts};
         QUdpSocket sender;
-        sender.writeDatagram(LanDatagram::encode(announcement, restaurantOf(kMasterTenant).key),
-                             QHostAddress(QHostAddress::LocalHost), discovery->boundPort());
+        sender.writeDatagram(
+                velmora::pos::LanDatagram::encode(announcement, restaurantOf(kMasterTenant).key),
+                QHostAddress(QHostAddress::LocalHost), discovery->boundPort());
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            const QList<LanPeer> peers = discovery->peers();
-            return std::any_of(peers.cbegin(), peers.cend(), [&](const LanPeer &peer) {
-                return peer.deviceId == deviceId && peer.lastSeen == now;
-            });
+            const QList<velmora::pos::LanPeer> peers = discovery->peers();
+            return std::any_of(peers.cbegin(), peers.cend(),
+                               [&](const velmora::pos::LanPeer &peer) {
+                                   return peer.deviceId == deviceId && peer.lastSeen == now;
+                               });
         }));
     }
 
@@ -140,19 +145,21 @@ protected:
 
     // A request signed as the client would, with its stamp and key given.
     static QByteArray signedRequest(const QByteArray &method, const QString &target,
-                                    const LanHttpSignature::RequestStamp &stamp, const LanKey &key,
-                                    const QByteArray &body = {}, const QString &signedTarget = {})
+                                    const velmora::pos::LanHttpSignature::RequestStamp &stamp,
+                                    const velmora::pos::LanKey &key, const QByteArray &body = {},
+                                    const QString &signedTarget = {})
     {
-        const QString signature = LanHttpSignature::signRequest(
+        const QString signature = velmora::pos::LanHttpSignature::signRequest(
                 key, method, signedTarget.isEmpty() ? target : signedTarget, stamp, body);
         QByteArray head = method + ' ' + target.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        head += QByteArray(LanHttpSignature::kDeviceHeader) + ": " + stamp.deviceId.toUtf8()
-                + "\r\n";
-        head += QByteArray(LanHttpSignature::kTimeHeader) + ": " + QByteArray::number(stamp.time)
-                + "\r\n";
-        head += QByteArray(LanHttpSignature::kNonceHeader) + ": " + stamp.nonce.toLatin1() + "\r\n";
-        head += QByteArray(LanHttpSignature::kSignatureHeader) + ": " + signature.toLatin1()
-                + "\r\n";
+        head += QByteArray(velmora::pos::LanHttpSignature::kDeviceHeader) + ": "
+                + stamp.deviceId.toUtf8() + "\r\n";
+        head += QByteArray(velmora::pos::LanHttpSignature::kTimeHeader) + ": "
+                + QByteArray::number(stamp.time) + "\r\n";
+        head += QByteArray(velmora::pos::LanHttpSignature::kNonceHeader) + ": "
+                + stamp.nonce.toLatin1() + "\r\n";
+        head += QByteArray(velmora::pos::LanHttpSignature::kSignatureHeader) + ": "
+                + signature.toLatin1() + "\r\n";
         head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
         return head + body;
     }
@@ -164,7 +171,7 @@ protected:
     }
 
     QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 2, 120));
-    std::unique_ptr<LanDiscoveryService> discovery;
-    std::unique_ptr<LanServer> server;
-    std::unique_ptr<LanClient> client;
+    std::unique_ptr<velmora::pos::LanDiscoveryService> discovery;
+    std::unique_ptr<velmora::pos::LanServer> server;
+    std::unique_ptr<velmora::pos::LanClient> client;
 };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 using namespace std::chrono_literals;

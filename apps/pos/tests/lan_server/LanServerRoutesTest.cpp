@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 const QString kOtherTenant = QStringLiteral("tnt_other");

@@ -32,6 +32,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 
 // The owner gives the terminal the Espresso theme and text at 120 % from the

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include "TestPaths.h"
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

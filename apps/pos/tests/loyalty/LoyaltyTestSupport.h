@@ -17,9 +17,9 @@
 namespace loyaltytest {
 
 // The tenant's switches the program's screens are handed.
-inline FeatureFlagsService &flags()
+inline velmora::pos::FeatureFlagsService &flags()
 {
-    return TerminalServices::current().featureFlags();
+    return velmora::pos::TerminalServices::current().featureFlags();
 }
 
 // The tenant's loyalty switches as the server would give them.
@@ -32,22 +32,25 @@ inline void setLoyalty(bool enabled, bool allowRedeem = true, double pointsPerMa
     ASSERT_TRUE(velmora::platform::PreferenceStore::write(
             velmora::platform::PreferenceKeys::kFeatureFlags,
             QString::fromUtf8(QJsonDocument(flags).toJson(QJsonDocument::Compact))));
-    QCoro::waitFor(TerminalServices::current().featureFlags().loadCache());
-    ASSERT_EQ(TerminalServices::current().featureFlags().state().loyalty.enabled, enabled);
-    ASSERT_EQ(TerminalServices::current().featureFlags().state().loyalty.pointsPerManat,
-              pointsPerManat);
+    QCoro::waitFor(velmora::pos::TerminalServices::current().featureFlags().loadCache());
+    ASSERT_EQ(velmora::pos::TerminalServices::current().featureFlags().state().loyalty.enabled,
+              enabled);
+    ASSERT_EQ(
+            velmora::pos::TerminalServices::current().featureFlags().state().loyalty.pointsPerManat,
+            pointsPerManat);
 }
 
 // `cart` with one line per price and, when `points` is given, a customer with
 // that balance.
-inline void fillCart(CartNotifier &cart, const QList<double> &prices, std::optional<double> points,
+inline void fillCart(velmora::pos::CartNotifier &cart, const QList<double> &prices,
+                     std::optional<double> points,
                      const QString &name = QStringLiteral("Leyla Həsənova"))
 {
     cart.clear();
     for (qsizetype i = 0; i < prices.size(); ++i)
         cart.addProduct(makeProduct(QStringLiteral("p%1").arg(i), prices.at(i)));
     if (points)
-        cart.setCustomer(CartCustomer{QStringLiteral("c1"), name, *points});
+        cart.setCustomer(velmora::pos::CartCustomer{QStringLiteral("c1"), name, *points});
 }
 
 template<typename T>

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+using namespace velmora::pos;
+
 // The redeemed points and the discount they give stay in step through every
 // change of the cart.
 

@@ -46,6 +46,7 @@
 #include <ctime>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A manager adds a modifier on the modifiers screen, opened by its route as
 // the settings hub opens it, for a whole category; the till's next master-data pull brings it, the

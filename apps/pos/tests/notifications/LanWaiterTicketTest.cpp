@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 const QString kWaiterTenant = QStringLiteral("tnt_demo_0001");

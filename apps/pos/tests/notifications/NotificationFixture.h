@@ -16,7 +16,7 @@
 #include <memory>
 
 // The realtime client as the holder sees it: the test fires the callbacks.
-class FakeListeners final : public RealtimeListeners
+class FakeListeners final : public velmora::pos::RealtimeListeners
 {
 public:
     Handle addOrderListener(OrderCallback callback) override { return orders.add(callback); }
@@ -40,27 +40,27 @@ public:
     void removeStatusListener(Handle handle) override { status.remove(handle); }
     bool isConnected() const override { return true; }
 
-    void order(const QrOrderNotification &record)
+    void order(const velmora::pos::QrOrderNotification &record)
     {
         for (const auto &callback : orders.snapshot())
             callback(record);
     }
-    void added(const ItemsAddedNotification &event)
+    void added(const velmora::pos::ItemsAddedNotification &event)
     {
         for (const auto &callback : itemsAdded.snapshot())
             callback(event);
     }
-    void deleted(const ItemDeletedNotification &event)
+    void deleted(const velmora::pos::ItemDeletedNotification &event)
     {
         for (const auto &callback : itemDeleted.snapshot())
             callback(event);
     }
 
-    ListenerList<const QrOrderNotification &> orders;
-    ListenerList<const ItemsAddedNotification &> itemsAdded;
-    ListenerList<const ItemDeletedNotification &> itemDeleted;
-    ListenerList<const LowStockNotification &> lowStock;
-    ListenerList<> status;
+    velmora::pos::ListenerList<const velmora::pos::QrOrderNotification &> orders;
+    velmora::pos::ListenerList<const velmora::pos::ItemsAddedNotification &> itemsAdded;
+    velmora::pos::ListenerList<const velmora::pos::ItemDeletedNotification &> itemDeleted;
+    velmora::pos::ListenerList<const velmora::pos::LowStockNotification &> lowStock;
+    velmora::pos::ListenerList<> status;
 };
 
 // The notification holder over the waiter-printing world (demo catalog, the
@@ -92,26 +92,27 @@ protected:
 
     void makeNotifier()
     {
-        routingService = std::make_unique<PrintRoutingService>(programSecureStorage());
-        hardwareService = std::make_unique<HardwareConfigService>(programSecureStorage(), thermal,
-                                                                  printLayout, drawer);
+        routingService =
+                std::make_unique<velmora::pos::PrintRoutingService>(programSecureStorage());
+        hardwareService = std::make_unique<velmora::pos::HardwareConfigService>(
+                programSecureStorage(), thermal, printLayout, drawer);
         waitOrThrow(routingService->ready());
         waitOrThrow(hardwareService->ready());
         setRouting(routing(QStringLiteral("kitchen")));
         setHardware(hardware());
-        NotificationNotifier::Deps deps;
+        velmora::pos::NotificationNotifier::Deps deps;
         deps.listeners = &listeners;
         deps.printer = printer.get();
         deps.orders = orders.get();
         deps.routing = routingService.get();
         deps.hardware = hardwareService.get();
         deps.diagnostics = diagnostics.get();
-        recentPrints = std::make_unique<RecentLocalPrints>([this] { return now; });
+        recentPrints = std::make_unique<velmora::pos::RecentLocalPrints>([this] { return now; });
         deps.recentPrints = recentPrints.get();
         deps.tones = &tones;
         deps.settings = [this] { return settings; };
         deps.situation = [this] { return situation; };
-        notifier = std::make_unique<NotificationNotifier>(std::move(deps));
+        notifier = std::make_unique<velmora::pos::NotificationNotifier>(std::move(deps));
         tones.played.clear();
     }
     void dropNotifier()
@@ -123,11 +124,11 @@ protected:
         routingService.reset();
     }
 
-    void setRouting(const PrintRoutingConfig &config)
+    void setRouting(const velmora::pos::PrintRoutingConfig &config)
     {
         EXPECT_TRUE(waitOrThrow(routingService->update(config)));
     }
-    void setHardware(const HardwareConfig &config)
+    void setHardware(const velmora::pos::HardwareConfig &config)
     {
         EXPECT_TRUE(waitOrThrow(hardwareService->update(config)));
     }
@@ -138,11 +139,11 @@ protected:
         settle([] { return velmora::platform::detachedTasksRunning() == 0; }, 20000);
     }
 
-    static QrOrderNotification waiterOrder(const QString &id = kOrderId,
-                                           const QString &kind = QStringLiteral("order"),
-                                           const QString &source = QStringLiteral("WAITER"))
+    static velmora::pos::QrOrderNotification
+    waiterOrder(const QString &id = kOrderId, const QString &kind = QStringLiteral("order"),
+                const QString &source = QStringLiteral("WAITER"))
     {
-        QrOrderNotification record;
+        velmora::pos::QrOrderNotification record;
         record.id = id;
         record.orderNumber = QStringLiteral("42");
         record.source = source;
@@ -166,13 +167,13 @@ protected:
 
     velmora::printing::PrintLayoutHolder printLayout;
     velmora::printing::ThermalPrinterService thermal{printLayout};
-    CashDrawerService drawer;
-    std::unique_ptr<PrintRoutingService> routingService;
-    std::unique_ptr<HardwareConfigService> hardwareService;
+    velmora::pos::CashDrawerService drawer;
+    std::unique_ptr<velmora::pos::PrintRoutingService> routingService;
+    std::unique_ptr<velmora::pos::HardwareConfigService> hardwareService;
     FakeListeners listeners;
     velmora::orders::RestaurantSettings settings;
-    WaiterPrintSituation situation; // standalone, nothing chosen
+    velmora::pos::WaiterPrintSituation situation; // standalone, nothing chosen
     QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9), Qt::UTC);
-    std::unique_ptr<RecentLocalPrints> recentPrints;
-    std::unique_ptr<NotificationNotifier> notifier;
+    std::unique_ptr<velmora::pos::RecentLocalPrints> recentPrints;
+    std::unique_ptr<velmora::pos::NotificationNotifier> notifier;
 };

@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

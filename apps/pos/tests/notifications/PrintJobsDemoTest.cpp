@@ -29,6 +29,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 const QDateTime kDetailNow(QDate(2024, 6, 1), QTime(13, 0, 0));

@@ -23,6 +23,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

@@ -18,6 +18,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it makes take-away orders dine-in at
 // a table (and back) leaves each order with its table and both entries, or

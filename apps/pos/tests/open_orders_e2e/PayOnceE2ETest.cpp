@@ -37,6 +37,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // Two terminals on one back end pay one table's order once. Terminal B has

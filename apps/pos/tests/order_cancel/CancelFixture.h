@@ -42,15 +42,16 @@ protected:
 
     void makeCancellations()
     {
-        routingService = std::make_unique<PrintRoutingService>(programSecureStorage());
-        hardwareService = std::make_unique<HardwareConfigService>(programSecureStorage(), thermal,
-                                                                  printLayout, drawer);
+        routingService =
+                std::make_unique<velmora::pos::PrintRoutingService>(programSecureStorage());
+        hardwareService = std::make_unique<velmora::pos::HardwareConfigService>(
+                programSecureStorage(), thermal, printLayout, drawer);
         waitOrThrow(routingService->ready());
         waitOrThrow(hardwareService->ready());
         EXPECT_TRUE(waitOrThrow(routingService->update(routing(QStringLiteral("kitchen")))));
         EXPECT_TRUE(waitOrThrow(hardwareService->update(hardware())));
-        recentPrints = std::make_unique<RecentLocalPrints>();
-        cancellations = std::make_unique<OrderCancellations>(
+        recentPrints = std::make_unique<velmora::pos::RecentLocalPrints>();
+        cancellations = std::make_unique<velmora::pos::OrderCancellations>(
                 *db, *api, *orders, *service, *hardwareService, *routingService, *recentPrints,
                 [this] { return restaurant; });
     }
@@ -65,37 +66,38 @@ protected:
     // The order as the cases start: `paid` already taken, in `status`.
     void storeOrder(double paid = 0, const QString &status = QStringLiteral("SERVED"))
     {
-        waitOrThrow(db->transaction([&](Session &s) {
-            db->orders().insert(s,
-                                OrdersCompanion::insert(kLocal, QStringLiteral("tnt_demo_0001"),
-                                                        QStringLiteral("DINE_IN"),
-                                                        {.serverId = kOrderId,
-                                                         .orderNumber = QStringLiteral("42"),
-                                                         .status = status,
-                                                         .tableId = QStringLiteral("tbl_salon_1"),
-                                                         .subtotal = 12.0,
-                                                         .totalAmount = 12.0,
-                                                         .paidAmount = paid}));
-            db->orderItems().insert(
+        waitOrThrow(db->transaction([&](velmora::pos::Session &s) {
+            db->orders().insert(
                     s,
-                    OrderItemsCompanion::insert(QStringLiteral("line_plov"), kLocal,
-                                                QStringLiteral("prd_plov"),
-                                                QStringLiteral("Şah plov"), 1, 10, 10,
-                                                {.clientItemId = QStringLiteral("ci_plov"),
-                                                 .status = QStringLiteral("SENT"),
-                                                 .sentAt = QDateTime::currentDateTimeUtc()}));
-            db->orderItems().insert(
-                    s,
-                    OrderItemsCompanion::insert(QStringLiteral("line_tea"), kLocal,
-                                                QStringLiteral("prd_tea"), QStringLiteral("Çay"), 1,
-                                                2, 2, {.clientItemId = QStringLiteral("ci_tea")}));
+                    velmora::pos::OrdersCompanion::insert(kLocal, QStringLiteral("tnt_demo_0001"),
+                                                          QStringLiteral("DINE_IN"),
+                                                          {.serverId = kOrderId,
+                                                           .orderNumber = QStringLiteral("42"),
+                                                           .status = status,
+                                                           .tableId = QStringLiteral("tbl_salon_1"),
+                                                           .subtotal = 12.0,
+                                                           .totalAmount = 12.0,
+                                                           .paidAmount = paid}));
+            db->orderItems().insert(s,
+                                    velmora::pos::OrderItemsCompanion::insert(
+                                            QStringLiteral("line_plov"), kLocal,
+                                            QStringLiteral("prd_plov"), QStringLiteral("Şah plov"),
+                                            1, 10, 10,
+                                            {.clientItemId = QStringLiteral("ci_plov"),
+                                             .status = QStringLiteral("SENT"),
+                                             .sentAt = QDateTime::currentDateTimeUtc()}));
+            db->orderItems().insert(s,
+                                    velmora::pos::OrderItemsCompanion::insert(
+                                            QStringLiteral("line_tea"), kLocal,
+                                            QStringLiteral("prd_tea"), QStringLiteral("Çay"), 1, 2,
+                                            2, {.clientItemId = QStringLiteral("ci_tea")}));
         }));
     }
 
-    static AuthState member(const QString &role = QStringLiteral("CASHIER"))
+    static velmora::pos::AuthState member(const QString &role = QStringLiteral("CASHIER"))
     {
-        AuthState auth;
-        auth.status = AuthStatus::authenticated;
+        velmora::pos::AuthState auth;
+        auth.status = velmora::pos::AuthStatus::authenticated;
         auth.tenantId = QStringLiteral("tnt_demo_0001");
         auth.userId = QStringLiteral("usr_1");
         auth.userName = QStringLiteral("Leyla");
@@ -103,10 +105,10 @@ protected:
         return auth;
     }
 
-    OrderCancellations::Outcome remove(const QString &lineId,
-                                       const QString &role = QStringLiteral("CASHIER"))
+    velmora::pos::OrderCancellations::Outcome
+    remove(const QString &lineId, const QString &role = QStringLiteral("CASHIER"))
     {
-        OrderCancellations::Outcome outcome = waitOrThrow(cancellations->deleteLine(
+        velmora::pos::OrderCancellations::Outcome outcome = waitOrThrow(cancellations->deleteLine(
                 {kLocal, lineId, QStringLiteral("Səhvən əlavə edildi"), member(role)},
                 [this] { ++chitsReported; }));
         settle([] { return velmora::platform::detachedTasksRunning() == 0; }, 20000);
@@ -116,18 +118,18 @@ protected:
     QStringList lineIds()
     {
         QStringList ids;
-        for (const OrderItemEntity &line : waitOrThrow(db->getOrderItems(kLocal)))
+        for (const velmora::pos::OrderItemEntity &line : waitOrThrow(db->getOrderItems(kLocal)))
             ids << line.id();
         return ids;
     }
-    OrderEntity stored()
+    velmora::pos::OrderEntity stored()
     {
         return *waitOrThrow(
                 db->orders().getSingleOrNull(db->orders().col(QStringLiteral("id")).eq(kLocal)));
     }
-    QList<OrderItemDeletion> logRows()
+    QList<velmora::pos::OrderItemDeletion> logRows()
     {
-        return waitOrThrow(db->orderItemDeletions().select(Query{}));
+        return waitOrThrow(db->orderItemDeletions().select(velmora::pos::Query{}));
     }
     int chitConnections() const
     {
@@ -145,11 +147,11 @@ protected:
 
     velmora::printing::PrintLayoutHolder printLayout;
     velmora::printing::ThermalPrinterService thermal{printLayout};
-    CashDrawerService drawer;
-    std::unique_ptr<PrintRoutingService> routingService;
-    std::unique_ptr<HardwareConfigService> hardwareService;
-    std::unique_ptr<RecentLocalPrints> recentPrints;
-    std::unique_ptr<OrderCancellations> cancellations;
+    velmora::pos::CashDrawerService drawer;
+    std::unique_ptr<velmora::pos::PrintRoutingService> routingService;
+    std::unique_ptr<velmora::pos::HardwareConfigService> hardwareService;
+    std::unique_ptr<velmora::pos::RecentLocalPrints> recentPrints;
+    std::unique_ptr<velmora::pos::OrderCancellations> cancellations;
     velmora::orders::RestaurantSettings restaurant;
     int chitsReported = 0;
 };

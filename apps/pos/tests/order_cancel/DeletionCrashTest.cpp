@@ -27,6 +27,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 // A terminal killed at any moment while it deletes lines leaves each deletion whole or absent: a

@@ -26,6 +26,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 // Line deletion against the demo back end: the terminal's line ids are not

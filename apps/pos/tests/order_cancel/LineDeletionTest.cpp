@@ -12,6 +12,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // One line of an open order deleted with its reason: the server first, then
 // the line, the totals, the queue and the log here in one go, and a chit only

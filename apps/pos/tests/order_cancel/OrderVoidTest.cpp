@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A whole order voided: refused while anything is paid or when the server
 // has it closed; after the void the kitchen gets a chit for what it had.

@@ -95,7 +95,7 @@ inline void signInCashierOn(const QString &deviceId)
 {
     waitOrThrow(
             programSecureStorage().write(velmora::platform::SecureStoreKeys::kDeviceId, deviceId));
-    AuthService &auth = TerminalServices::current().authService();
+    velmora::pos::AuthService &auth = velmora::pos::TerminalServices::current().authService();
     ASSERT_TRUE(QCoro::waitFor(auth.checkBrand(QStringLiteral("velmora-demo"))));
     ASSERT_TRUE(QCoro::waitFor(auth.loginWithEmail(QStringLiteral("owner@velmora-demo.test"),
                                                    QStringLiteral("demo1234"))));
@@ -103,17 +103,18 @@ inline void signInCashierOn(const QString &deviceId)
             QCoro::waitFor(auth.loginWithPin(QStringLiteral("3333")));
     ASSERT_TRUE(signedIn) << signedIn.failure().message.toStdString();
     ASSERT_EQ(auth.state().normalizedRole(), QStringLiteral("CASHIER"));
-    waitOrThrow(TerminalServices::current().sync().syncNow());
+    waitOrThrow(velmora::pos::TerminalServices::current().sync().syncNow());
 }
 
 // Kitchen tickets and chits to `kitchen`, receipts to `receipts`.
 inline void useRawPrinters(const FakeRawPrinter &kitchen, const FakeRawPrinter &receipts)
 {
-    HardwareConfig hardware;
-    hardware.printerMode = PrinterMode::usb;
+    velmora::pos::HardwareConfig hardware;
+    hardware.printerMode = velmora::pos::PrinterMode::usb;
     hardware.kitchenPrinterTarget = QStringLiteral("network:127.0.0.1:%1").arg(kitchen.port());
     hardware.printerTarget = QStringLiteral("network:127.0.0.1:%1").arg(receipts.port());
-    ASSERT_TRUE(waitOrThrow(TerminalServices::current().hardwareConfig().update(hardware)));
+    ASSERT_TRUE(waitOrThrow(
+            velmora::pos::TerminalServices::current().hardwareConfig().update(hardware)));
 }
 
 // The cancellation chits a printer got (each one connection).
@@ -128,7 +129,7 @@ inline int chitsAt(const FakeRawPrinter &printer)
 
 inline int pendingEntries()
 {
-    AppDatabase &db = TerminalServices::current().database();
+    velmora::pos::AppDatabase &db = velmora::pos::TerminalServices::current().database();
     return waitOrThrow(db.syncQueue().count(db.syncQueue().col("status").eq("pending")));
 }
 
@@ -136,7 +137,7 @@ inline int pendingEntries()
 inline void pushEverything()
 {
     for (int round = 0; round < 20 && pendingEntries() > 0; ++round)
-        waitOrThrow(TerminalServices::current().sync().pushPending());
+        waitOrThrow(velmora::pos::TerminalServices::current().sync().pushPending());
     ASSERT_EQ(pendingEntries(), 0);
 }
 

@@ -34,6 +34,7 @@
 #include <memory>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // A table's order through the program's own screens against the demo back

@@ -23,6 +23,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A line the kitchen has is deleted on terminal A while terminal B is the
 // restaurant's chosen terminal for prints nobody else makes. Each has its own

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0, 0));

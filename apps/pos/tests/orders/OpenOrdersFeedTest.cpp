@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace velmora::pos;
+
 namespace {
 OrdersCompanion order(const QString &id, const QString &status, const QDateTime &openedAt,
                       const QString &tableId = QStringLiteral("T1"))

@@ -1,6 +1,7 @@
 #include "fixtures/OrderServiceFixture.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

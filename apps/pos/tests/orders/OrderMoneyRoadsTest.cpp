@@ -10,6 +10,7 @@
 #include <functional>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 
 // The same lines give an order the same money whatever road they came by
 // (created with it, added later, some deleted before or after the push), and

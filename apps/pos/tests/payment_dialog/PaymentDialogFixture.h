@@ -32,10 +32,10 @@
 
 namespace paytest {
 
-inline CartItem line(const QString &id, double price, double quantity = 1,
-                     double discountPercent = 0)
+inline velmora::pos::CartItem line(const QString &id, double price, double quantity = 1,
+                                   double discountPercent = 0)
 {
-    CartItem item;
+    velmora::pos::CartItem item;
     item.product.id = id;
     item.product.tenantId = QStringLiteral("t1");
     item.product.categoryId = QStringLiteral("c1");
@@ -46,17 +46,17 @@ inline CartItem line(const QString &id, double price, double quantity = 1,
     return item;
 }
 
-inline CartState cartOf(QList<CartItem> items)
+inline velmora::pos::CartState cartOf(QList<velmora::pos::CartItem> items)
 {
-    CartState cart;
+    velmora::pos::CartState cart;
     cart.items = std::move(items);
     return cart;
 }
 
-inline AuthState cashier(bool mayTakePayment = true)
+inline velmora::pos::AuthState cashier(bool mayTakePayment = true)
 {
-    AuthState state;
-    state.status = AuthStatus::authenticated;
+    velmora::pos::AuthState state;
+    state.status = velmora::pos::AuthStatus::authenticated;
     state.tenantId = QStringLiteral("t1");
     state.userId = QStringLiteral("u-cashier");
     state.userName = QStringLiteral("Leyla Cashier");
@@ -65,11 +65,11 @@ inline AuthState cashier(bool mayTakePayment = true)
     return state;
 }
 
-inline OrderEntity storedOrder(const QString &id, double total, double paid,
-                               std::optional<QString> waiterId = std::nullopt,
-                               std::optional<QString> serverId = std::nullopt)
+inline velmora::pos::OrderEntity storedOrder(const QString &id, double total, double paid,
+                                             std::optional<QString> waiterId = std::nullopt,
+                                             std::optional<QString> serverId = std::nullopt)
 {
-    return OrderEntity(OrderEntity::Data{
+    return velmora::pos::OrderEntity(velmora::pos::OrderEntity::Data{
             .id = id,
             .serverId = std::move(serverId),
             .tenantId = QStringLiteral("t1"),
@@ -82,17 +82,17 @@ inline OrderEntity storedOrder(const QString &id, double total, double paid,
 }
 
 // The dialog's inputs as a test sets them.
-class FakeInputs : public PaymentInputsSource
+class FakeInputs : public velmora::pos::PaymentInputsSource
 {
 public:
-    PaymentInputs value;
+    velmora::pos::PaymentInputs value;
     bool network = true;
 
-    PaymentInputs current() const override { return value; }
+    velmora::pos::PaymentInputs current() const override { return value; }
     bool networkUp() const override { return network; }
-    HardwareConfig hardware() const override { return {}; }
+    velmora::pos::HardwareConfig hardware() const override { return {}; }
 
-    void change(const std::function<void(PaymentInputs &)> &edit)
+    void change(const std::function<void(velmora::pos::PaymentInputs &)> &edit)
     {
         edit(value);
         emit changed();
@@ -121,7 +121,7 @@ struct RecordedTips
 struct FakeOrders
 {
     int created = 0;
-    QList<CartState> createdCarts;
+    QList<velmora::pos::CartState> createdCarts;
     QList<double> serviceCharges;
     QList<double> discounts;
     QList<RecordedPayment> paymentCalls;
@@ -134,9 +134,10 @@ struct FakeOrders
     int cartCleared = 0;
     int bankCalls = 0;
     QList<double> bankAmounts;
-    std::optional<PashaBankResult> bankAnswer = PashaBankResult::success(QStringLiteral("tx-1"));
-    std::optional<OrderEntity> storedCopy; // what readOrder finds
-    QList<StaffMember> staff;
+    std::optional<velmora::pos::PashaBankResult> bankAnswer =
+            velmora::pos::PashaBankResult::success(QStringLiteral("tx-1"));
+    std::optional<velmora::pos::OrderEntity> storedCopy; // what readOrder finds
+    QList<velmora::pos::StaffMember> staff;
     bool failStaff = false;
 
     int failCreate = 0;
@@ -146,7 +147,7 @@ struct FakeOrders
     int failFinalize = 0;
     int pauseMs = 0; // each call waits this long, so presses can overlap
 
-    OrderEntity order = storedOrder(QStringLiteral("local-1"), 0, 0);
+    velmora::pos::OrderEntity order = storedOrder(QStringLiteral("local-1"), 0, 0);
 
     static velmora::platform::Failure failure()
     {
@@ -154,36 +155,35 @@ struct FakeOrders
                                           QStringLiteral("Boom")};
     }
 
-    PaymentActions actions()
+    velmora::pos::PaymentActions actions()
     {
-        PaymentActions a;
-        a.createOrder = [this](CartState cart, QString, QString, QString, QString,
+        velmora::pos::PaymentActions a;
+        a.createOrder = [this](velmora::pos::CartState cart, QString, QString, QString, QString,
                                double serviceCharge)
-                -> QCoro::Task<velmora::platform::Result<OrderEntity>> {
+                -> QCoro::Task<velmora::platform::Result<velmora::pos::OrderEntity>> {
             co_await pause();
             if (failCreate > 0 && failCreate--)
                 co_return failure();
             ++created;
             createdCarts << cart;
             serviceCharges << serviceCharge;
-            OrderEntity::Data data = order.data();
+            velmora::pos::OrderEntity::Data data = order.data();
             data.totalAmount = cart.total() + serviceCharge;
             data.serviceCharge = serviceCharge;
-            order = OrderEntity(data);
-            co_return OrderEntity(order);
+            order = velmora::pos::OrderEntity(data);
+            co_return velmora::pos::OrderEntity(order);
         };
-        a.applyOrderDiscount =
-                [this](QString,
-                       double amount) -> QCoro::Task<velmora::platform::Result<OrderEntity>> {
+        a.applyOrderDiscount = [this](QString, double amount)
+                -> QCoro::Task<velmora::platform::Result<velmora::pos::OrderEntity>> {
             co_await pause();
             if (failDiscount > 0 && failDiscount--)
                 co_return failure();
             discounts << amount;
-            OrderEntity::Data data = order.data();
+            velmora::pos::OrderEntity::Data data = order.data();
             data.discountAmount += amount;
             data.totalAmount -= amount;
-            order = OrderEntity(data);
-            co_return OrderEntity(order);
+            order = velmora::pos::OrderEntity(data);
+            co_return velmora::pos::OrderEntity(order);
         };
         a.addPayment = [this](QString id, QString method, QString orderId,
                               std::optional<QString> reference,
@@ -198,7 +198,7 @@ struct FakeOrders
                 payments << payment;
             co_return velmora::platform::Result<>{};
         };
-        a.queueTips = [this](QString clientId, OrderEntity o,
+        a.queueTips = [this](QString clientId, velmora::pos::OrderEntity o,
                              QList<velmora::orders::TipSplit> splits)
                 -> QCoro::Task<velmora::platform::Result<>> {
             co_await pause();
@@ -211,13 +211,14 @@ struct FakeOrders
                 tips << entry;
             co_return velmora::platform::Result<>{};
         };
-        a.sendToKitchen = [this](OrderEntity o,
+        a.sendToKitchen = [this](velmora::pos::OrderEntity o,
                                  velmora::orders::RestaurantSettings) -> QCoro::Task<bool> {
             co_await pause();
             kitchenSends << o.id();
             co_return true;
         };
-        a.finalizePayment = [this](HardwareConfig, bool cash, bool, OrderEntity, bool, double,
+        a.finalizePayment = [this](velmora::pos::HardwareConfig, bool cash, bool,
+                                   velmora::pos::OrderEntity, bool, double,
                                    velmora::orders::RestaurantSettings)
                 -> QCoro::Task<velmora::platform::Result<>> {
             co_await pause();
@@ -228,22 +229,24 @@ struct FakeOrders
             co_return velmora::platform::Result<>{};
         };
         a.readOrder = [this](QString)
-                -> QCoro::Task<velmora::platform::Result<std::optional<OrderEntity>>> {
+                -> QCoro::Task<
+                        velmora::platform::Result<std::optional<velmora::pos::OrderEntity>>> {
             co_await pause();
-            co_return std::optional<OrderEntity>(storedCopy);
+            co_return std::optional<velmora::pos::OrderEntity>(storedCopy);
         };
         a.clearCart = [this] { ++cartCleared; };
-        a.onlineBank = [this](QWidget *, QString, QString, QString, double amount,
-                              std::function<void(std::optional<PashaBankResult>)> done) {
-            ++bankCalls;
-            bankAmounts << amount;
-            QTimer::singleShot(0, [answer = bankAnswer, done] { done(answer); });
-        };
-        a.staff = [this]() -> QCoro::Task<QList<StaffMember>> {
+        a.onlineBank =
+                [this](QWidget *, QString, QString, QString, double amount,
+                       std::function<void(std::optional<velmora::pos::PashaBankResult>)> done) {
+                    ++bankCalls;
+                    bankAmounts << amount;
+                    QTimer::singleShot(0, [answer = bankAnswer, done] { done(answer); });
+                };
+        a.staff = [this]() -> QCoro::Task<QList<velmora::pos::StaffMember>> {
             co_await pause();
             if (failStaff)
                 throw std::runtime_error("no connection");
-            co_return QList<StaffMember>(staff);
+            co_return QList<velmora::pos::StaffMember>(staff);
         };
         return a;
     }
@@ -293,14 +296,15 @@ protected:
         window.reset();
     }
 
-    PaymentDialog *open(std::optional<OrderEntity> existing = std::nullopt)
+    velmora::pos::PaymentDialog *
+    open(std::optional<velmora::pos::OrderEntity> existing = std::nullopt)
     {
-        showPaymentDialog(
+        velmora::pos::showPaymentDialog(
                 window.get(), std::move(existing),
                 [this](std::optional<bool> paid) { answers << paid; },
-                PaymentDialogDeps{inputs, orders.actions()});
+                velmora::pos::PaymentDialogDeps{inputs, orders.actions()});
         dialog = openDialogNamed(QStringLiteral("paymentDialog"));
-        modal = dialog ? qobject_cast<PaymentDialog *>(dialog->content()) : nullptr;
+        modal = dialog ? qobject_cast<velmora::pos::PaymentDialog *>(dialog->content()) : nullptr;
         return modal;
     }
 
@@ -360,7 +364,7 @@ protected:
     std::shared_ptr<FakeInputs> inputs;
     FakeOrders orders;
     QPointer<velmora::uikit::AppDialog> dialog;
-    QPointer<PaymentDialog> modal;
+    QPointer<velmora::pos::PaymentDialog> modal;
     QList<std::optional<bool>> answers;
 };
 

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 using namespace paytest;
 

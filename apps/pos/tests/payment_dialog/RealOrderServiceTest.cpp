@@ -6,6 +6,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // The dialog over the real order service and store: a cart paid with a

@@ -21,6 +21,7 @@
 #include "TestPaths.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 using namespace std::chrono_literals;

@@ -17,6 +17,7 @@
 #include <limits>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <limits>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

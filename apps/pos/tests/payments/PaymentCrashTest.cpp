@@ -17,6 +17,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it takes payments leaves each payment
 // whole or not at all: its row, the order's paid amount, status and table and

@@ -23,13 +23,14 @@ protected:
     }
 
     // A stored open order of one line priced `total`, at `tableId` when given.
-    OrderEntity openOrder(double total, std::optional<QString> tableId = QStringLiteral("tbl_1"))
+    velmora::pos::OrderEntity openOrder(double total,
+                                        std::optional<QString> tableId = QStringLiteral("tbl_1"))
     {
         const QString product = QStringLiteral("dish-%1").arg(++m_dishes);
         addProduct(product, total);
         return create(cart({line(product, total)}, std::move(tableId)));
     }
-    void setOrder(const QString &id, const OrdersCompanion &change)
+    void setOrder(const QString &id, const velmora::pos::OrdersCompanion &change)
     {
         waitOrThrow(db->orders().update(change, db->orders().col("id").eq(id)));
     }
@@ -42,11 +43,11 @@ protected:
     }
 
     // The queue rows of one kind, oldest first.
-    QList<SyncQueueEntity> queued(SyncEntity entity)
+    QList<velmora::pos::SyncQueueEntity> queued(velmora::pos::SyncEntity entity)
     {
-        QList<SyncQueueEntity> kind;
-        for (const SyncQueueEntity &row : rows())
-            if (row.entityType() == syncEntityWord(entity))
+        QList<velmora::pos::SyncQueueEntity> kind;
+        for (const velmora::pos::SyncQueueEntity &row : rows())
+            if (row.entityType() == velmora::pos::syncEntityWord(entity))
                 kind << row;
         return kind;
     }

@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include "TestPaths.h"
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -37,13 +37,14 @@ protected:
     void SetUp() override
     {
         KitchenSendFixture::SetUp();
-        settings = std::make_unique<SettingsService>(programSecureStorage(), printLayout);
+        settings = std::make_unique<velmora::pos::SettingsService>(programSecureStorage(),
+                                                                   printLayout);
         ASSERT_TRUE(QTest::qWaitFor([this] { return settings->isLoaded(); }, 5000));
-        ledger = std::make_unique<PrintLedger>(*db);
-        reprint = std::make_unique<JournalReprint>(
+        ledger = std::make_unique<velmora::pos::PrintLedger>(*db);
+        reprint = std::make_unique<velmora::pos::JournalReprint>(
                 programPrintJournal(), *ledger, *orders, [](QString target, QByteArray bytes) {
-                    return PrintDispatch::sendRaw(std::move(target), std::move(bytes),
-                                                  quickNetwork());
+                    return velmora::pos::PrintDispatch::sendRaw(std::move(target), std::move(bytes),
+                                                                quickNetwork());
                 });
         QCoro::waitFor(hardware.ready());
         QCoro::waitFor(routingService.ready());
@@ -57,7 +58,7 @@ protected:
         KitchenSendFixture::TearDown();
     }
 
-    PrintCenterDeps deps()
+    velmora::pos::PrintCenterDeps deps()
     {
         const auto standIn = [](const char *name) {
             return [name]() -> QWidget * {
@@ -66,32 +67,33 @@ protected:
                 return page;
             };
         };
-        return PrintCenterDeps{.printerTab = standIn("standInHardware"),
-                               .routingTab = standIn("standInRouting"),
-                               .receiptTab = standIn("standInReceipt"),
-                               .settings = *settings,
-                               .hardware = hardware,
-                               .printLayout = [this] { return printLayout.current(); },
-                               .routing = routingService,
-                               .journal = programPrintJournal(),
-                               .reprint = *reprint,
-                               .dispatch = programPrintDispatch(),
-                               .api = *api,
-                               .now = [this] { return clock; },
-                               .network = quickNetwork(),
-                               .go = [](const QString &) {}};
+        return velmora::pos::PrintCenterDeps{
+                .printerTab = standIn("standInHardware"),
+                .routingTab = standIn("standInRouting"),
+                .receiptTab = standIn("standInReceipt"),
+                .settings = *settings,
+                .hardware = hardware,
+                .printLayout = [this] { return printLayout.current(); },
+                .routing = routingService,
+                .journal = programPrintJournal(),
+                .reprint = *reprint,
+                .dispatch = programPrintDispatch(),
+                .api = *api,
+                .now = [this] { return clock; },
+                .network = quickNetwork(),
+                .go = [](const QString &) {}};
     }
 
-    std::unique_ptr<PrintCenterScreen> open(int tab)
+    std::unique_ptr<velmora::pos::PrintCenterScreen> open(int tab)
     {
-        auto screen = std::make_unique<PrintCenterScreen>(deps(), tab);
+        auto screen = std::make_unique<velmora::pos::PrintCenterScreen>(deps(), tab);
         screen->resize(1366, 768);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         return screen;
     }
 
-    void configure(HardwareConfig config)
+    void configure(velmora::pos::HardwareConfig config)
     {
         ASSERT_TRUE(waitOrThrow(hardware.update(std::move(config))));
     }
@@ -144,11 +146,11 @@ protected:
             terminalStoreOver(std::make_unique<velmora::platform::InMemorySecureStore>())};
     velmora::printing::PrintLayoutHolder printLayout;
     velmora::printing::ThermalPrinterService thermal{printLayout};
-    CashDrawerService drawer;
-    HardwareConfigService hardware{hardwareStore, thermal, printLayout, drawer};
-    PrintRoutingService routingService{hardwareStore};
-    std::unique_ptr<PrintLedger> ledger;
-    std::unique_ptr<SettingsService> settings;
-    std::unique_ptr<JournalReprint> reprint;
+    velmora::pos::CashDrawerService drawer;
+    velmora::pos::HardwareConfigService hardware{hardwareStore, thermal, printLayout, drawer};
+    velmora::pos::PrintRoutingService routingService{hardwareStore};
+    std::unique_ptr<velmora::pos::PrintLedger> ledger;
+    std::unique_ptr<velmora::pos::SettingsService> settings;
+    std::unique_ptr<velmora::pos::JournalReprint> reprint;
     QDateTime clock = QDateTime::currentDateTime();
 };

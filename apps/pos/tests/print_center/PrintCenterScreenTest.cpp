@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -43,6 +43,7 @@
 
 #include <memory>
 
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::uikit;
 

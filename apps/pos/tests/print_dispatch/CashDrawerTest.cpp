@@ -22,6 +22,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 bool kick(const std::optional<CashDrawerConfig> &config)

@@ -27,6 +27,7 @@
 #include <optional>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

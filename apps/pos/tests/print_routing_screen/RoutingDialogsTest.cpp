@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;

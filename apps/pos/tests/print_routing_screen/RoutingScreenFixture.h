@@ -48,7 +48,7 @@
 #include <utility>
 
 // Answers the device id the upload is sent under.
-class RoutingTestDevice : public SyncServiceInterface
+class RoutingTestDevice : public velmora::pos::SyncServiceInterface
 {
 public:
     explicit RoutingTestDevice(QString id)
@@ -65,7 +65,7 @@ private:
 
 // The local network as the screen sees it: this terminal's id (empty until
 // started) and the terminals heard lately.
-class RoutingTestLan final : public LanSyncServiceInterface
+class RoutingTestLan final : public velmora::pos::LanSyncServiceInterface
 {
 public:
     QCoro::Task<> start(QString deviceId) override
@@ -77,11 +77,11 @@ public:
     LanRole role() const override { return LanRole::standalone; }
     QString deviceId() const override { return id; }
     QCoro::Task<bool> syncViaLan() override { co_return false; }
-    QList<LanPeer> peers() const override { return heard; }
+    QList<velmora::pos::LanPeer> peers() const override { return heard; }
     QString localAddress() const override { return {}; }
 
     QString id;
-    QList<LanPeer> heard;
+    QList<velmora::pos::LanPeer> heard;
 };
 
 // Every service the screen takes, over one secure store, for the terminal
@@ -97,25 +97,25 @@ public:
         QCoro::waitFor(lan.start(deviceId));
     }
 
-    std::unique_ptr<PrintRoutingSettingsScreen> open()
+    std::unique_ptr<velmora::pos::PrintRoutingSettingsScreen> open()
     {
         // The categories read first, as a session's data has them once the
         // selling screen has been open.
         (void)QTest::qWaitFor([this] { return selling->categories().state().hasData(); }, 5000);
-        auto screen = std::make_unique<PrintRoutingSettingsScreen>(
-                PrintRoutingDeps{.routing = routing,
-                                 .hardware = hardware,
-                                 .saver = saver,
-                                 .configSync = sync,
-                                 .waiterDevice = waiterDevice,
-                                 .lan = lan,
-                                 .categories = selling->categories(),
-                                 .bridge = bridge,
-                                 .dispatch = programPrintDispatch(),
-                                 .printers = printers,
-                                 .scanNetwork = scanNetwork,
-                                 .installPrinter = installPrinter,
-                                 .go = [](const QString &) {}});
+        auto screen = std::make_unique<velmora::pos::PrintRoutingSettingsScreen>(
+                velmora::pos::PrintRoutingDeps{.routing = routing,
+                                               .hardware = hardware,
+                                               .saver = saver,
+                                               .configSync = sync,
+                                               .waiterDevice = waiterDevice,
+                                               .lan = lan,
+                                               .categories = selling->categories(),
+                                               .bridge = bridge,
+                                               .dispatch = programPrintDispatch(),
+                                               .printers = printers,
+                                               .scanNetwork = scanNetwork,
+                                               .installPrinter = installPrinter,
+                                               .go = [](const QString &) {}});
         screen->resize(1366, 768);
         screen->show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return screen->loaded(); }, 5000));
@@ -126,18 +126,18 @@ public:
             terminalStoreOver(std::make_unique<velmora::platform::InMemorySecureStore>())};
     velmora::printing::PrintLayoutHolder printLayout;
     velmora::printing::ThermalPrinterService thermal{printLayout};
-    CashDrawerService drawer;
-    HardwareConfigService hardware{storage, thermal, printLayout, drawer};
-    PrintRoutingService routing{storage};
-    PrintSetupSaver saver{storage, routing, hardware};
+    velmora::pos::CashDrawerService drawer;
+    velmora::pos::HardwareConfigService hardware{storage, thermal, printLayout, drawer};
+    velmora::pos::PrintRoutingService routing{storage};
+    velmora::pos::PrintSetupSaver saver{storage, routing, hardware};
     velmora::platform::ApiClient api;
     RoutingTestLan lan;
-    SignedOutSession signedOut;
-    WaiterPrinterDeviceService waiterDevice{
+    velmora::pos::SignedOutSession signedOut;
+    velmora::pos::WaiterPrinterDeviceService waiterDevice{
             api, storage, lan, signedOut,
-            WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
+            velmora::pos::WaiterPrinterDeviceService::Options{std::make_unique<ManualTicker>()}};
     RoutingTestDevice device;
-    PrintConfigSync sync{api, device, waiterDevice};
+    velmora::pos::PrintConfigSync sync{api, device, waiterDevice};
     velmora::printing::PrintBridgeClient bridge;
     // What the screen lists, finds on the network and installs; none by default.
     std::function<QCoro::Task<QList<velmora::printing::DiscoveredPrinter>>()> printers =
@@ -147,7 +147,7 @@ public:
     std::function<QCoro::Task<bool>(QString, QString)> installPrinter =
             [](QString, QString) -> QCoro::Task<bool> { co_return false; };
     // The screen's categories, over the program's store.
-    std::shared_ptr<SellingScreenData> selling = makeTestSellingData();
+    std::shared_ptr<velmora::pos::SellingScreenData> selling = makeTestSellingData();
 };
 
 // The presses and looks of a test on the routing screen.
@@ -159,7 +159,7 @@ struct RoutingUi
     {
         static bool seeded = false;
         if (!std::exchange(seeded, true))
-            CatalogSeed::loadInto(TerminalServices::current().database());
+            CatalogSeed::loadInto(velmora::pos::TerminalServices::current().database());
         ASSERT_TRUE(QTest::qWaitFor(
                 [categories = makeTestSellingData()] {
                     return categories->categories().state().hasData()
@@ -171,9 +171,10 @@ struct RoutingUi
     {
         return screen->findChild<QPushButton *>(QStringLiteral("routeCategory_") + id);
     }
-    static RoutingTargetField *field(QWidget *screen, const QString &key)
+    static velmora::pos::RoutingTargetField *field(QWidget *screen, const QString &key)
     {
-        return screen->findChild<RoutingTargetField *>(QStringLiteral("routeField_") + key);
+        return screen->findChild<velmora::pos::RoutingTargetField *>(QStringLiteral("routeField_")
+                                                                     + key);
     }
     template<typename T>
     static T *inWindow(QWidget *screen, const QString &name)
@@ -252,10 +253,10 @@ protected:
         backend.onJson("GET", "/printers", 503, QJsonObject{});
     }
 
-    std::unique_ptr<PrintRoutingSettingsScreen> open() { return rig.open(); }
+    std::unique_ptr<velmora::pos::PrintRoutingSettingsScreen> open() { return rig.open(); }
 
     FakeBackend backend;
     RoutingRig rig{backend.baseUrl().toString(), backend.baseUrl(), QStringLiteral("pos-test")};
-    HardwareConfigService &hardware = rig.hardware;
-    PrintRoutingService &routing = rig.routing;
+    velmora::pos::HardwareConfigService &hardware = rig.hardware;
+    velmora::pos::PrintRoutingService &routing = rig.routing;
 };

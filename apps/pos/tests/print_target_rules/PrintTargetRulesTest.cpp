@@ -9,6 +9,7 @@
 
 #include <optional>
 
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

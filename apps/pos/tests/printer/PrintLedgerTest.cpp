@@ -15,6 +15,8 @@
 
 #include <memory>
 
+using namespace velmora::pos;
+
 namespace {
 
 using Keys = QSet<QString>;

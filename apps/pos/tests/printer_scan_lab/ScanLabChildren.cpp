@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 
 TEST(NotificationRecords, OrderNumbersAreNormalisedOneWayEverywhere)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 TEST(RealtimeAddress, TheOriginOfTheConfiguredAddressElseOfTheApiBase)
 {

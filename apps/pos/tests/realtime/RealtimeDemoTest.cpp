@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The realtime client with the real Socket.IO client against the demo back
 // end: signed in, it connects; an event the server emits reaches the order

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 // A connection the test drives: it connects, drops and delivers events when told.
-class FakeConnection final : public RealtimeConnection
+class FakeConnection final : public velmora::pos::RealtimeConnection
 {
     Q_OBJECT
 public:
-    RealtimeConnectionRequest request;
+    velmora::pos::RealtimeConnectionRequest request;
     bool up = false;
     bool closed = false;
 
@@ -57,17 +57,17 @@ struct SocketHarness
     int refreshes = 0;
     bool refreshWorks = true;
     int pulls = 0;
-    std::unique_ptr<PosSocketService> service;
+    std::unique_ptr<velmora::pos::PosSocketService> service;
 
     explicit SocketHarness(QString origin = QStringLiteral("http://127.0.0.1:9"))
     {
-        PosSocketService::Environment env;
+        velmora::pos::PosSocketService::Environment env;
         env.origin = origin;
-        env.openConnection = [this](const RealtimeConnectionRequest &request) {
+        env.openConnection = [this](const velmora::pos::RealtimeConnectionRequest &request) {
             auto connection = std::make_unique<FakeConnection>();
             connection->request = request;
             opened.append(connection.get());
-            return std::unique_ptr<RealtimeConnection>(std::move(connection));
+            return std::unique_ptr<velmora::pos::RealtimeConnection>(std::move(connection));
         };
         env.refresh = [this](QString) -> QCoro::Task<std::optional<QString>> {
             ++refreshes;
@@ -79,15 +79,15 @@ struct SocketHarness
             auto ticker = std::make_unique<ManualTicker>();
             watchdog = ticker.get();
             ++watchdogsMade;
-            return std::unique_ptr<SyncTicker>(std::move(ticker));
+            return std::unique_ptr<velmora::pos::SyncTicker>(std::move(ticker));
         };
         env.schedule = [this](std::chrono::seconds delay, std::function<void()> then) {
             delays.append(int(delay.count()));
             pending = std::move(then);
         };
         env.pullOpenOrders = [this] { ++pulls; };
-        service = std::make_unique<PosSocketService>(programApi(), programSecureStorage(),
-                                                     std::move(env));
+        service = std::make_unique<velmora::pos::PosSocketService>(
+                programApi(), programSecureStorage(), std::move(env));
     }
 
     static void signIn()

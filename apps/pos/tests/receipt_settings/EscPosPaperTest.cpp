@@ -16,6 +16,7 @@
 
 #include <memory>
 
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

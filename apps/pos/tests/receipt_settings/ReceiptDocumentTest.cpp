@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

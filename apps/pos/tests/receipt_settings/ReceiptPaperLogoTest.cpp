@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 
 namespace {
 

@@ -48,6 +48,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;

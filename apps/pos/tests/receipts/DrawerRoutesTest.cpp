@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 // ESC @ from the dispatch, then ESC p 0 25 250.

@@ -25,6 +25,7 @@
 #include <optional>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

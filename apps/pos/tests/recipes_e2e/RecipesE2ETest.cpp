@@ -40,6 +40,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 // Stock taken by recipe, from the screens to the server and back: the manager

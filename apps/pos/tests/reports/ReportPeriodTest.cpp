@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 QDateTime at(int y, int m, int d, int h, int min = 0, int s = 0, int ms = 0)

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

@@ -34,6 +34,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

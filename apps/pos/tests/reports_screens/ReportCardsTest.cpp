@@ -14,6 +14,7 @@
 #include <vector>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

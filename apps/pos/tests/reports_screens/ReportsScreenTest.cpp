@@ -50,6 +50,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QString>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -48,6 +48,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 // Kitchen routing from the settings screen to the printers: the manager sets

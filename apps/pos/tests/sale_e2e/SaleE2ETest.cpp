@@ -29,6 +29,8 @@
 
 #include <memory>
 
+using namespace velmora::pos;
+
 // A sale from start to end on a terminal signed in to the demo back end: two
 // products picked on the selling screen (one through the modifier picker) for
 // a table, sent to the kitchen printer, then paid in cash in the payment

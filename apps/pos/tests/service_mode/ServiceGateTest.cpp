@@ -30,6 +30,7 @@
 #include <tuple>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -40,6 +40,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::uikit;
 

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+using namespace velmora::pos;
+
 namespace {
 
 const bool kServiceModeCupsForProgram = ProgramCupsd::install();

@@ -20,6 +20,7 @@
 #include <memory>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The owner adds a cashier on the terminal's screens against the demo back
 // end, links a staff card to her and saves; she then signs in by PIN online,

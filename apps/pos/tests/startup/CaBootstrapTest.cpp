@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 static bool trusts(const QString &commonName)
 {
     for (const QSslCertificate &c : QSslConfiguration::defaultConfiguration().caCertificates()) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 TEST(FatalErrorPageText, ShowsOsErrorAndStack)
 {
     FatalErrorPage page("no database", "#0 open");

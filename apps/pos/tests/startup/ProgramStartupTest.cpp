@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 
 class ProgramStartup : public TempHomeTest

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 // Records every start-up step by name; the step named in `failing` throws.
-class RecordingSteps : public StartupSteps
+class RecordingSteps : public velmora::pos::StartupSteps
 {
 public:
     QStringList calls;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 const QStringList kOrder = {

@@ -27,6 +27,8 @@
 
 #include <unistd.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 constexpr const char *kStatusLabRole = "VELMORA_STATUS_LAB_ROLE";

@@ -15,6 +15,7 @@
 #endif
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 namespace {

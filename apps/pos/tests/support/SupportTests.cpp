@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The order of the menu categories saved here and sent to the server, an
 // order the server did not take waiting for the next sync, and the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // The body that sends a combo made on this terminal to the server.
 namespace {
 

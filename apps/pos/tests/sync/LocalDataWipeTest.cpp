@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The local wipe never takes along what the server has not received, and a
 // wipe that fails leaves the store whole.

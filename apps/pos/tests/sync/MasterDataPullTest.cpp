@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The master-data pull against a fake server: what reaches the local store,
 // what the stale passes remove and spare, and how a bad element or a failure

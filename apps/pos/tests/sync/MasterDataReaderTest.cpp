@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // How the pull reads each kind of field of the server's master data: a good
 // value, null, absent and a value of the wrong kind, field kind by field kind.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The stored form of a product's modifiers, as the modifier picker reads it.
 namespace {

@@ -11,6 +11,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The open-orders pull against a fake back end: what each disagreement
 // between the server's list and the local store does to an order.

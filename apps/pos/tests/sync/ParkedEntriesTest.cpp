@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // Entries the server refused for good stay in the queue and have a way back.
 namespace {

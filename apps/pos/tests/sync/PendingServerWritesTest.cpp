@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+using namespace velmora::pos;
+
 // Server writes made here first: kept across restarts, sent in order, and
 // dropped only when the server took or refused them.
 namespace {

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+using namespace velmora::pos;
+
 namespace {
 
 SyncQueueEntity queueRowWithId(qint64 id)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // The cycle's status events, row by row of what the connection icon is told.
 namespace {
 

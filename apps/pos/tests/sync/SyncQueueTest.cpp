@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The outgoing queue: what goes into a push, and what each answer does to the rows.
 namespace {

@@ -12,6 +12,7 @@
 #include <limits>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The texts the server reads: payloads, amounts, the push item's time, and the
 // reading of its answer.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // A table added from the table picker: stored here as a free table, then sent;
 // a refusal takes it out again, an unreachable server leaves it here and the
 // request waiting for the next sync, whose refusal takes it out then.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it writes orders and pushes them never
 // leaves an order without its entry or an answer half written, and after a

@@ -26,6 +26,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it sends orders to the kitchen and
 // moves them on leaves every stored status change with exactly one queue

@@ -15,6 +15,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // An order of the demo menu sent to the kitchen on a terminal whose hot food
 // and drinks print on two stations: each station's printer gets one ticket

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // Orders far larger than usual, queued while offline, still reach the server:
 // their pushes stay under the server's request limit (1 MiB for the demo back
 // end), which one push of fifty such orders would exceed.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // The master-data pull against the demo back end: the demo restaurant's menu
 // and floor plan arrive in a fresh store, a product the terminal cannot read
 // stays out while the rest arrives, and a combo made here reaches the server.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // A day's worth of changes made without a network reaches the server once
 // and in order when the network comes back, through the service's own cycles.
 namespace {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // A terminal killed at any moment while the open-orders pull rewrites the
 // lines of many orders leaves each order with all its old lines or all its
 // new ones, never a mix or a part.

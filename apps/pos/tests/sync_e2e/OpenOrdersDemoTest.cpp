@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // The open-orders pull against the demo back end: orders other devices make
 // and close arrive and close here; an order this terminal made is recognised
 // by its own id and takes the server's.

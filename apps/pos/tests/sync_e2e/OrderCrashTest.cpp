@@ -23,6 +23,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it creates, extends and deletes
 // orders leaves every order with exactly the lines its unsent entries name,

@@ -17,6 +17,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 
 // The money of an order taken here, extended and cut down, is the same on the

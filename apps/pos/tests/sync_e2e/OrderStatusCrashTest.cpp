@@ -18,6 +18,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it moves orders on (status, note,
 // table, type, payment and void) leaves every stored change with exactly one

@@ -8,6 +8,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // Status, table, type and note changes made on the terminal reach the server's
 // copy of the order, whether the order was known to the server by then or not.

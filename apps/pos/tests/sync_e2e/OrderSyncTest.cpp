@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // An order taken on the terminal and extended reaches the server through the
 // sync cycle's push with every line once, also when the entries go again.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // A terminal whose pushes meet something that is not the server (a captive
 // portal, a proxy, a server in trouble) and then the real server again: no
 // sale is parked for what was not the server's word about it, and every sale

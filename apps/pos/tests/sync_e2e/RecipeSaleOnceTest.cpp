@@ -14,6 +14,7 @@
 
 using namespace velmora::orders;
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // The server takes a sale's stock by recipe; the terminal only pushes. A push
 // the server applied but whose answer never came is pushed again by the next

@@ -31,6 +31,7 @@
 #include <ostream>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 // A terminal killed at any moment while it writes to the server (a staff PIN
 // change, a stock movement, an expense, a new product) leaves each write on

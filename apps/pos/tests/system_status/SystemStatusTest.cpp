@@ -44,6 +44,7 @@
 #include <sys/stat.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::printing;
 using namespace velmora::uikit;
 

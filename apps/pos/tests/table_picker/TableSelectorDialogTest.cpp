@@ -41,6 +41,7 @@
 #include "fixtures/ProgramServices.h"
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

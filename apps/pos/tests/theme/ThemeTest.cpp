@@ -18,6 +18,7 @@
 
 #include <stdexcept>
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include "TestPaths.h"
 
+using namespace velmora::pos;
 using namespace velmora::uikit;
 
 namespace {

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QWidgetAction>
 
+using namespace velmora::pos;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // The font the frame hands its pages: the application's font grown by the
 // window's width against the design width and by the text scale, whether the
 // theme sized it in pixels (as it does) or in points; never below a floor.

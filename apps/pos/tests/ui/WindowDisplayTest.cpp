@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 // The program's window as start-up makes it (a least size for a normal
 // window), in each mode: full screen and maximised fill the screen whatever
 // that least size, and a normal window never starts larger than its screen.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 using namespace std::chrono_literals;
 

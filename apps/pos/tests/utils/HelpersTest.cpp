@@ -10,6 +10,7 @@
 #include <algorithm>
 
 using namespace velmora::orders;
+using namespace velmora::pos;
 
 namespace {
 int sign(int value)

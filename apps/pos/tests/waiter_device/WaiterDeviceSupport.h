@@ -17,7 +17,7 @@
 
 // The sync service as far as the printer set-up upload uses it: a fixed
 // device id, or a secure store that fails.
-class FixedDeviceId : public SyncServiceInterface
+class FixedDeviceId : public velmora::pos::SyncServiceInterface
 {
 public:
     explicit FixedDeviceId(QString id)

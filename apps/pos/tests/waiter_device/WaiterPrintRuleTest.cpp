@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace velmora::pos;
+
 namespace {
 
 TEST(WaiterPrintRuleTest, ExactlyTheAssignedChosenOrLeadingTerminalPrints)

@@ -43,6 +43,7 @@
 #include <sys/types.h>
 
 using namespace velmora::platform;
+using namespace velmora::pos;
 
 namespace {
 

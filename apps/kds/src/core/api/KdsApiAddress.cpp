@@ -6,7 +6,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 QString realtimeUrlOf(const QString &apiBase)
 {
@@ -22,4 +22,4 @@ const QString &kRealtimeUrl()
     return url;
 }
 
-} // namespace kds
+} // namespace velmora::kds

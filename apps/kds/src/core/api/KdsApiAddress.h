@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kds {
+namespace velmora::kds {
 
 // The origin of the realtime socket: the API base with its trailing
 // "/api/v<digits>" (and a slash after it) cut off; nothing else changes.
@@ -11,4 +11,4 @@ QString realtimeUrlOf(const QString &apiBase);
 // The program's: realtimeUrlOf(kApiBaseUrl()), the same server the terminal uses.
 const QString &kRealtimeUrl();
 
-} // namespace kds
+} // namespace velmora::kds

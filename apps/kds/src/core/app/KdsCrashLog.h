@@ -2,7 +2,7 @@
 
 #include "platform/startup/CrashLog.h"
 
-namespace kds {
+namespace velmora::kds {
 
 // The display's crash logs: beside the terminal's, named for the display.
 inline velmora::platform::CrashLog::Program kdsCrashLogProgram()
@@ -10,4 +10,4 @@ inline velmora::platform::CrashLog::Program kdsCrashLogProgram()
     return {.title = QStringLiteral("Velmora KDS"), .filePrefix = QStringLiteral("kds-crash-")};
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -23,7 +23,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -105,4 +105,4 @@ KdsServices &KdsServices::current()
     return *g_current;
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -26,7 +26,7 @@ namespace velmora::platform {
 class TranslationsProvider;
 }
 
-namespace kds {
+namespace velmora::kds {
 
 class AudioAlert;
 class AuthService;
@@ -97,4 +97,4 @@ private:
     std::unique_ptr<KdsUpdateScheduler> m_updates;
 };
 
-} // namespace kds
+} // namespace velmora::kds

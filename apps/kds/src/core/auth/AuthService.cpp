@@ -20,7 +20,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -368,4 +368,4 @@ void AuthService::onSessionExpired()
     setState(next);
 }
 
-} // namespace kds
+} // namespace velmora::kds

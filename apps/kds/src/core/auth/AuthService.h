@@ -18,7 +18,7 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
-namespace kds {
+namespace velmora::kds {
 
 // The state holder of the display's sign-in and the only writer of its
 // AuthState: brand, then a staff e-mail and password; no PIN, no offline
@@ -77,4 +77,4 @@ private:
 // The name shown for a signed-in user: "fullName", else "name", else "Kitchen".
 QString userDisplayName(const QJsonObject &user);
 
-} // namespace kds
+} // namespace velmora::kds

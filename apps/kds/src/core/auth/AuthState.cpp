@@ -1,6 +1,6 @@
 #include "core/auth/AuthState.h"
 
-namespace kds {
+namespace velmora::kds {
 
 AuthState AuthState::copyWith(const Changes &changes) const
 {
@@ -27,4 +27,4 @@ AuthState AuthState::copyWith(const Changes &changes) const
     return next;
 }
 
-} // namespace kds
+} // namespace velmora::kds

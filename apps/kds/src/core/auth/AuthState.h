@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace kds {
+namespace velmora::kds {
 
 // Which step of the sign-in the display is at.
 enum class AuthStage { brand, email, ready };
@@ -44,4 +44,4 @@ struct AuthState
     bool operator==(const AuthState &) const = default;
 };
 
-} // namespace kds
+} // namespace velmora::kds

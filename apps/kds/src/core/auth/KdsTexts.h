@@ -5,8 +5,8 @@
 // The name a signed-in account without one goes by: it stands where a staff
 // member's name would, so it is a name, not a text. The services' words come
 // from the text table.
-namespace kds::texts {
+namespace velmora::kds::texts {
 
 inline const QString kDefaultUserName = QStringLiteral("Kitchen");
 
-} // namespace kds::texts
+} // namespace velmora::kds::texts

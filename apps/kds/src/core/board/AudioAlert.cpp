@@ -2,7 +2,7 @@
 
 #include <QSoundEffect>
 
-namespace kds {
+namespace velmora::kds {
 
 AudioAlert::AudioAlert(std::function<void()> fallback, QUrl sound, QObject *parent)
     : QObject(parent)
@@ -64,4 +64,4 @@ void AudioAlert::onSoundFailed(bool alertLost)
         m_fallback();
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -8,7 +8,7 @@
 
 class QSoundEffect;
 
-namespace kds {
+namespace velmora::kds {
 
 // The new-order sound: "sounds/new-order.wav" through QSoundEffect (Debian's
 // Qt decodes no MP3), each play stopping the one before. The sound is loaded
@@ -50,4 +50,4 @@ private:
     int m_played = 0;
 };
 
-} // namespace kds
+} // namespace velmora::kds

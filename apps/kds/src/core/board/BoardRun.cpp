@@ -2,7 +2,7 @@
 
 #include "core/auth/AuthService.h"
 
-namespace kds {
+namespace velmora::kds {
 
 BoardRun::BoardRun(AuthService &auth, std::function<void()> start, std::function<void()> stop,
                    QObject *parent)
@@ -26,4 +26,4 @@ void BoardRun::onAuthChanged()
         m_stop();
 }
 
-} // namespace kds
+} // namespace velmora::kds

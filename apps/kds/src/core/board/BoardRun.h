@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace kds {
+namespace velmora::kds {
 
 class AuthService;
 
@@ -30,4 +30,4 @@ private:
     AuthStage m_lastStage;
 };
 
-} // namespace kds
+} // namespace velmora::kds

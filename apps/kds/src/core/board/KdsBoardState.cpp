@@ -1,6 +1,6 @@
 #include "core/board/KdsBoardState.h"
 
-namespace kds {
+namespace velmora::kds {
 
 QList<KdsOrder> KdsBoardState::filtered() const
 {
@@ -13,4 +13,4 @@ QList<KdsOrder> KdsBoardState::filtered() const
     return shown;
 }
 
-} // namespace kds
+} // namespace velmora::kds

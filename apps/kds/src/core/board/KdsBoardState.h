@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kds {
+namespace velmora::kds {
 
 // The kitchen board as the screens see it; an immutable value replaced whole.
 struct KdsBoardState
@@ -26,4 +26,4 @@ struct KdsBoardState
     bool operator==(const KdsBoardState &) const = default;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -19,7 +19,7 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -373,4 +373,4 @@ void KdsController::toggleAudio()
     setState(next);
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -23,7 +23,7 @@ namespace velmora::platform {
 class CoalescingRun;
 }
 
-namespace kds {
+namespace velmora::kds {
 
 class AudioAlert;
 class AuthService;
@@ -132,4 +132,4 @@ private:
     std::unique_ptr<velmora::platform::CoalescingRun> m_reload;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -6,7 +6,7 @@
 
 using namespace velmora::orders;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -227,4 +227,4 @@ bool KdsOrder::matchesKitchen(const std::optional<QString> &kitchenId) const
     return false;
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -14,7 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
-namespace kds {
+namespace velmora::kds {
 
 // "Now" as the records and the board see it; tests step their own.
 using Clock = std::function<QDateTime()>;
@@ -109,4 +109,4 @@ struct KdsOrder
     bool operator==(const KdsOrder &) const = default;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -14,7 +14,7 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 OrdersRepository::OrdersRepository(ApiClient &api, Clock clock)
     : m_api(api)
@@ -120,4 +120,4 @@ QCoro::Task<std::optional<KdsOrder>> OrdersRepository::updateStatus(QString orde
     co_return KdsOrder::fromJson(data.toObject(), m_clock());
 }
 
-} // namespace kds
+} // namespace velmora::kds

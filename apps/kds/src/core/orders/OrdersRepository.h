@@ -14,7 +14,7 @@ namespace velmora::platform {
 class ApiClient;
 }
 
-namespace kds {
+namespace velmora::kds {
 
 // The display's REST access to orders and kitchens; keeps no state. Requests
 // go through the shared client, so they are signed and renewed there.
@@ -49,4 +49,4 @@ private:
     Clock m_clock;
 };
 
-} // namespace kds
+} // namespace velmora::kds

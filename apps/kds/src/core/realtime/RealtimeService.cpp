@@ -13,7 +13,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -180,4 +180,4 @@ QCoro::Task<> RealtimeService::tryRefreshAndReconnect()
         m_renewing = false;
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -25,7 +25,7 @@ class Client;
 class Socket;
 } // namespace velmora::socketio
 
-namespace kds {
+namespace velmora::kds {
 
 // One order event of the back end: its name and the order as a map.
 struct RealtimeEvent
@@ -104,4 +104,4 @@ private:
     quint64 m_generation = 0;
 };
 
-} // namespace kds
+} // namespace velmora::kds

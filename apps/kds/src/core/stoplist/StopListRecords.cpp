@@ -12,7 +12,7 @@
 
 using namespace velmora::platform;
 
-namespace kds::stoplist {
+namespace velmora::kds::stoplist {
 
 namespace {
 
@@ -129,4 +129,4 @@ QString limitText(std::optional<qint64> limit)
     return limit ? QString::number(*limit) : QString();
 }
 
-} // namespace kds::stoplist
+} // namespace velmora::kds::stoplist

@@ -10,7 +10,7 @@
 
 // The stop list's records as the server lists them, read strictly: one entry
 // that cannot be read fails the whole list.
-namespace kds::stoplist {
+namespace velmora::kds::stoplist {
 
 // A list answer that cannot be read (its message is what the cook sees).
 class StopListFormatError : public std::runtime_error
@@ -82,4 +82,4 @@ struct LimitInput
 // A limit as its field shows it: the number, or empty for none.
 QString limitText(std::optional<qint64> limit);
 
-} // namespace kds::stoplist
+} // namespace velmora::kds::stoplist

@@ -13,7 +13,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 using stoplist::Category;
 using stoplist::Kitchen;
@@ -127,4 +127,4 @@ QCoro::Task<StopListService::LimitAnswer> StopListService::setLimit(QString prod
     co_return LimitAnswer{.result = {}, .kept = limit};
 }
 
-} // namespace kds
+} // namespace velmora::kds

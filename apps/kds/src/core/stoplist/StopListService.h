@@ -19,7 +19,7 @@ namespace velmora::platform {
 class SerialGate;
 }
 
-namespace kds {
+namespace velmora::kds {
 
 // The kitchen's stop limits on the server: the lists the stop-list screen
 // shows and the limit edits it makes. It outlives the screen, so an edit
@@ -72,4 +72,4 @@ private:
     QHash<QString, std::shared_ptr<velmora::platform::SerialGate>> m_gates;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -4,8 +4,8 @@
 
 // The stop list's sign for a product without a name; its words come from the
 // text table.
-namespace kds::stoplist::texts {
+namespace velmora::kds::stoplist::texts {
 
 inline const QString kNoName = QStringLiteral("—");
 
-} // namespace kds::stoplist::texts
+} // namespace velmora::kds::stoplist::texts

@@ -7,7 +7,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -115,4 +115,4 @@ QCoro::Task<> KdsUpdateScheduler::install(QString version)
     m_pending.reset();
 }
 
-} // namespace kds
+} // namespace velmora::kds

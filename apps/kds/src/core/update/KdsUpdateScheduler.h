@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace kds {
+namespace velmora::kds {
 
 class KdsUpdateService;
 
@@ -64,4 +64,4 @@ private:
     bool m_installing = false;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -23,7 +23,7 @@
 using namespace velmora::common;
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -161,4 +161,4 @@ QCoro::Task<bool> KdsUpdateService::runSilentAndExit(QString installerPath, QStr
     co_return true;
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace kds {
+namespace velmora::kds {
 
 // The display's unattended self-update on the shared signed self-update: it
 // reads "latest" from the display's own manifest and, when the board asks,
@@ -71,4 +71,4 @@ private:
     bool m_busy = false;
 };
 
-} // namespace kds
+} // namespace velmora::kds

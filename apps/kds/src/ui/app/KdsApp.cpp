@@ -16,7 +16,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 KdsAppDeps kdsAppDeps(KdsServices &services)
 {
@@ -126,4 +126,4 @@ void KdsApp::paintEvent(QPaintEvent *event)
         QTimer::singleShot(0, this, [this] { m_deps.bootstrap(); });
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -17,7 +17,7 @@ class AppSecureStorage;
 
 class QStackedLayout;
 
-namespace kds {
+namespace velmora::kds {
 
 class AuthService;
 class KdsRouter;
@@ -77,4 +77,4 @@ private:
     bool m_bootstrapped = false;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -2,7 +2,7 @@
 
 #include "core/auth/AuthService.h"
 
-namespace kds {
+namespace velmora::kds {
 
 KdsRouter::KdsRouter(AuthService &auth, const QString &startLocation, QObject *parent)
     : QObject(parent)
@@ -59,4 +59,4 @@ void KdsRouter::setStack(QStringList stack)
     emit changed();
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace kds {
+namespace velmora::kds {
 
 class AuthService;
 
@@ -61,4 +61,4 @@ private:
     QStringList m_stack;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -11,7 +11,7 @@
 
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 PlaceholderPage::PlaceholderPage(const QString &title, const QString &location,
                                  std::function<void()> back, QWidget *parent)
@@ -44,4 +44,4 @@ PlaceholderPage::PlaceholderPage(const QString &title, const QString &location,
     layout->addStretch(1);
 }
 
-} // namespace kds
+} // namespace velmora::kds

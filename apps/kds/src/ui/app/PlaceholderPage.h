@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace kds {
+namespace velmora::kds {
 
 // The page of a route whose screen comes later: its title, its location and a
 // back action when there is a page below.
@@ -23,4 +23,4 @@ private:
     QString m_title;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace kds::BoardColors {
+namespace velmora::kds::BoardColors {
 
 QColor page()
 {
@@ -148,4 +148,4 @@ QColor onGround(const QColor &ground)
     return AppTheme::onGround(ground);
 }
 
-} // namespace kds::BoardColors
+} // namespace velmora::kds::BoardColors

@@ -6,7 +6,7 @@
 // from the display's theme (kds::AppTheme). The
 // grounds keep these values; what is written on a coloured ground takes
 // `onGround` so it stays readable from across the kitchen.
-namespace kds::BoardColors {
+namespace velmora::kds::BoardColors {
 
 QColor page();      // the page and the top bar
 QColor cardPanel(); // cards and surfaces
@@ -56,4 +56,4 @@ QColor onGround(const QColor &ground);
 // WCAG contrast ratio of two opaque colours (1 to 21).
 double contrast(const QColor &a, const QColor &b);
 
-} // namespace kds::BoardColors
+} // namespace velmora::kds::BoardColors

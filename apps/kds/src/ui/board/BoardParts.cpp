@@ -21,7 +21,7 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 using namespace BoardStyle;
@@ -244,4 +244,4 @@ void EmptyState::setScale(double scale)
     m_hint->setTextFont(BoardStyle::font(px(kSmallest + 2, scale), false));
 }
 
-} // namespace kds
+} // namespace velmora::kds

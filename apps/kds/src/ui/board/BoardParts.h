@@ -16,7 +16,7 @@ class IconButton;
 class QBoxLayout;
 class QToolButton;
 
-namespace kds {
+namespace velmora::kds {
 
 class ClockView;
 class ConnectionPill;
@@ -107,4 +107,4 @@ private:
     GroundLabel *m_hint;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -7,7 +7,7 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 QString tabLabel(KdsFilter filter)
 {
@@ -95,4 +95,4 @@ QString clockText(const QDateTime &time)
     return time.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-} // namespace kds
+} // namespace velmora::kds

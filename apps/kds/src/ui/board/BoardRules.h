@@ -10,7 +10,7 @@
 #include <array>
 
 // The board screen's pure rules: the tabs, their counts and the grid's columns.
-namespace kds {
+namespace velmora::kds {
 
 // The tabs, in the order they stand.
 enum class KdsFilter { all, prepared, delayed, ready };
@@ -45,4 +45,4 @@ int columnsForWidth(int width);
 // "09:05": the local time's hours and minutes.
 QString clockText(const QDateTime &time);
 
-} // namespace kds
+} // namespace velmora::kds

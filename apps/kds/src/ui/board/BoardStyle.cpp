@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kds::BoardStyle {
+namespace velmora::kds::BoardStyle {
 
 double scaleForWidth(int windowWidth)
 {
@@ -27,4 +27,4 @@ QFont font(int pixelSize, bool bold)
     return result;
 }
 
-} // namespace kds::BoardStyle
+} // namespace velmora::kds::BoardStyle

@@ -8,7 +8,7 @@
 // (1366 × 800) and scaled with the window's width. Nothing on a card is drawn
 // under 16 px; the card's buttons are 48 px high, every other control at least
 // AppTheme::kMinTouchSize square.
-namespace kds::BoardStyle {
+namespace velmora::kds::BoardStyle {
 
 inline constexpr int kReferenceWidth = AppTheme::kReferenceWidth;
 inline constexpr int kLineText = AppTheme::kLineText;    // product lines and quantities
@@ -28,4 +28,4 @@ int px(int referencePx, double scale);
 // Inter (the application font's family) at a pixel size.
 QFont font(int pixelSize, bool bold);
 
-} // namespace kds::BoardStyle
+} // namespace velmora::kds::BoardStyle

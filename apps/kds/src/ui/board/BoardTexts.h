@@ -4,7 +4,7 @@
 
 // What the board and the order card write the same in every language: the
 // delivery services' own names and signs. Their words come from the text table.
-namespace kds::boardtexts {
+namespace velmora::kds::boardtexts {
 
 inline const QString kWolt = QStringLiteral("Wolt");
 inline const QString kBoltFood = QStringLiteral("Bolt Food");
@@ -13,4 +13,4 @@ inline const QString kNoPlace = QStringLiteral("—");
 inline const QString kQuantitySign = QStringLiteral("×");
 inline const QString kLineNotePrefix = QStringLiteral("⚠ ");
 
-} // namespace kds::boardtexts
+} // namespace velmora::kds::boardtexts

@@ -1,6 +1,6 @@
 #include "ui/board/BoardTicker.h"
 
-namespace kds {
+namespace velmora::kds {
 
 BoardTicker::BoardTicker(Clock clock, QObject *parent)
     : QObject(parent)
@@ -47,4 +47,4 @@ void BoardTicker::schedule()
     m_timer.start(m_scheduled);
 }
 
-} // namespace kds
+} // namespace velmora::kds

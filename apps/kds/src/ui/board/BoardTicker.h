@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace kds {
+namespace velmora::kds {
 
 // The board's one clock beat: fires at each whole second of the clock it is
 // given and schedules the next beat from that clock at every beat, so the
@@ -45,4 +45,4 @@ private:
     bool m_running = false;
 };
 
-} // namespace kds
+} // namespace velmora::kds

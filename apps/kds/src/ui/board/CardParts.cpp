@@ -20,7 +20,7 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -434,4 +434,4 @@ void ActionFooter::setScale(double scale)
     m_remove->setHeight(height);
 }
 
-} // namespace kds
+} // namespace velmora::kds

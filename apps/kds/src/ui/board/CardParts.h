@@ -14,7 +14,7 @@ class DataLabel;
 class QBoxLayout;
 class QLabel;
 
-namespace kds {
+namespace velmora::kds {
 
 class CardButton;
 
@@ -197,4 +197,4 @@ private:
     CardButton *m_remove;
 };
 
-} // namespace kds
+} // namespace velmora::kds

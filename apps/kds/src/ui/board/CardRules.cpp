@@ -11,7 +11,7 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 StageMeta resolveStageMeta(std::optional<OrderStatus> status)
 {
@@ -189,4 +189,4 @@ std::optional<QString> orderNote(const KdsOrder &order)
     return *order.notes;
 }
 
-} // namespace kds
+} // namespace velmora::kds

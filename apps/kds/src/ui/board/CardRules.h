@@ -10,7 +10,7 @@
 
 // What an order card shows, as pure rules over the order record: the widgets
 // only lay these values out.
-namespace kds {
+namespace velmora::kds {
 
 // The stage of an order's status: strip label, colour, icon (a Material Icons name).
 struct StageMeta
@@ -109,4 +109,4 @@ QString modifiersText(const QStringList &modifiers);
 // The order note when it holds more than blanks, as it came.
 std::optional<QString> orderNote(const KdsOrder &order);
 
-} // namespace kds
+} // namespace velmora::kds

@@ -14,7 +14,7 @@
 
 using namespace velmora::theme;
 
-namespace kds {
+namespace velmora::kds {
 
 const QPixmap &IconPicture::of(const QString &materialName, int side, const QColor &colour,
                                qreal devicePixelRatio)
@@ -325,4 +325,4 @@ void CardButton::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace kds {
+namespace velmora::kds {
 
 // An icon drawn once per name, size and colour, and kept: an icon is a glyph
 // outline filled and stroked, dearer than its picture, and a board draws the
@@ -138,4 +138,4 @@ private:
     IconPicture m_iconPicture;
 };
 
-} // namespace kds
+} // namespace velmora::kds

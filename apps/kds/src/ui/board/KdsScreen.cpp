@@ -29,7 +29,7 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 KdsScreen::KdsScreen(Deps deps, QWidget *parent)
     : QWidget(parent)
@@ -222,4 +222,4 @@ void KdsScreen::onMenu(const QString &value)
         QCoro::connect(m_deps.auth.logout(), this, [] {});
 }
 
-} // namespace kds
+} // namespace velmora::kds

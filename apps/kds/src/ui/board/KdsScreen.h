@@ -13,7 +13,7 @@
 #include "uikit/AppDialog.h"
 class QStackedWidget;
 
-namespace kds {
+namespace velmora::kds {
 
 class AuthService;
 class Spinner;
@@ -99,4 +99,4 @@ private:
     QPointer<velmora::uikit::AppDialog> m_removal;
 };
 
-} // namespace kds
+} // namespace velmora::kds

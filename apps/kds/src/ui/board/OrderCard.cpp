@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 constexpr double kPulseSwell = 0.015;
@@ -269,4 +269,4 @@ void OrderCard::paintFrame(QPainter &painter) const
                             radius - half);
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -11,7 +11,7 @@ class QPainter;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace kds {
+namespace velmora::kds {
 
 class ActionFooter;
 class OrderHeader;
@@ -103,4 +103,4 @@ private:
     int m_pulseStep = 0;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace kds {
+namespace velmora::kds {
 
 OrdersGrid::OrdersGrid(QWidget *parent)
     : QScrollArea(parent)
@@ -126,4 +126,4 @@ void OrdersGrid::place()
     m_canvas->resize(std::max(0, usable), height);
 }
 
-} // namespace kds
+} // namespace velmora::kds

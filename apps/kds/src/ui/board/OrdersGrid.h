@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QScrollArea>
 
-namespace kds {
+namespace velmora::kds {
 
 class OrderCard;
 
@@ -46,4 +46,4 @@ private:
     double m_scale = 1.0;
 };
 
-} // namespace kds
+} // namespace velmora::kds

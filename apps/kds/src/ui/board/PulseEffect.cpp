@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace kds {
+namespace velmora::kds {
 
 PulseEffect::PulseEffect(QWidget &widget)
     : QGraphicsEffect(&widget)
@@ -91,4 +91,4 @@ void PulseEffect::draw(QPainter *painter)
     painter->restore();
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -4,7 +4,7 @@
 #include <QPixmapCache>
 #include <QPoint>
 
-namespace kds {
+namespace velmora::kds {
 
 // Draws a widget swollen about its centre (a critical card's pulse) from a
 // picture of it taken once per change, not at each step of the swell: the
@@ -48,4 +48,4 @@ private:
     int m_taken = 0;
 };
 
-} // namespace kds
+} // namespace velmora::kds

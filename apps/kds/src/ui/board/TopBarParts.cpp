@@ -17,7 +17,7 @@
 using namespace velmora::platform;
 using namespace velmora::theme;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -414,4 +414,4 @@ BoardMenu::BoardMenu(double scale, QWidget *parent)
     }
 }
 
-} // namespace kds
+} // namespace velmora::kds

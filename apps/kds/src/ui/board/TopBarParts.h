@@ -15,7 +15,7 @@ namespace velmora::uikit {
 class IconButton;
 }
 
-namespace kds {
+namespace velmora::kds {
 
 // A tab of the board: its label and, above 0, a count badge in the tab's accent.
 class TabButton : public QAbstractButton
@@ -139,4 +139,4 @@ private:
     QList<QAbstractButton *> m_entries;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -19,7 +19,7 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 QPixmap roundedIcon(int side, int radius, qreal ratio)
@@ -173,4 +173,4 @@ void BrandCharacters::fixup(QString &input) const
     input = kept(input, m_maxLength);
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -8,7 +8,7 @@
 
 class QLabel;
 
-namespace kds {
+namespace velmora::kds {
 
 // Sizes of the sign-in screen.
 namespace loginStyle {
@@ -82,4 +82,4 @@ private:
     int m_maxLength;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -30,7 +30,7 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -357,4 +357,4 @@ void LoginScreen::paintEvent(QPaintEvent *event)
     FirstFrameStamp::noteFirstFrame();
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace kds {
+namespace velmora::kds {
 
 class AuthService;
 class ErrorBox;
@@ -94,4 +94,4 @@ private:
     std::optional<AuthStage> m_shownStage;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -6,7 +6,7 @@
 
 using namespace velmora::platform;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 // Read by every card, so it does not build the labelled choices.
@@ -86,4 +86,4 @@ bool KdsSettingValues::save() const
     return stored;
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -5,7 +5,7 @@
 #include <QPair>
 #include <QString>
 
-namespace kds {
+namespace velmora::kds {
 
 // One setting the display keeps that is picked from a list: its stored key,
 // its label, its choices as (stored value, label) and its default.
@@ -40,4 +40,4 @@ QString displayLanguage();
 // shown now.
 QList<SettingChoice> settingChoices();
 
-} // namespace kds
+} // namespace velmora::kds

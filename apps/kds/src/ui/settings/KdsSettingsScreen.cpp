@@ -19,7 +19,7 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 FieldGroup::FieldGroup(const QString &label, QWidget *control, QWidget *parent)
     : QWidget(parent)
@@ -147,4 +147,4 @@ void KdsSettingsScreen::save()
         FloatingMessage::show(this, t(tr::kdsSettingsNotSaved), AppTheme::error());
 }
 
-} // namespace kds
+} // namespace velmora::kds

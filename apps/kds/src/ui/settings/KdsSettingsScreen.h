@@ -12,7 +12,7 @@
 class QLineEdit;
 class QPushButton;
 
-namespace kds {
+namespace velmora::kds {
 
 // A small label in the label colour above its control.
 class FieldGroup : public QWidget
@@ -73,4 +73,4 @@ private:
     QWidget *m_back;
 };
 
-} // namespace kds
+} // namespace velmora::kds

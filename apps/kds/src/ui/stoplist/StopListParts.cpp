@@ -22,7 +22,7 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -238,4 +238,4 @@ void RightCategoriesPanel::resizeEvent(QResizeEvent *event)
         tile->setFixedHeight(tileHeight());
 }
 
-} // namespace kds
+} // namespace velmora::kds

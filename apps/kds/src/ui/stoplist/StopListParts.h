@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-namespace kds {
+namespace velmora::kds {
 
 // A filter's drop-down: "Hamısı" (no choice) first, then the choices by name.
 class DropdownChip : public QComboBox
@@ -103,4 +103,4 @@ private:
     std::optional<QString> m_selected;
 };
 
-} // namespace kds
+} // namespace velmora::kds

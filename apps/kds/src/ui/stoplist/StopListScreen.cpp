@@ -29,7 +29,7 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 using stoplist::LimitInput;
 using stoplist::StopProduct;
@@ -357,4 +357,4 @@ void StopListScreen::layoutPanels()
     m_divider->setVisible(tiles);
 }
 
-} // namespace kds
+} // namespace velmora::kds

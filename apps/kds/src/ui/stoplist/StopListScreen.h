@@ -15,7 +15,7 @@ class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
 
-namespace kds {
+namespace velmora::kds {
 
 class DropdownChip;
 class ProductRow;
@@ -120,4 +120,4 @@ private:
     bool m_loading = true;
 };
 
-} // namespace kds
+} // namespace velmora::kds

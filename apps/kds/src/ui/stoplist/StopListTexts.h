@@ -3,8 +3,8 @@
 #include <QString>
 
 // The stop list's sign for an empty cell; its words come from the text table.
-namespace kds::stoptexts {
+namespace velmora::kds::stoptexts {
 
 inline const QString kNone = QStringLiteral("—");
 
-} // namespace kds::stoptexts
+} // namespace velmora::kds::stoptexts

@@ -7,7 +7,7 @@
 
 using namespace velmora::theme;
 
-namespace kds {
+namespace velmora::kds {
 namespace {
 
 constexpr QRgb kPage = 0xFF0B1220;
@@ -299,4 +299,4 @@ velmora::theme::AppToolkitTheme AppTheme::dark()
     return theme;
 }
 
-} // namespace kds
+} // namespace velmora::kds

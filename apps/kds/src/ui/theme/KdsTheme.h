@@ -9,7 +9,7 @@ namespace velmora::uikit {
 struct PageTopBarLook;
 }
 
-namespace kds {
+namespace velmora::kds {
 
 // The kitchen display's one look: dark, read from across a kitchen. Each colour
 // keeps one meaning on every screen of the display (danger red for critical
@@ -96,4 +96,4 @@ public:
     static constexpr double kTextContrast = 4.5;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -11,7 +11,7 @@
 
 using namespace velmora::uikit;
 
-namespace kds {
+namespace velmora::kds {
 
 QPointer<FloatingMessage> FloatingMessage::s_current;
 
@@ -89,4 +89,4 @@ void FloatingMessage::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), AppTheme::kButtonRadius, AppTheme::kButtonRadius);
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -10,7 +10,7 @@
 class QLabel;
 class QTimer;
 
-namespace kds {
+namespace velmora::kds {
 
 // A message floating at the bottom of a window for a few seconds, over
 // whatever is shown; a new one replaces the one shown.
@@ -42,4 +42,4 @@ private:
     static QPointer<FloatingMessage> s_current;
 };
 
-} // namespace kds
+} // namespace velmora::kds

@@ -1,6 +1,6 @@
 #include "ui/widgets/OneShotTimer.h"
 
-namespace kds {
+namespace velmora::kds {
 
 QtOneShotTimer::QtOneShotTimer()
 {
@@ -25,4 +25,4 @@ void QtOneShotTimer::cancel()
     m_onTimeout = {};
 }
 
-} // namespace kds
+} // namespace velmora::kds

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace kds {
+namespace velmora::kds {
 
 // A one-shot wait a screen starts again and again (a check after a pause in
 // typing). Tests put in one they fire by hand.
@@ -37,4 +37,4 @@ private:
 
 using OneShotTimerFactory = std::function<std::unique_ptr<OneShotTimer>()>;
 
-} // namespace kds
+} // namespace velmora::kds

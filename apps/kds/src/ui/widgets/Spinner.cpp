@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace kds {
+namespace velmora::kds {
 
 namespace {
 
@@ -77,4 +77,4 @@ void Spinner::paintEvent(QPaintEvent *)
     painter.drawArc(box, qRound(-m_angle * 16), 270 * 16);
 }
 
-} // namespace kds
+} // namespace velmora::kds

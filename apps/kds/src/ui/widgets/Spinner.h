@@ -7,7 +7,7 @@
 
 class QVariantAnimation;
 
-namespace kds {
+namespace velmora::kds {
 
 // The display's busy mark: a turning arc, three quarters of a circle. It
 // turns only while shown.
@@ -44,4 +44,4 @@ private:
     qreal m_angle = 0;
 };
 
-} // namespace kds
+} // namespace velmora::kds

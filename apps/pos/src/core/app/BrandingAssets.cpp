@@ -10,3 +10,7 @@ void ensureBrandingAssets()
     }();
     Q_UNUSED(registered);
 }
+
+namespace velmora::pos {
+
+} // namespace velmora::pos

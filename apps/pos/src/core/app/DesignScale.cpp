@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+namespace velmora::pos {
+
 void DesignScale::setWindowSize(QSize size)
 {
     if (size.isEmpty() || size == m_size)
@@ -32,3 +34,5 @@ double systemTextScalePercent()
         return 100.0;
     return screen->logicalDotsPerInch() / 96.0 * 100.0;
 }
+
+} // namespace velmora::pos

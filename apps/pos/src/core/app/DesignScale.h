@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 // Sizes given in design units (a 1366 x 768 screen) scaled to the window:
 // widths by the ratio of the widths, heights by the ratio of the heights,
 // radii by the smaller ratio, font sizes by the ratio of the widths. Updated
@@ -41,3 +43,5 @@ double textScaleFactor(double systemTextScalePercent, double uiFontScale);
 
 // The system's text scale in percent (the screen's logical DPI against 96).
 double systemTextScalePercent();
+
+} // namespace velmora::pos

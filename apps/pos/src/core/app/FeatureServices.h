@@ -39,6 +39,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class AuditService;
@@ -190,3 +192,5 @@ struct FeatureServices
     // Where the screens write the problems they meet.
     velmora::platform::DiagnosticsLog &diagnostics;
 };
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class CashDrawerService;
 class CartNotifier;
@@ -44,3 +46,5 @@ struct FrameAssemblyServices
     velmora::printing::ThermalPrinterService &thermalPrinter;
     velmora::printing::PrintJournal &printJournal;
 };
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include "core/settings/DisplayInterface.h"
 #include "core/sync/SyncServiceInterface.h"
 
+namespace velmora::pos {
+
 // What the application frame, its start-up and the feature modules use of the
 // terminal's other subsystems, each through the small interface its own folder
 // declares. The program's assembly (features/app, FrameAssembly) makes the
@@ -23,3 +25,5 @@ struct FrameServices
     // The selling-screen data a page or dialog is built over.
     SellingDataSource sellingData;
 };
+
+} // namespace velmora::pos

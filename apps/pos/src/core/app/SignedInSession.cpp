@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 std::shared_ptr<SellingScreenData> sellingDataOf(const SignedInChannels &channels)
 {
     return std::make_shared<SellingScreenData>(
@@ -73,3 +75,5 @@ std::shared_ptr<SellingScreenData> SignedInSessions::sellingData()
         m_signedOutData = sellingDataOf(m_channels);
     return m_signedOutData;
 }
+
+} // namespace velmora::pos

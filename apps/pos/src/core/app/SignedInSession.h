@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class CartNotifier;
 class CartSend;
@@ -92,3 +94,5 @@ private:
     std::unique_ptr<SignedInSession> m_current;
     std::shared_ptr<SellingScreenData> m_signedOutData;
 };
+
+} // namespace velmora::pos

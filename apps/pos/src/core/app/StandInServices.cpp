@@ -7,6 +7,8 @@
 
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcStandIns, "velmora.neighbours")
 
 void PlainPeripherals::configurePrinter(const PrinterConfig &config)
@@ -28,3 +30,5 @@ QCoro::Task<> PlainPeripherals::loadPrintJournal()
         qCWarning(lcStandIns) << "print journal not loaded:" << e.what();
     }
 }
+
+} // namespace velmora::pos

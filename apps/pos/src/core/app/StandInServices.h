@@ -12,6 +12,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 // Quiet stand-ins for the frame's services, for tests and for screens shown
 // without the program around them: nothing started, signed out at the brand
 // stage, no terminal id.
@@ -62,3 +64,5 @@ private:
     velmora::printing::ThermalPrinterService &m_printer;
     velmora::printing::PrintJournal &m_journal;
 };
+
+} // namespace velmora::pos

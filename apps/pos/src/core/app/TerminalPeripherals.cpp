@@ -11,6 +11,8 @@
 
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPeripherals, "velmora.hardware.peripherals")
 
 void TerminalPeripherals::configurePrinter(const PrinterConfig &config)
@@ -40,3 +42,5 @@ QCoro::Task<> TerminalPeripherals::startWaiterPrinterDevice()
         qCWarning(lcPeripherals) << "waiter printer terminal not started:" << e.what();
     }
 }
+
+} // namespace velmora::pos

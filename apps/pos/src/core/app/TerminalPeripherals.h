@@ -11,6 +11,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class CashDrawerService;
 class WaiterPrinterDeviceService;
 
@@ -46,3 +48,5 @@ private:
     velmora::printing::ThermalPrinterService &m_printer;
     velmora::printing::PrintJournal &m_journal;
 };
+
+} // namespace velmora::pos

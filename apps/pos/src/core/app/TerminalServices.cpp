@@ -98,6 +98,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcServices, "velmora.services")
 
 namespace {
@@ -922,3 +924,5 @@ LanSyncServiceInterface &TerminalServices::lanSync() const
 {
     return made(m_lanSync, "LanSyncService");
 }
+
+} // namespace velmora::pos

@@ -55,6 +55,8 @@ namespace velmora::platform {
 class UpdateService;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class AutoAcceptNotifier;
@@ -434,3 +436,5 @@ private:
     std::unique_ptr<RecipeService> m_recipes;
     std::unique_ptr<InventoryProviders> m_inventoryLists;
 };
+
+} // namespace velmora::pos

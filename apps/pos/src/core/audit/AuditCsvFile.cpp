@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcAuditCsv, "velmora.audit.csv")
 
 bool writeAuditCsv(const QString &path, const QString &text)
@@ -40,3 +42,5 @@ QCoro::Task<Result<QString>> exportAuditCsv(AuditService &service, std::optional
     }
     co_return path;
 }
+
+} // namespace velmora::pos

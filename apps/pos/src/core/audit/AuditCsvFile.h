@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AuditService;
 
 // The audit log's CSV as the server gives it (fields quoted, formula cells
@@ -23,3 +25,5 @@ QCoro::Task<velmora::platform::Result<QString>> exportAuditCsv(AuditService &ser
 // Writes `text` whole as UTF-8 through a temporary file, owner-only; false
 // when the folder or the file could not be written.
 bool writeAuditCsv(const QString &path, const QString &text);
+
+} // namespace velmora::pos

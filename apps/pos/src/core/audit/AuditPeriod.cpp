@@ -1,5 +1,7 @@
 #include "core/audit/AuditPeriod.h"
 
+namespace velmora::pos {
+
 QDateTime auditPeriodStart(const QString &period, const QDateTime &now)
 {
     const QDate today = now.toLocalTime().date();
@@ -14,3 +16,5 @@ QDateTime auditPeriodStart(const QString &period, const QDateTime &now)
     }
     return midnight;
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 [[noreturn]] void refuseAudit(const QString &key, const char *what)
@@ -235,3 +237,5 @@ AuditSummary AuditSummary::fromJson(const QJsonObject &json)
     s.anomalies = auditRecords<Anomaly>(json, auditKey("anomalies"));
     return s;
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The server's audit answers as immutable records. One set of reading rules:
 // a required field missing or of another kind refuses the whole answer
 // (DataFormatError); an optional field is that kind or absent (null counts as
@@ -103,3 +105,5 @@ struct AuditSummary
     static AuditSummary fromJson(const QJsonObject &json);
     friend bool operator==(const AuditSummary &, const AuditSummary &) = default;
 };
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcAuditReads, "velmora.audit")
 
 namespace {
@@ -174,3 +176,5 @@ QCoro::Task<Result<QString>> AuditService::exportCsv(std::optional<QString> acti
         co_return auditFailureOf(error, "CSV");
     }
 }
+
+} // namespace velmora::pos

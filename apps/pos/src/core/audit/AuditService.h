@@ -15,6 +15,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The first page of the audit log and the count the server gives for it.
 struct AuditLogPage
 {
@@ -58,3 +60,5 @@ QString auditWireTime(const QDateTime &at);
 // application/x-www-form-urlencoded: letters, digits and -_.!~*'() stay, a
 // blank is "+", every other UTF-8 byte is "%XX".
 QString auditFormEncode(const QString &text);
+
+} // namespace velmora::pos

@@ -22,6 +22,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcAuth, "velmora.auth")
 
 namespace {
@@ -717,5 +719,7 @@ QCoro::Task<> AuthService::wipeExceptSettings()
             co_await m_storage.write(it.key(), it.value());
     }
 }
+
+} // namespace velmora::pos
 
 #include "AuthService.moc"

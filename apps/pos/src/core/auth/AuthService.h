@@ -19,6 +19,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 class StaffCredentialsCache;
 
 // The state holder of the terminal's sign-in and the only code that replaces
@@ -122,3 +124,5 @@ private:
     QTimer m_permissionTimer;
     int m_pinLoginTimeoutMs = kPinLoginTimeoutMs;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "core/auth/AuthService.h"
 
+namespace velmora::pos {
+
 AuthSession::AuthSession(AuthService &auth, QObject *parent)
     : SessionInterface(parent)
     , m_auth(auth)
@@ -35,3 +37,5 @@ RouterSession AuthSession::toRouterSession(const AuthState &state)
     session.catalogEditor = state.isCatalogEditor();
     return session;
 }
+
+} // namespace velmora::pos

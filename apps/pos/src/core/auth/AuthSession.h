@@ -3,6 +3,8 @@
 #include "core/auth/AuthState.h"
 #include "core/auth/SessionInterface.h"
 
+namespace velmora::pos {
+
 // The sign-in service as the application frame sees it: the router's view of
 // the session and every change with the state before and after.
 class AuthService;
@@ -22,3 +24,5 @@ private:
     AuthService &m_auth;
     RouterSession m_last;
 };
+
+} // namespace velmora::pos

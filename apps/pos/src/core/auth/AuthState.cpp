@@ -6,6 +6,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 const QStringList &managerRoles()
@@ -106,3 +108,5 @@ bool maySendOrders(const AuthState &auth)
     // The catalog editors are exactly the managers and the cashier.
     return auth.isCatalogEditor() || auth.isWaiter();
 }
+
+} // namespace velmora::pos

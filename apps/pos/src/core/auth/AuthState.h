@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // Where the terminal's sign-in session stands.
 enum class AuthStatus { unknown, loading, authenticated, loggedOut };
 
@@ -75,3 +77,5 @@ struct AuthState
 // Whether the signed-in role may turn a cart into an order: the managers, the
 // cashier and the waiter. A kitchen account or an unknown role may not.
 bool maySendOrders(const AuthState &auth);
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@
 using namespace velmora::common;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcBackgroundPictures, "velmora.auth.background")
 
 namespace {
@@ -116,3 +118,5 @@ QByteArray BackgroundPictures::pictureFormatOf(const QByteArray &contentType)
         return "webp";
     return {};
 }
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 // The sign-in screens' background picture: the address the restaurant chose
 // (kept in the secure store) and the picture itself.
 class BackgroundPictures
@@ -37,3 +39,5 @@ private:
     velmora::platform::AppSecureStorage &m_storage;
     QNetworkAccessManager m_network;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace velmora::pos {
+
 namespace {
 
 QString requiredText(const QJsonObject &json, const char *key)
@@ -96,3 +98,5 @@ QByteArray CachedStaff::listToJsonText(const QList<CachedStaff> &entries)
     text += ']';
     return text;
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::pos {
+
 // One staff member remembered on this device for offline PIN sign-in. The PIN
 // itself is never kept: only its salted hash (see PinCredential).
 struct CachedStaff
@@ -31,3 +33,5 @@ struct CachedStaff
 
     friend bool operator==(const CachedStaff &, const CachedStaff &) = default;
 };
+
+} // namespace velmora::pos

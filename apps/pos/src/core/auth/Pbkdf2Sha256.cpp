@@ -7,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int rounds, int length)
 {
     if (rounds < 1 || length < 0)
@@ -49,3 +51,5 @@ QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int 
     sodium_memzero(sum.data(), sum.size());
     return out;
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace velmora::pos {
+
 namespace {
 
 QByteArray derive(const QString &pin, const QByteArray &salt)
@@ -88,3 +90,5 @@ std::optional<PinCredential> PinCredential::fromCombined(const QString &text)
         return std::nullopt;
     return PinCredential{text.left(colon), text.mid(colon + 1)};
 }
+
+} // namespace velmora::pos

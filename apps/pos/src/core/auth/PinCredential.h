@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The stored form of a PIN: never the PIN itself, only a random 16-byte salt and
 // the PBKDF2-HMAC-SHA-256 hash of the PIN's UTF-8 bytes (32 bytes), both in
 // standard Base64 with padding.
@@ -40,3 +42,5 @@ struct PinCredential
 
     friend bool operator==(const PinCredential &, const PinCredential &) = default;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // The sign-in session as the application frame sees it (the session state
 // holder and its restore; `SignedOutSession` in core/app/StandInServices.h).
 class SessionInterface : public QObject
@@ -21,3 +23,5 @@ signals:
     // Every change of the session, with the state before and after.
     void changed(const RouterSession &previous, const RouterSession &next);
 };
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcStaffCache, "velmora.auth.staffcache")
 
 namespace {
@@ -306,3 +308,5 @@ QCoro::Task<> StaffCredentialsCache::save(QList<CachedStaff> entries)
     co_await m_storage.write(SecureStoreKeys::kStaffCredentialsCache,
                              QString::fromUtf8(CachedStaff::listToJsonText(entries)));
 }
+
+} // namespace velmora::pos

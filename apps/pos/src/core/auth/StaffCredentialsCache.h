@@ -19,6 +19,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 // The device's offline record of the staff who signed in here online by PIN:
 // a salted credential of their PIN, their name, role and two grants, kept as one
 // JSON array under the secure key "staff_credentials_cache". A refresh from the
@@ -89,3 +91,5 @@ private:
     int m_recordsRunning = 0;
     std::function<QDateTime()> m_clock;
 };
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::pos {
+
 // One component of a combo: a product id and how many of it the combo holds.
 struct CartComboComponent
 {
@@ -22,3 +24,5 @@ struct CartCombo
     CartProduct item;
     QList<CartComboComponent> components;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // What the cart reads of a stored customer.
 struct CartCustomer
 {
@@ -9,3 +11,5 @@ struct CartCustomer
     QString fullName;
     double loyaltyPoints = 0.0;
 };
+
+} // namespace velmora::pos

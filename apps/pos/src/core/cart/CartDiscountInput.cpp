@@ -9,6 +9,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace CartDiscountInput {
 
 namespace {
@@ -78,3 +80,5 @@ bool needsManager(double percent)
 }
 
 } // namespace CartDiscountInput
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@ namespace velmora::platform {
 class Translations;
 }
 
+namespace velmora::pos {
+
 // What the whole-cart discount dialog makes of the amount typed: the preview
 // under the field and the percent every line gets, or why there is none. Pure
 // rules, so they are the same wherever the amount is typed.
@@ -49,3 +51,5 @@ QString errorText(Error error, double subtotal, const velmora::platform::Transla
 bool needsManager(double percent);
 
 } // namespace CartDiscountInput
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 CartNotifier::CartNotifier(QObject *parent)
     : QObject(parent)
 {
@@ -321,3 +323,5 @@ void CartNotifier::clear()
 {
     replace(CartState{});
 }
+
+} // namespace velmora::pos

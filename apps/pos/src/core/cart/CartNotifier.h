@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The cart a staff member builds (one per signed-in session). Holds an immutable CartState; every
 // operation builds a new state through copyWith, replaces the held one and emits `changed`.
 // Operations run on the event loop and finish synchronously. The cart lives in memory only: a
@@ -118,3 +120,5 @@ private:
 
     CartState m_state;
 };
+
+} // namespace velmora::pos

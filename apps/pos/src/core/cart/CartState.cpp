@@ -1,5 +1,7 @@
 #include "core/cart/CartState.h"
 
+namespace velmora::pos {
+
 namespace {
 
 template<typename T>
@@ -99,3 +101,5 @@ double CartState::vatTotal() const
         sum += item.vatAmount();
     return sum;
 }
+
+} // namespace velmora::pos

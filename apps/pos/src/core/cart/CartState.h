@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The cart being built on the selling screen before it becomes an order.
 // Immutable: every change builds a new state through copyWith. The default
 // value is the empty cart (no lines, "DINE_IN", no redeemed points, all else
@@ -89,3 +91,5 @@ struct CartState
 
     bool operator==(const CartState &) const = default;
 };
+
+} // namespace velmora::pos

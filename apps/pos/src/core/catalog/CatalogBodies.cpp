@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qint64 kLargestPriceCents = 99'999'999;
@@ -94,3 +96,5 @@ bool isSendableVat(double vatRate)
 {
     return std::isfinite(vatRate) && vatRate >= 0 && vatRate <= 100;
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+namespace velmora::pos {
+
 // The JSON texts of the catalog writes, members in the server's order.
 
 // POST "/menu/categories": the description, colour and picture only when given.
@@ -21,3 +23,5 @@ QByteArray productUpdateBody(const ProductForm &form);
 // VAT rate of 0 to 100.
 bool isSendablePrice(qint64 priceCents);
 bool isSendableVat(double vatRate);
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qint64 kMostPriceCents = 99999999;
@@ -179,3 +181,5 @@ const QStringList &categorySwatchColors()
                                     QStringLiteral("#E67E22"), QStringLiteral("#F5C518")};
     return colors;
 }
+
+} // namespace velmora::pos

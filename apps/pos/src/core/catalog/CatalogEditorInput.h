@@ -10,6 +10,8 @@
 #include <optional>
 #include <variant>
 
+namespace velmora::pos {
+
 // What the catalog editors' fields hold, read into what the repository sends.
 
 // A price as typed: digits with at most two decimals after "," or ".", from 0
@@ -63,3 +65,5 @@ ProductFields productFieldsOf(const std::optional<ProductEntity> &stored);
 // The colours the category editor offers, as the server stores them; the
 // first is a new category's.
 const QStringList &categorySwatchColors();
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "core/database/AppDatabase.h"
 
+namespace velmora::pos {
+
 namespace {
 Query productsQuery(const ProductsTable &products, const std::optional<QString> &categoryId)
 {
@@ -27,3 +29,5 @@ CategoriesFeed::CategoriesFeed(AppDatabase &db, QObject *parent)
                                   {}, parent)
 {
 }
+
+} // namespace velmora::pos

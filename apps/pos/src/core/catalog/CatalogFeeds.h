@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The active products by name (the database's plain text order); with a
@@ -23,3 +25,5 @@ class CategoriesFeed : public WatchedRows<CategoryEntity>
 public:
     explicit CategoriesFeed(AppDatabase &db, QObject *parent = nullptr);
 };
+
+} // namespace velmora::pos

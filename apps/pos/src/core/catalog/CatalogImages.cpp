@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 std::optional<QByteArray> pictureTypeOf(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xFF\xD8\xFF"))
@@ -62,3 +64,5 @@ std::optional<QString> uploadedPictureAddress(const QJsonValue &answer)
         return std::nullopt;
     return address;
 }
+
+} // namespace velmora::pos

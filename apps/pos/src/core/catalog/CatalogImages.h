@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The checks of a catalog picture on its way to the server's storage.
 
 // "image/jpeg", "image/png" or "image/webp" when the bytes begin as such a
@@ -24,3 +26,5 @@ QString uploadFileName(const QString &name, const QString &fallback = QStringLit
 // "url" is taken even when empty). Only an absolute https address, or http to
 // this machine, is one; anything else gives none.
 std::optional<QString> uploadedPictureAddress(const QJsonValue &answer);
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcCatalogWrites, "velmora.catalog.writes")
 
 namespace {
@@ -201,3 +203,5 @@ std::optional<Failure> CatalogRepository::refusal() const
     qCInfo(lcCatalogWrites) << "catalog write refused here: the signed-in role may not edit it";
     return Failure{FailureKind::refused, t(tr::catErrorNotAllowed)};
 }
+
+} // namespace velmora::pos

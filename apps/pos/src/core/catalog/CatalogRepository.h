@@ -15,6 +15,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // A category as an editor saves it.
 struct CategoryForm
 {
@@ -120,3 +122,5 @@ private:
     velmora::platform::ApiClient &m_api;
     Neighbours m_neighbours;
 };
+
+} // namespace velmora::pos

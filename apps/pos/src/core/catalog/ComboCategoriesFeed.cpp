@@ -2,6 +2,8 @@
 
 #include "core/database/AppDatabase.h"
 
+namespace velmora::pos {
+
 ComboCategoriesFeed::ComboCategoriesFeed(AppDatabase &db, QObject *parent)
     : ComboCategoriesFeed(db, Which::all, parent)
 {
@@ -20,3 +22,5 @@ ComboCategoriesFeed::ComboCategoriesFeed(AppDatabase &db, Which which, QObject *
             {}, parent)
 {
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include "core/database/WatchedRows.h"
 #include "core/database/tables/ComboCategories.h"
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The combo categories by sort order and then name: every one, active or not,
@@ -14,3 +16,5 @@ public:
     explicit ComboCategoriesFeed(AppDatabase &db, QObject *parent = nullptr);
     ComboCategoriesFeed(AppDatabase &db, Which which, QObject *parent = nullptr);
 };
+
+} // namespace velmora::pos

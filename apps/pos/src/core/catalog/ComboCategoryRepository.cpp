@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcComboCategories, "velmora.catalog.combocategories")
 
 namespace {
@@ -120,3 +122,5 @@ QCoro::Task<Result<int>> ComboCategoryRepository::hardDelete(QString id)
         co_return storeFailureOf(error);
     }
 }
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // A combo category as its editor saves it.
@@ -55,3 +57,5 @@ private:
     AppDatabase &m_db;
     Neighbours m_neighbours;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 ComboSelection ComboSelection::fromItems(const QList<ComboItem> &items)
 {
     ComboSelection selection;
@@ -87,3 +89,5 @@ QColor comboCategoryColorOf(const QString &text)
         return QColor::fromRgba(QRgb(0xFFEC4899u));
     return QColor::fromRgba(QRgb(quint32(value)));
 }
+
+} // namespace velmora::pos

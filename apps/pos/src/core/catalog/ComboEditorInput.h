@@ -11,6 +11,8 @@
 #include <optional>
 #include <variant>
 
+namespace velmora::pos {
+
 // The components ticked in the combo editor, in the order they were ticked.
 // A combo read from the store keeps its stored order and quantities; a
 // product listed twice there keeps its first place and its last quantity.
@@ -58,3 +60,5 @@ const QStringList &comboCategorySwatchColors();
 // read as hexadecimal ARGB (so eight digits keep their own alpha); a text that
 // reads as no number is the default colour.
 QColor comboCategoryColorOf(const QString &text);
+
+} // namespace velmora::pos

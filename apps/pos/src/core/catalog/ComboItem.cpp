@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 QJsonObject ComboItem::toJson() const
 {
     return QJsonObject{{QStringLiteral("productId"), productId},
@@ -58,3 +60,5 @@ QList<ComboItem> parseComboItems(const QString &text)
     }
     return items;
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::pos {
+
 // One component of a combo: a product and how many of it.
 struct ComboItem
 {
@@ -24,3 +26,5 @@ QString encodeComboItems(const QList<ComboItem> &items);
 // JSON array, or holds an object whose productId is not text, gives an empty
 // list; elements that are not objects are skipped.
 QList<ComboItem> parseComboItems(const QString &text);
+
+} // namespace velmora::pos

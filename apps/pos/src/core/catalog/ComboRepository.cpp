@@ -18,6 +18,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcCombos, "velmora.catalog.combos")
 
 namespace {
@@ -272,3 +274,5 @@ QCoro::Task<Result<>> ComboRepository::hardDelete(QString id)
     startDetached(m_pending.replay(), "combo delete sent to the server");
     co_return Result<>();
 }
+
+} // namespace velmora::pos

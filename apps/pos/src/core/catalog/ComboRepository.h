@@ -19,6 +19,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class EventReporter;
 class PendingServerWrites;
@@ -96,3 +98,5 @@ private:
     Neighbours m_neighbours;
     velmora::platform::SerialGate m_gate;
 };
+
+} // namespace velmora::pos

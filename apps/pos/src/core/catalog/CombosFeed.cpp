@@ -2,6 +2,8 @@
 
 #include "core/database/AppDatabase.h"
 
+namespace velmora::pos {
+
 CombosFeed::CombosFeed(AppDatabase &db, std::optional<QString> categoryId, QObject *parent)
     : WatchedRows<ComboEntity>(
             db.combos(),
@@ -14,3 +16,5 @@ CombosFeed::CombosFeed(AppDatabase &db, std::optional<QString> categoryId, QObje
             {}, parent)
 {
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The combos by sort order and then name: every one, or those whose category
@@ -15,3 +17,5 @@ public:
     explicit CombosFeed(AppDatabase &db, std::optional<QString> categoryId = std::nullopt,
                         QObject *parent = nullptr);
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcFavorites, "velmora.favorites")
 
 FavoritesNotifier::FavoritesNotifier(QObject *parent)
@@ -34,3 +36,5 @@ void FavoritesNotifier::toggle(const QString &productId)
     if (!PreferenceStore::write(PreferenceKeys::kFavoriteProducts, m_state.join(QLatin1Char(','))))
         qCWarning(lcFavorites) << "the favourite products could not be saved";
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace velmora::pos {
+
 // The favourite products of this terminal: product ids in the order they were
 // added, kept in the preference store ("pos_favorite_products") as the ids
 // joined with "," and read when the holder is made.
@@ -26,3 +28,5 @@ public:
 private:
     QStringList m_state;
 };
+
+} // namespace velmora::pos

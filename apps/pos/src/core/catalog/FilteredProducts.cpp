@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 bool ProductListCriteria::isSearching() const
 {
     return !searchQuery.trimmed().isEmpty();
@@ -140,3 +142,5 @@ void FilteredProductsFeed::recompute()
     }
     emit changed();
 }
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 class FavoritesNotifier;
 class ProductsFeed;
 
@@ -82,3 +84,5 @@ private:
     QList<FoldedProductText> m_folded;
     FilteredProductsState m_state;
 };
+
+} // namespace velmora::pos

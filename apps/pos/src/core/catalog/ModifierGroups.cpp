@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+namespace velmora::pos {
+
 namespace {
 
 // A value that is not of the kind a field must have ends the whole reading.
@@ -174,3 +176,5 @@ QList<ModifierSelection> ModifierChoice::selections() const
                 list.append(ModifierSelection{option->id, option->name, option->price});
     return list;
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::pos {
+
 // One option of a modifier group as the modifier picker reads it.
 struct ModifierOption
 {
@@ -73,3 +75,5 @@ private:
     QList<ModifierGroup> m_groups;
     QHash<QString, QStringList> m_chosen;
 };
+
+} // namespace velmora::pos

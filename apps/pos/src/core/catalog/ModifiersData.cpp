@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qint64 kLargestModifierCents = 99'999'999;
@@ -143,3 +145,5 @@ QString modifierPriceText(double price)
 {
     return QString::number(std::isfinite(price) ? price : 0.0, 'f', 2);
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // A product modifier as the server lists it. Ids are kept as texts (the
 // server may send numbers); a price that cannot be read is 0.
 struct ModifierRecord
@@ -53,3 +55,5 @@ std::optional<qint64> readModifierPrice(const QString &text);
 
 // The price as the dialog's field shows a stored modifier's: two decimals.
 QString modifierPriceText(double price);
+
+} // namespace velmora::pos

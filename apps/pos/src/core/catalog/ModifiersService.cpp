@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcModifiers, "velmora.catalog.modifiers")
 
 namespace {
@@ -112,3 +114,5 @@ std::optional<Failure> ModifiersService::refusal() const
     qCInfo(lcModifiers) << "modifiers refused here: the signed-in role may not manage them";
     return Failure{FailureKind::refused, t(tr::catErrorNotAllowed)};
 }
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The restaurant's product modifiers on the server ("/menu/modifiers"). The
 // server holds them and nothing is stored here: the tills learn a change from
 // their next master-data pull. Staff who are not managers are refused before
@@ -42,3 +44,5 @@ private:
     velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPictureFiles, "velmora.catalog.pictures")
 
 namespace {
@@ -43,3 +45,5 @@ QCoro::Task<Result<QString>> uploadPictureFile(CatalogRepository &repository, QS
     const QString mimeType = type.isDefault() ? QStringLiteral("image/jpeg") : type.name();
     co_return co_await repository.uploadImage(bytes, mimeType, name);
 }
+
+} // namespace velmora::pos

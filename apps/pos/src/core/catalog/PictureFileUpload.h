@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class CatalogRepository;
 
 // Uploads the picture file at `path` as an editor picked it and gives its
@@ -15,3 +17,5 @@ class CatalogRepository;
 // none). A failure's message is what the editor shows after its prefix.
 QCoro::Task<velmora::platform::Result<QString>>
 uploadPictureFile(CatalogRepository &repository, QString path, QString fallbackName);
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #include "core/catalog/ProductFilter.h"
 
+namespace velmora::pos {
+
 ProductFilter ProductFilter::copyWith(const ProductFilterChanges &changes) const
 {
     ProductFilter next = *this;
@@ -52,3 +54,5 @@ void ProductFilterNotifier::replace(const ProductFilter &next)
     m_state = next;
     emit changed();
 }
+
+} // namespace velmora::pos

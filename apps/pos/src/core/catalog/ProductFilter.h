@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 struct ProductFilterChanges;
 
 // The catalog filter of the selling screen. The filter that every run starts
@@ -59,3 +61,5 @@ private:
 
     ProductFilter m_state;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class HardwareConfigService;
 class OrderService;
 
@@ -13,3 +15,5 @@ class OrderService;
 // terminal's printer configuration has been loaded. True when it printed.
 QCoro::Task<bool> printStoredBill(OrderService &orders, HardwareConfigService &hardware,
                                   QString orderId, velmora::orders::RestaurantSettings settings);
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcCartSend, "velmora.checkout.send")
 
 namespace {
@@ -191,3 +193,5 @@ QCoro::Task<bool> CartSend::printNewLines(OrderEntity order, QList<QString> earl
     }
     co_return allPrinted;
 }
+
+} // namespace velmora::pos

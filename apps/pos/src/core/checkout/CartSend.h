@@ -14,6 +14,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class CartNotifier;
 class HardwareConfigService;
@@ -100,3 +102,5 @@ private:
     RecentLocalPrints &m_recentPrints;
     bool m_sending = false;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 template<class T, class Make>
 T &madeOnce(std::unique_ptr<T> &slot, Make make)
@@ -203,3 +205,5 @@ void keepSellingData(QObject &holder, SellingScreenData &data)
     if (std::shared_ptr<SellingScreenData> shared = data.weak_from_this().lock())
         new SellingDataKeeper(std::move(shared), holder);
 }
+
+} // namespace velmora::pos

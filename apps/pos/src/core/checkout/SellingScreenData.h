@@ -9,8 +9,11 @@
 #include <memory>
 #include <optional>
 
-class AppDatabase;
 class QObject;
+
+namespace velmora::pos {
+
+class AppDatabase;
 class CartNotifier;
 class CartSend;
 class CategoriesFeed;
@@ -140,3 +143,5 @@ auto buildOverSellingData(const SellingDataSource &source, Build build)
         keepSellingData(*built, *data);
     return built;
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <exception>
 
+namespace velmora::pos {
+
 // The picker's category, so its card warnings read as before.
 Q_LOGGING_CATEGORY(lcCustomerCards, "velmora.customers.picker")
 
@@ -36,3 +38,5 @@ QCoro::Task<bool> linkCustomerCard(NfcEnrollmentStore &cards, QString uid, QStri
     }
     co_return false;
 }
+
+} // namespace velmora::pos

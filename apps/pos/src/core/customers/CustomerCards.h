@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class NfcEnrollmentStore;
 
@@ -28,3 +30,5 @@ QCoro::Task<CardLookup> customerOfCard(NfcEnrollmentStore &cards, AppDatabase &d
 // Links the card to the customer (a card linked to another customer moves);
 // false when it could not be stored.
 QCoro::Task<bool> linkCustomerCard(NfcEnrollmentStore &cards, QString uid, QString customerId);
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+namespace velmora::pos {
+
 namespace {
 
 // Carries the picker's answer to the waiting coroutine.
@@ -43,5 +45,7 @@ awaitCustomerChoiceAmong(QCoro::Task<QList<CustomerEntity>> candidates,
                 open(customers, std::move(done));
             });
 }
+
+} // namespace velmora::pos
 
 #include "CustomerChoice.moc"

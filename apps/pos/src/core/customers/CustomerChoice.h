@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 // A picker's one answer: the customer chosen, or none when it closed without one.
 using CustomerAnswer = std::function<void(std::optional<CustomerEntity>)>;
 
@@ -25,3 +27,5 @@ QCoro::Task<std::optional<CustomerEntity>>
 awaitCustomerChoiceAmong(QCoro::Task<QList<CustomerEntity>> candidates,
                          std::function<bool()> stillWanted,
                          std::function<void(QList<CustomerEntity>, CustomerAnswer)> open);
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcCustomers, "velmora.customers")
 
 namespace {
@@ -108,3 +110,5 @@ QCoro::Task<Result<CustomerEntity>> createLocalCustomer(AppDatabase &db, SyncSer
         co_return Failure{failureKindOf(error), friendlyMessageOf(error)};
     }
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class SyncService;
 
@@ -47,3 +49,5 @@ struct NewCustomer
 };
 QCoro::Task<velmora::platform::Result<CustomerEntity>>
 createLocalCustomer(AppDatabase &db, SyncService &sync, QString tenantId, NewCustomer fields);
+
+} // namespace velmora::pos

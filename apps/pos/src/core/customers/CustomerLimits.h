@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // The longest texts the customer and delivery forms take, in characters. The
 // fields stop typing there and the services cut what reaches them the same
 // way, so a pasted page never becomes a query or a row.
@@ -13,3 +15,5 @@ inline constexpr int kAddress = 500;
 // A phone shorter than this is no number anyone can call.
 inline constexpr int kMinPhone = 5;
 } // namespace CustomerLimits
+
+} // namespace velmora::pos

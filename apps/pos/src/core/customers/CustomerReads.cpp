@@ -7,6 +7,8 @@
 
 #include <exception>
 
+namespace velmora::pos {
+
 // The selling screen's category, so these warnings read as before.
 Q_LOGGING_CATEGORY(lcCustomerReads, "velmora.pos.cards")
 
@@ -40,3 +42,5 @@ QCoro::Task<QList<CustomerEntity>> customersByLatestVisit(AppDatabase &db, int l
     }
     co_return QList<CustomerEntity>{};
 }
+
+} // namespace velmora::pos

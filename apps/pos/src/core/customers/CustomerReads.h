@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The customer reads behind a card scan on the selling screen and the
@@ -22,3 +24,5 @@ QCoro::Task<std::optional<CustomerEntity>> customerById(AppDatabase &db, QString
 // At most `limit` customers, the latest visit first; customers who never came
 // follow in the order the store keeps them.
 QCoro::Task<QList<CustomerEntity>> customersByLatestVisit(AppDatabase &db, int limit);
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace velmora::pos {
+
 namespace {
 
 QString recordText(const QJsonValue &value)
@@ -132,3 +134,5 @@ CustomerRecordRead customerRowOfRecord(const QJsonValue &entry, const QString &t
     read.row = row;
     return read;
 }
+
+} // namespace velmora::pos

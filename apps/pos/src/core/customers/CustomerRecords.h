@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The server's customer records as the customer picker stores them.
 
 // The records of a GET /customers reply: "data"."items", else "data" when it
@@ -34,3 +36,5 @@ CustomerRecordRead customerRowOfRecord(const QJsonValue &record, const QString &
 // integer truncated); anything else read as text, 0 when it does not parse.
 double recordReal(const QJsonValue &value);
 qint64 recordWhole(const QJsonValue &value);
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include "core/customers/CustomerLimits.h"
 #include "core/database/StatementSql.h"
 
+namespace velmora::pos {
+
 QString customerSearchText(const QString &typed)
 {
     return typed.trimmed().left(CustomerLimits::kSearch).trimmed();
@@ -32,3 +34,5 @@ Query customerSearchQuery(const CustomersTable &customers, const std::optional<Q
                              || customers.col(QStringLiteral("email")).like(pattern)),
                  .limit = kCustomerSearchRows};
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The customer picker's local search, as one query on the customers table.
 //
 // With a text: the rows whose full name, phone or e-mail matches "%text%" with
@@ -21,3 +23,5 @@ inline constexpr int kCustomerSearchRows = 20;
 QString customerSearchText(const QString &typed);
 Query customerSearchQuery(const CustomersTable &customers, const std::optional<QString> &tenantId,
                           const QString &typed);
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 int deliveryEtaMinutes(const QString &text)
 {
     bool ok = false;
@@ -53,3 +55,5 @@ DeliveryDetailsSave deliveryDetailsToSave(const DeliveryDetailsForm &form, const
         save.orderNotes = note;
     return save;
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What the delivery details screen writes into the cart when the cashier
 // saves, decided from the form's texts alone.
 //
@@ -48,3 +50,5 @@ inline constexpr int kMaxEtaMinutes = 600;
 
 int deliveryEtaMinutes(const QString &text);
 DeliveryDetailsSave deliveryDetailsToSave(const DeliveryDetailsForm &form, const QDateTime &now);
+
+} // namespace velmora::pos

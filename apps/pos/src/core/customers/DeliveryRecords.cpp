@@ -16,6 +16,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcDelivery, "velmora.delivery")
 
 namespace {
@@ -277,3 +279,5 @@ QCoro::Task<std::optional<CustomerDetails>> fetchCustomerDetails(ApiClient &api,
     }
     co_return std::nullopt;
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The delivery screen's server records and the calls of its two pickers. They
 // talk to the server only; nothing is stored on the terminal. Each call takes
 // the client by reference and the rest by value, so it runs to its end when the
@@ -115,3 +117,5 @@ struct CustomerDetails
 };
 QCoro::Task<std::optional<CustomerDetails>> fetchCustomerDetails(velmora::platform::ApiClient &api,
                                                                  QString id);
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+namespace velmora::pos {
+
 namespace {
 
 // SQLite's temporary files go to the platform's temporary folder; set once per
@@ -180,3 +182,5 @@ QueryWatch *AppDatabase::watch(JoinQuery query, QObject *context,
             tables, context, [this, query](Session &s) { return select(s, query); },
             std::move(deliver));
 }
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace velmora::pos {
+
 using CategoriesTable = TableAccessor<CategoryEntity, CategoriesCompanion>;
 using ComboCategoriesTable = TableAccessor<ComboCategoryEntity, ComboCategoriesCompanion>;
 using CombosTable = TableAccessor<ComboEntity, CombosCompanion>;
@@ -135,3 +137,5 @@ private:
     PrintedBatchesTable m_printedBatches;
     LoyaltySettlementsTable m_loyaltySettlements;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 enum class SqlKind { Text, Integer, Real, Bool, DateTime };
 
 template<class T>
@@ -89,3 +91,5 @@ struct TableInfo
         return -1;
     }
 };
+
+} // namespace velmora::pos

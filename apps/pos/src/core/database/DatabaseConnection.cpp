@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+namespace velmora::pos {
+
 DatabaseConnection::DatabaseConnection(PathProvider path, OpenHook onOpen, QObject *parent)
     : QObject(parent)
     , m_path(std::move(path))
@@ -106,3 +108,5 @@ void QueryWatch::refresh()
 {
     m_refresh(this);
 }
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <thread>
 
+namespace velmora::pos {
+
 class QueryWatch;
 
 // The one background worker that owns the SQLite connection. Work is run one
@@ -261,3 +263,5 @@ QueryWatch *DatabaseConnection::watch(QSet<QString> tables, QObject *context,
     w->refresh();
     return w;
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace velmora::pos {
+
 // An error reported by SQLite. `sqliteMessage` is SQLite's own text; `what()`
 // adds the statement that failed.
 class DatabaseException : public std::runtime_error
@@ -46,3 +48,5 @@ public:
 private:
     QStringList m_failures;
 };
+
+} // namespace velmora::pos

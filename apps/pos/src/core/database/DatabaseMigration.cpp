@@ -18,6 +18,8 @@
 #include "core/database/tables/RestaurantTables.h"
 #include "core/database/tables/SyncQueue.h"
 
+namespace velmora::pos {
+
 namespace {
 
 bool messageHasAny(const DatabaseException &e, std::initializer_list<const char *> words)
@@ -179,3 +181,5 @@ void DatabaseMigration::safeAddColumn(Session &session, const TableInfo &table,
             throw;
     }
 }
+
+} // namespace velmora::pos

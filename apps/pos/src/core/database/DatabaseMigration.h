@@ -4,6 +4,8 @@
 
 #include <QList>
 
+namespace velmora::pos {
+
 class Session;
 
 // The three steps of opening the store: creation of a new store, the upgrade
@@ -31,3 +33,5 @@ public:
     static void safeCreateTable(Session &session, const TableInfo &table);
     static void safeAddColumn(Session &session, const TableInfo &table, const QString &column);
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // A condition of a statement: SQL text with "?" placeholders and the values
 // bound to them, in order. Values from outside never enter the SQL text.
 class Expr
@@ -124,3 +126,5 @@ struct Query
     std::optional<int> limit;
     int offset = 0;
 };
+
+} // namespace velmora::pos

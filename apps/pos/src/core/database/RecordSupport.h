@@ -20,6 +20,8 @@
 #include <optional>
 #include <type_traits>
 
+namespace velmora::pos {
+
 template<class T, bool Nullable>
 using FieldT = std::conditional_t<Nullable, std::optional<T>, T>;
 
@@ -279,6 +281,9 @@ struct RecordSupport
 // The companion of a table: every column as an optional Value, `insert` with
 // the required columns as arguments (the others given by designated
 // initialisers in the last argument), `toColumns` and the text form.
+
+} // namespace velmora::pos
+
 #define VELMORA_COMPANION(Companion, Entity, COLUMNS, EXTRA) \
     struct Companion \
     { \
@@ -315,6 +320,5 @@ struct RecordSupport
         } \
         friend bool operator==(const Companion &, const Companion &) = default; \
     };
-
 #define VELMORA_ROWID Value<qint64> rowid{};
 #define VELMORA_NO_EXTRA

@@ -12,6 +12,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 
 // The store holds customers' names, phones and addresses, so it is readable by
@@ -293,3 +295,5 @@ void Session::rollback()
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace velmora::pos {
+
 // The open SQLite connection, used only on the database worker thread.
 // Statements are prepared once and reused. Writes record the tables they
 // touched so the watched selects can be told when the work commits.
@@ -103,3 +105,5 @@ private:
     QSet<QString> m_updatedBeforeTransaction;
     bool m_inTransaction = false;
 };
+
+} // namespace velmora::pos

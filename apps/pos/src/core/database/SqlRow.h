@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace velmora::pos {
+
 // One result row of a select: values by column name (or, for joins, by
 // "alias.column"). SQLite values arrive as qint64, double, QString, QByteArray
 // or a null QVariant.
@@ -45,3 +47,5 @@ private:
     std::shared_ptr<const Columns> m_columns;
     QVariantList m_values;
 };
+
+} // namespace velmora::pos

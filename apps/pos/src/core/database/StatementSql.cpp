@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace velmora::pos {
+
 namespace {
 
 const char *sqlType(SqlKind kind)
@@ -163,3 +165,5 @@ QString StatementSql::deleteWhere(const TableRef &table, const Expr &where)
         sql += QStringLiteral(" WHERE ") + where.sql();
     return sql;
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace velmora::pos {
+
 // A table as it appears in a statement: its shape and, for aliased copies and
 // joins, the alias that qualifies its columns.
 struct TableRef
@@ -53,3 +55,5 @@ struct StatementSql
     static QString update(const TableRef &table, const QList<int> &columns, const Expr &where);
     static QString deleteWhere(const TableRef &table, const Expr &where);
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace velmora::pos {
+
 // Placeholder companion of a table written only by raw statements.
 struct NoCompanion
 {
@@ -209,3 +211,5 @@ private:
     DatabaseConnection *m_connection;
     QString m_alias;
 };
+
+} // namespace velmora::pos

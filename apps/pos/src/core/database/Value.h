@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace velmora::pos {
+
 template<class T>
 struct IsStdOptional : std::false_type
 {
@@ -67,3 +69,5 @@ private:
     State m_state = State::Absent;
     T m_value{};
 };
+
+} // namespace velmora::pos

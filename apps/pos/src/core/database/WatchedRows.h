@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // The rows of one watched query as a state holder: loading until the first
 // result, then the rows of the latest run, or its failure (which keeps the
 // rows delivered before it). The query runs
@@ -46,3 +48,5 @@ public:
 private:
     State m_state;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace velmora::pos {
+
 namespace {
 std::optional<QString> computerName()
 {
@@ -42,3 +44,5 @@ QString thisDeviceName()
 {
     return deviceNameFrom(computerName(), networkHostName());
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 bool isTrue(const QJsonObject &json, const char *key)
 {
@@ -45,3 +47,5 @@ FeatureFlags FeatureFlags::fromJson(const QJsonObject &json)
                                          : FeatureToggle{true};
     return flags;
 }
+
+} // namespace velmora::pos

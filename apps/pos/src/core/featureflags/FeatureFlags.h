@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+namespace velmora::pos {
+
 // The tenant's loyalty programme settings.
 struct LoyaltyFlags
 {
@@ -37,3 +39,5 @@ struct FeatureFlags
     static FeatureFlags fromJson(const QJsonObject &json);
     bool operator==(const FeatureFlags &) const = default;
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 FeatureFlagsService::FeatureFlagsService(ApiClient &api, QObject *parent)
     : QObject(parent)
     , m_api(api)
@@ -68,3 +70,5 @@ QCoro::Task<> FeatureFlagsService::loadCache()
     }
     co_return;
 }
+
+} // namespace velmora::pos

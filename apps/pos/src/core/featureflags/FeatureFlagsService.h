@@ -10,6 +10,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // Holds the tenant's feature flags: built-in defaults, then the copy cached
 // in the preference store ("pos_feature_flags"), then each server refresh.
 // Neither loading nor refreshing ever fails or shows anything.
@@ -36,3 +38,5 @@ private:
     FeatureFlags m_state;
     bool m_fromServer = false;
 };
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 
 // ESC p 0 25 250: pin 2, 50 ms on, 500 ms off, as the payment opens the drawer.
@@ -152,3 +154,5 @@ QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hard
         co_return TargetTestOutcome{Kind::failed, QString::fromUtf8(e.what())};
     }
 }
+
+} // namespace velmora::pos

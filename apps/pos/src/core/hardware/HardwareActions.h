@@ -17,6 +17,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class CashDrawerService;
 class HardwareConfigService;
 class PrintDispatch;
@@ -84,3 +86,5 @@ struct TargetTestOutcome
 QCoro::Task<TargetTestOutcome> testPrintTarget(QString text, HardwareConfig hardware,
                                                velmora::printing::PrintBridgeClient &bridge,
                                                PrintDispatch &dispatch);
+
+} // namespace velmora::pos

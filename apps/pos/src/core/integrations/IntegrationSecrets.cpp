@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace IntegrationSecrets {
 
 namespace {
@@ -89,3 +91,5 @@ std::optional<QString> deliveryWebhookAddress(const QString &publicApi, const QS
 }
 
 } // namespace IntegrationSecrets
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What the integrations' secrets (a delivery platform's API key and webhook
 // secret, the bot's key) may be and how they are shown, and the addresses the
 // owner copies into a platform's portal.
@@ -44,3 +46,5 @@ std::optional<QString> deliveryWebhookAddress(const QString &publicApi, const QS
                                               const QString &brandSlug);
 
 } // namespace IntegrationSecrets
+
+} // namespace velmora::pos

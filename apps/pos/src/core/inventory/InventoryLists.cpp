@@ -3,6 +3,8 @@
 #include "core/inventory/InventoryService.h"
 #include "core/inventory/RecipeService.h"
 
+namespace velmora::pos {
+
 namespace {
 
 // The held list, or a new one loaded at once and remembered weakly.
@@ -97,3 +99,5 @@ void InventoryProviders::invalidateMovements()
     for (const std::weak_ptr<MovementsHolder> &slot : std::as_const(m_movements))
         reloadIfHeld(slot);
 }
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::pos {
+
 // One list of the inventory as the screens watching it see it: loading until
 // the first answer, then the latest answer or the latest failure (the list
 // before it kept in `value`). A reload keeps the state until its answer comes;
@@ -108,3 +110,5 @@ private:
     QHash<MovementsQuery, std::weak_ptr<MovementsHolder>> m_movements;
     std::weak_ptr<RecipesHolder> m_recipes;
 };
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcInventory, "velmora.inventory")
 
 namespace {
@@ -321,3 +323,5 @@ QString InventoryService::utcText(const QDateTime &when)
 {
     return when.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
 }
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // A new or changed stock category as the screen sends it.
 struct StockCategoryForm
 {
@@ -111,3 +113,5 @@ private:
     velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 QDateTime MovementHistory::shownTime(const StockMovement &movement)
 {
     const QDateTime when = movement.occurredAt && movement.occurredAt->isValid()
@@ -82,3 +84,5 @@ QVariant MovementHistoryModel::data(const QModelIndex &index, int role) const
     const StockMovement &movement = m_movements.at(row.index);
     return movement.productName.value_or(StockMovementTypes::label(movement.type));
 }
+
+} // namespace velmora::pos

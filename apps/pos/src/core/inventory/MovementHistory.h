@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QDate>
 
+namespace velmora::pos {
+
 // How the movement history reads a movement: when it happened, its sign and
 // the amount shown beside it.
 namespace MovementHistory {
@@ -54,3 +56,5 @@ private:
     QList<MovementHistory::Day> m_days;
     QList<Row> m_rows;
 };
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 bool recipeFieldIsNone(const QJsonValue &value)
@@ -88,3 +90,5 @@ Recipe Recipe::fromJson(const QJsonObject &json)
     }
     return recipe;
 }
+
+} // namespace velmora::pos

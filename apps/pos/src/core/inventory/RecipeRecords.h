@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class SyncJson;
 
 // One line of a recipe: a stock item and how much of it, in the item's unit,
@@ -52,3 +54,5 @@ struct Recipe
 // (a comma is no separator here); anything else, null and absent included,
 // gives `fallback`.
 StockQuantity recipeNumber(const QJsonValue &value, StockQuantity fallback = {});
+
+} // namespace velmora::pos

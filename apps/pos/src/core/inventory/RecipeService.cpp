@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcRecipes, "velmora.recipes")
 
 namespace {
@@ -185,3 +187,5 @@ std::optional<QJsonObject> RecipeService::unwrapObject(const QJsonValue &answer)
         return object;
     return std::nullopt;
 }
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The restaurant's recipes on the server ("/inventory/recipes"). The server
 // takes the stock a sale uses up; the terminal keeps no copy of a recipe and
 // queues nothing, so each call reaches the server or fails. Staff who are not
@@ -61,3 +63,5 @@ private:
     velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };
+
+} // namespace velmora::pos

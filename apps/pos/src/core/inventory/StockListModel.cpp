@@ -5,6 +5,8 @@
 #include <tuple>
 #include <unordered_map>
 
+namespace velmora::pos {
+
 namespace {
 
 // Appends `text` in lower case as QString::toLower makes it, by hand when the
@@ -232,3 +234,5 @@ QVariant StockListModel::data(const QModelIndex &index, int role) const
         return m_items.at(row.index).name;
     return m_groups.at(row.index).category.value_or(QString());
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // Counts of the levels over some items: low and out exactly, by StockLevel
 // (an item without a threshold is in neither).
 struct StockCounts
@@ -92,3 +94,5 @@ private:
     QString m_search;
     QList<Row> m_rows;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 QCoro::Task<StockMovementSaved> saveStockMovement(InventoryService &service, StockMovementSave save,
                                                   QString productId)
 {
@@ -21,3 +23,5 @@ QCoro::Task<StockMovementSaved> saveStockMovement(InventoryService &service, Sto
     }
     co_return StockMovementSaved{};
 }
+
+} // namespace velmora::pos

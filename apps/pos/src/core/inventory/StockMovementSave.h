@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // One save of the movement dialog: the movement (unless it was recorded by an
 // earlier save of the same dialog), then a changed threshold. It runs to its
 // end even when the dialog that started it has closed, so a threshold change
@@ -27,3 +29,5 @@ struct StockMovementSaved
 
 QCoro::Task<StockMovementSaved> saveStockMovement(InventoryService &service, StockMovementSave save,
                                                   QString productId);
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace velmora::pos {
+
 namespace {
 
 // Digits, an optional fraction and exponent, as the shortest form of a double
@@ -171,3 +173,5 @@ QString StockQuantity::inputText() const
         text.chop(2);
     return QString::fromLatin1(text);
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include <compare>
 #include <optional>
 
+namespace velmora::pos {
+
 // An amount of an item's unit in whole thousandths. Stock levels, thresholds
 // and counts are compared and subtracted exactly: with doubles a count of 7.1
 // against a listed 10.2 would send -3.0999999999999996, and 1.005 would show
@@ -67,3 +69,5 @@ private:
 
     qint64 m_thousandths = 0;
 };
+
+} // namespace velmora::pos

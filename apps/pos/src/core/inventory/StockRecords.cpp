@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 QJsonValue stockField(const QJsonObject &json, const char *key)
@@ -379,3 +381,5 @@ QList<QJsonObject> stockListElements(const QJsonValue &body)
     }
     return elements;
 }
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What the inventory screens read from the server's stock interface. Each
 // reader throws DataFormatError when a required field is missing or of
 // the wrong kind, which fails the whole list it belongs to; numbers are read
@@ -138,3 +140,5 @@ inline size_t qHash(const MovementsQuery &query, size_t seed = 0)
 // an object with "items", else "data", else "rows"); any other shape holds
 // nothing. Throws DataFormatError for an element that is no object.
 QList<QJsonObject> stockListElements(const QJsonValue &body);
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "core/inventory/StockRecords.h"
 
+namespace velmora::pos {
+
 const QStringList &StockVocabulary::setupUnits()
 {
     static const QStringList units{defaultStockUnit(), QStringLiteral("kq"), QStringLiteral("litr"),
@@ -49,3 +51,5 @@ std::optional<QRgb> StockVocabulary::colourOf(const QString &stored)
         return std::nullopt;
     return qRgb(qRed(value), qGreen(value), qBlue(value));
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The fixed choices of the stock dialogs, as the server stores them: unit
 // words, category icons and category colours.
 namespace StockVocabulary {
@@ -18,3 +20,5 @@ const QStringList &categoryColours();
 // A stored colour with every "#" dropped, when six hexadecimal digits remain.
 std::optional<QRgb> colourOf(const QString &stored);
 } // namespace StockVocabulary
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@
 using namespace velmora::common;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 struct LanReplyDeleter
@@ -160,3 +162,5 @@ QCoro::Task<LanReply> LanClient::request(QByteArray method, QString path, QByteA
                 (what + QStringLiteral(": the answer is not signed by the master")).toStdString());
     co_return answer;
 }
+
+} // namespace velmora::pos

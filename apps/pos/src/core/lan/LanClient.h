@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 // A request to the master that did not bring a reply this terminal can trust:
 // not sent (no master, no key), refused, timed out, too large, or a reply
 // without the master's signature over this request's nonce.
@@ -79,3 +81,5 @@ private:
     std::optional<QString> m_master;
     qint64 m_clockOffsetMs = 0; // the master's clock minus this terminal's
 };
+
+} // namespace velmora::pos

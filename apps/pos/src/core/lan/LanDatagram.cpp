@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kDiscoveryType = QStringLiteral("velmora_discovery");
@@ -106,3 +108,5 @@ std::optional<LanAnnouncement> decode(const QByteArray &datagram, const LanKey &
 }
 
 } // namespace LanDatagram
+
+} // namespace velmora::pos

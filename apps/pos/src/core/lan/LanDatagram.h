@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The discovery datagram every terminal sends to the others: a JSON object
 // with "type", "deviceId", "ip", "startedAt", "uptime", "ts" in this order,
 // then "sig", the restaurant key's signature of those six values in order.
@@ -39,3 +41,5 @@ QByteArray encode(const LanAnnouncement &announcement, const LanKey &key);
 std::optional<LanAnnouncement> decode(const QByteArray &datagram, const LanKey &key);
 
 } // namespace LanDatagram
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLanDiscovery, "velmora.lan")
 
 LanDiscoveryService::LanDiscoveryService(DiagnosticsLog *diagnostics, Options options,
@@ -177,3 +179,5 @@ void LanDiscoveryService::checkStale()
         qCInfo(lcLanDiscovery).noquote() << "🖥️ [LAN] terminal gone:" << id;
     emit peersChanged(m_table.peers());
 }
+
+} // namespace velmora::pos

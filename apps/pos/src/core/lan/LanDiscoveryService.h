@@ -21,6 +21,8 @@ class DiagnosticsLog;
 
 class QUdpSocket;
 
+namespace velmora::pos {
+
 // Where an announcement goes.
 struct LanEndpoint
 {
@@ -104,3 +106,5 @@ private:
     QTimer m_broadcastTimer;
     QTimer m_staleTimer;
 };
+
+} // namespace velmora::pos

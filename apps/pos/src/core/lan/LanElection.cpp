@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 LanElectionResult electLanMaster(const LanCandidate &self, const QList<LanCandidate> &peers)
 {
     if (peers.isEmpty())
@@ -19,3 +21,5 @@ LanElectionResult electLanMaster(const LanCandidate &self, const QList<LanCandid
     const LanRole role = master.deviceId == self.deviceId ? LanRole::master : LanRole::slave;
     return {role, master.deviceId, master.ip};
 }
+
+} // namespace velmora::pos

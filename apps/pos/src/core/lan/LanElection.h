@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::pos {
+
 // One terminal that may be elected: this one or a peer it hears.
 struct LanCandidate
 {
@@ -30,3 +32,5 @@ struct LanElectionResult
 // exchanging anything more. Without peers this terminal is alone and its own
 // master.
 LanElectionResult electLanMaster(const LanCandidate &self, const QList<LanCandidate> &peers);
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLanElection, "velmora.lan.election")
 
 namespace {
@@ -58,3 +60,5 @@ void LanElectionService::recalculate()
                                     << result.masterDeviceId << "at" << result.masterIp;
     emit roleChanged(LanRoleState{m_role});
 }
+
+} // namespace velmora::pos

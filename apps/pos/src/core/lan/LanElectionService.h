@@ -10,6 +10,8 @@
 #include <chrono>
 #include <optional>
 
+namespace velmora::pos {
+
 class LanDiscoveryService;
 
 // A change of this terminal's role or of the master it follows.
@@ -17,7 +19,12 @@ struct LanRoleState
 {
     LanRole role = LanRole::standalone;
 };
-Q_DECLARE_METATYPE(LanRoleState)
+
+} // namespace velmora::pos
+
+Q_DECLARE_METATYPE(velmora::pos::LanRoleState)
+
+namespace velmora::pos {
 
 // This terminal's role among the terminals discovery hears: re-elected on
 // every change of the peer list and every period (`electLanMaster`).
@@ -51,3 +58,5 @@ private:
     std::optional<QString> m_masterDeviceId;
     std::optional<QString> m_masterIp;
 };
+
+} // namespace velmora::pos

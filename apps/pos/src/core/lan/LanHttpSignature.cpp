@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+namespace velmora::pos {
+
 namespace {
 
 QString bodyDigest(const QByteArray &body)
@@ -82,3 +84,5 @@ bool verifyReply(const LanKey &key, const QString &nonce, int status, const QByt
 }
 
 } // namespace LanHttpSignature
+
+} // namespace velmora::pos

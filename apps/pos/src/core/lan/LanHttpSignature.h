@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace velmora::pos {
+
 // The signatures of the requests terminals send to the master's interface and
 // of the master's replies, both under the restaurant key (`LanSignature` over
 // a labelled list of values, so neither can pass for the other or for a
@@ -46,3 +48,5 @@ bool verifyReply(const LanKey &key, const QString &nonce, int status, const QByt
                  const QString &signature);
 
 } // namespace LanHttpSignature
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace velmora::pos {
+
 namespace {
 
 // What the tenant id signs to become the key; a new label makes a new key
@@ -67,3 +69,5 @@ bool LanKey::operator==(const LanKey &other) const
 {
     return sodium_memcmp(m_bytes.data(), other.m_bytes.data(), m_bytes.size()) == 0;
 }
+
+} // namespace velmora::pos

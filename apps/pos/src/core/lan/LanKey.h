@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+namespace velmora::pos {
+
 // The restaurant's key on the local network. Terminals of one tenant derive
 // the same key from the tenant id, so a terminal of another restaurant on the
 // same network (a food court), or a host that merely announces itself, cannot
@@ -35,3 +37,5 @@ private:
     LanKey() = default;
     std::array<unsigned char, 32> m_bytes{};
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 #include <QNetworkAddressEntry>
 #include <QNetworkInterface>
 
+namespace velmora::pos {
+
 QString chooseLanAddress(const std::optional<QList<QStringList>> &interfaces)
 {
     const QString loopback = QStringLiteral("127.0.0.1");
@@ -44,3 +46,5 @@ std::optional<QList<QStringList>> systemLanInterfaces()
     }
     return interfaces;
 }
+
+} // namespace velmora::pos

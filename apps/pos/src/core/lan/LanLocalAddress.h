@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The address this terminal announces, chosen from the machine's interfaces
 // (each interface's IPv4 addresses in dotted form, loopback and link-local
 // left out, in the system's order): the first private-looking address
@@ -17,3 +19,5 @@ QString chooseLanAddress(const std::optional<QList<QStringList>> &interfaces);
 // The machine's interfaces as `chooseLanAddress` reads them; none when the
 // system gives no list.
 std::optional<QList<QStringList>> systemLanInterfaces();
+
+} // namespace velmora::pos

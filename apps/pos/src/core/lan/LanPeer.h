@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QString>
 
+namespace velmora::pos {
+
 // Another terminal of this restaurant as last heard, made anew from each of
 // its announcements.
 struct LanPeer
@@ -18,4 +20,6 @@ struct LanPeer
     bool operator==(const LanPeer &) const = default;
 };
 
-Q_DECLARE_METATYPE(LanPeer)
+} // namespace velmora::pos
+
+Q_DECLARE_METATYPE(velmora::pos::LanPeer)

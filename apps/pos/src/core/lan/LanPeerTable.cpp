@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 namespace {
 
 // Replay marks of devices no longer listed are dropped beyond this many, so
@@ -74,3 +76,5 @@ void LanPeerTable::clear()
     m_peers.clear();
     m_lastTs.clear();
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 #include <chrono>
 
+namespace velmora::pos {
+
 // The peers this terminal hears, in first-heard order (a peer heard again
 // keeps its place), and the rules on what a heard announcement may change.
 // Pure: no socket, no clock of its own; the discovery service feeds it.
@@ -51,3 +53,5 @@ private:
     // datagram replayed later is still refused.
     QHash<QString, qint64> m_lastTs;
 };
+
+} // namespace velmora::pos

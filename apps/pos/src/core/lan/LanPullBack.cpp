@@ -13,6 +13,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kPulledUnnamedLine = QStringLiteral("Məhsul");
@@ -257,3 +259,5 @@ QCoro::Task<Counts> apply(AppDatabase &db, QJsonArray orders, QJsonArray tables,
 }
 
 } // namespace LanPullBack
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // A slave copies its master's open orders ("/orders/open") and table states
@@ -33,3 +35,5 @@ QCoro::Task<Counts> apply(AppDatabase &db, QJsonArray orders, QJsonArray tables,
                           QDateTime now);
 
 } // namespace LanPullBack
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+namespace velmora::pos {
+
 namespace {
 
 // Walks JSON text already known to be valid, far enough to give the raw text
@@ -199,3 +201,5 @@ LanRelayRead readLanRelayBatch(const QByteArray &body)
     }
     return {batch, {}};
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // One queue entry another terminal hands to the master: the push item of its
 // queue, with the key that names the entry wherever it goes ("relayKey": the
 // first terminal's device id, row id and creation time), and the payload's
@@ -42,3 +44,5 @@ struct LanRelayRead
     QString error;
 };
 LanRelayRead readLanRelayBatch(const QByteArray &body);
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLanHandOver, "velmora.lan.handover")
 
 namespace LanRelayHandOver {
@@ -250,3 +252,5 @@ QCoro::Task<int> handOverAll(AppDatabase &db, LanClient &client, QString deviceI
 }
 
 } // namespace LanRelayHandOver
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class LanClient;
 struct LanReply;
@@ -92,3 +94,5 @@ QCoro::Task<int> handOverAll(AppDatabase &db, LanClient &client, QString deviceI
                              std::function<QDateTime()> now);
 
 } // namespace LanRelayHandOver
+
+} // namespace velmora::pos

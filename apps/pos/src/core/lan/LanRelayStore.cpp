@@ -15,6 +15,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kUnnamedLine = QStringLiteral("Məhsul");
@@ -452,3 +454,5 @@ QByteArray reply(const QList<LanRelayResult> &results)
 }
 
 } // namespace LanRelayStore
+
+} // namespace velmora::pos

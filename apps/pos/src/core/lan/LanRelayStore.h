@@ -11,6 +11,8 @@
 
 #include <utility>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // What the master answers for one relayed entry.
@@ -48,3 +50,5 @@ QCoro::Task<QList<LanRelayResult>> take(AppDatabase &db, LanRelayBatch batch, QS
 QByteArray reply(const QList<LanRelayResult> &results);
 
 } // namespace LanRelayStore
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kRepliesDataKey = QStringLiteral("data");
@@ -217,3 +219,5 @@ QByteArray error(const QString &text)
 }
 
 } // namespace LanReplies
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::pos {
+
 // An open order of the master with its lines, as "/orders/open" serves it.
 struct LanOpenOrder
 {
@@ -46,3 +48,5 @@ QByteArray peers(const QString &deviceId, const QString &ip, const QList<LanPeer
 QByteArray error(const QString &text);
 
 } // namespace LanReplies
+
+} // namespace velmora::pos

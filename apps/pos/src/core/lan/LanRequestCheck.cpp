@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qsizetype kMaxDeviceIdLength = 64;
@@ -53,3 +55,5 @@ void LanRequestCheck::forgetOlderThan(qint64 oldestMs)
 {
     m_seen.removeIf([oldestMs](const auto &entry) { return entry.value() < oldestMs; });
 }
+
+} // namespace velmora::pos

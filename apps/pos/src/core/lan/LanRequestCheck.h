@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+namespace velmora::pos {
+
 // A request to the master's interface as its signature check sees it: the
 // header values as received (absent: empty).
 struct LanRequestHead
@@ -50,3 +52,5 @@ private:
     std::chrono::milliseconds m_window;
     QHash<QString, qint64> m_seen; // nonce -> the time it was signed at
 };
+
+} // namespace velmora::pos

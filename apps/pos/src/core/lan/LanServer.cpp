@@ -18,6 +18,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLanServer, "velmora.lan.server")
 
 namespace {
@@ -288,3 +290,5 @@ void LanServer::send(QHttpServerResponder &responder, QTcpSocket *socket, const 
     responder.writeBody(reply.body);
     socket->disconnectFromHost();
 }
+
+} // namespace velmora::pos

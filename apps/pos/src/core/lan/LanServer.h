@@ -16,10 +16,13 @@
 #include <memory>
 #include <optional>
 
-class AppDatabase;
-class LanDiscoveryService;
 class QHttpServerResponder;
 class QTcpSocket;
+
+namespace velmora::pos {
+
+class AppDatabase;
+class LanDiscoveryService;
 struct QrOrderNotification;
 
 // Where the master serves and how it tells time.
@@ -117,3 +120,5 @@ private:
     LanServerFront *m_front = nullptr;
     QTimer m_retry;
 };
+
+} // namespace velmora::pos

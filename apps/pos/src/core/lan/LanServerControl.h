@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // The restaurant a terminal belongs to on the local network: its tenant id
 // (never sent: it only picks the rows served) and the key derived from it.
 struct LanRestaurant
@@ -32,3 +34,5 @@ public:
     // Started and not stopped since (serving, or waiting for its port).
     virtual bool isStarted() const = 0;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace velmora::pos {
+
 namespace {
 
 // What the head of a request says about the body that follows it.
@@ -184,3 +186,5 @@ void LanServerFront::refuse(QTcpSocket *socket, int status, const QByteArray &re
                   + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
 }
+
+} // namespace velmora::pos

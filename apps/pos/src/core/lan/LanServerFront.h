@@ -9,6 +9,8 @@
 
 class QTcpSocket;
 
+namespace velmora::pos {
+
 // What one connection to the master's interface may bring.
 struct LanFrontLimits
 {
@@ -57,3 +59,5 @@ private:
     int m_open = 0;
     QHash<QString, int> m_openFrom; // by the peer's address
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace velmora::pos {
+
 LanServerOnDemand::LanServerOnDemand(Make make)
     : m_make(std::move(make))
 {
@@ -27,3 +29,5 @@ bool LanServerOnDemand::isStarted() const
 {
     return m_server && m_server->isStarted();
 }
+
+} // namespace velmora::pos

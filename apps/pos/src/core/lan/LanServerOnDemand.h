@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::pos {
+
 // The master's interface made at its first start: an HTTP server loads the
 // TLS plugin and its libraries when made, which a terminal that never serves
 // its restaurant (no tenant, or a slave) need not pay for while it starts.
@@ -29,3 +31,5 @@ private:
     Make m_make;
     std::unique_ptr<LanServerControl> m_server;
 };
+
+} // namespace velmora::pos

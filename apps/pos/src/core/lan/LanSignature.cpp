@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+namespace velmora::pos {
+
 namespace LanSignature {
 
 QByteArray canonical(const QVariantList &values)
@@ -47,3 +49,5 @@ bool verify(const LanKey &key, const QVariantList &values, const QString &signat
 }
 
 } // namespace LanSignature
+
+} // namespace velmora::pos

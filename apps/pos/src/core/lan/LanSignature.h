@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+namespace velmora::pos {
+
 // The signature of a list of values as it travels in a message: lower-case
 // hex of the HMAC over the values' canonical text. The canonical text is the
 // JSON list of the values in order (texts quoted and escaped, integers in
@@ -20,3 +22,5 @@ QString sign(const LanKey &key, const QVariantList &values);
 bool verify(const LanKey &key, const QVariantList &values, const QString &signature);
 
 } // namespace LanSignature
+
+} // namespace velmora::pos

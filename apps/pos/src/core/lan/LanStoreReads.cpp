@@ -3,6 +3,8 @@
 #include "core/database/AppDatabase.h"
 #include "core/orders/OpenOrdersFeed.h"
 
+namespace velmora::pos {
+
 namespace {
 
 // Stored order: the rows' insertion order.
@@ -51,3 +53,5 @@ QCoro::Task<LanMenu> menu(AppDatabase &db, QString tenantId)
 }
 
 } // namespace LanStoreReads
+
+} // namespace velmora::pos

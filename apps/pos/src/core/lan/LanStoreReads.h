@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // What the master's read routes take from its store: one restaurant's rows,
@@ -22,3 +24,5 @@ QCoro::Task<QList<RestaurantTableEntity>> tables(AppDatabase &db, QString tenant
 QCoro::Task<LanMenu> menu(AppDatabase &db, QString tenantId);
 
 } // namespace LanStoreReads
+
+} // namespace velmora::pos

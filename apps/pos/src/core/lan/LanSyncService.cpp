@@ -16,6 +16,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLanSync, "velmora.lan.sync")
 
 LanSyncService::LanSyncService(LanSyncParts parts, TenantSource tenant, QObject *parent)
@@ -233,3 +235,5 @@ void LanSyncService::publishStatus()
                           .masterDeviceId = m_parts.election.masterDeviceId().value_or(QString())};
     emit statusChanged(m_status);
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@ namespace velmora::platform {
 class SerialGate;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class LanDiscoveryService;
 class LanElectionService;
@@ -99,3 +101,5 @@ private:
     std::unique_ptr<velmora::platform::SerialGate> m_handOvers;
     std::unique_ptr<LanClient> m_client;
 };
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // This terminal's place on the local network: standalone until the first
 // election, then the elected master or one of its slaves.
 enum class LanRole { standalone, master, slave };
@@ -52,3 +54,5 @@ public:
         Q_UNUSED(onChange);
     }
 };
+
+} // namespace velmora::pos

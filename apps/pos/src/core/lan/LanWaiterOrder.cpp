@@ -12,6 +12,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kWaiterIdsRequired = QStringLiteral("orderId və tenantId tələb olunur");
@@ -179,3 +181,5 @@ QByteArray reply(const LanWaiterOrder &order)
 }
 
 } // namespace LanWaiterOrders
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // An order a waiter's handheld posts to the master: recorded as an open order
@@ -55,3 +57,5 @@ QrOrderNotification announcement(const LanWaiterOrder &order, const QDateTime &n
 QByteArray reply(const LanWaiterOrder &order);
 
 } // namespace LanWaiterOrders
+
+} // namespace velmora::pos

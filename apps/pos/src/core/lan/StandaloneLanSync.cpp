@@ -1,5 +1,7 @@
 #include "core/lan/StandaloneLanSync.h"
 
+namespace velmora::pos {
+
 QCoro::Task<> StandaloneLanSync::start(QString deviceId)
 {
     m_deviceId = std::move(deviceId);
@@ -10,3 +12,5 @@ QCoro::Task<bool> StandaloneLanSync::syncViaLan()
 {
     co_return false;
 }
+
+} // namespace velmora::pos

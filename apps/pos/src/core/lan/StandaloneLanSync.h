@@ -2,6 +2,8 @@
 
 #include "core/lan/LanSyncServiceInterface.h"
 
+namespace velmora::pos {
+
 // A terminal on its own on the local network: no peers, nobody to hand the
 // queue to. It answers to the id it was started with, so a terminal chosen by
 // that id knows itself.
@@ -20,3 +22,5 @@ public:
 private:
     QString m_deviceId;
 };
+
+} // namespace velmora::pos

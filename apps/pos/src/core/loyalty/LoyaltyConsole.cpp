@@ -4,6 +4,8 @@
 #define VELMORA_LOYALTY_CONSOLE_URL ""
 #endif
 
+namespace velmora::pos {
+
 std::optional<QUrl> loyaltyConsoleUrlFrom(const QString &configured)
 {
     const QUrl url(configured.trimmed(), QUrl::StrictMode);
@@ -19,3 +21,5 @@ std::optional<QUrl> loyaltyConsoleUrl()
                                          ? QStringLiteral(VELMORA_LOYALTY_CONSOLE_URL)
                                          : fromEnvironment);
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The loyalty page of the web console, where the programme is changed: the
 // build setting VELMORA_LOYALTY_CONSOLE_URL, or the environment variable of the
 // same name when set. Only an https address with a host is given; anything
@@ -13,3 +15,5 @@
 std::optional<QUrl> loyaltyConsoleUrl();
 // The same rule over a given text (tests).
 std::optional<QUrl> loyaltyConsoleUrlFrom(const QString &configured);
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 LoyaltyConfigNotifier::LoyaltyConfigNotifier(LoyaltyRepository &repository, QObject *parent)
     : Observable(parent)
     , m_repository(repository)
@@ -101,3 +103,5 @@ void LoyaltyCustomersFamily::letGoOfOldest()
         m_latest.removeAt(i);
     }
 }
+
+} // namespace velmora::pos

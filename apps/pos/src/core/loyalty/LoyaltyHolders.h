@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace velmora::pos {
+
 class LoyaltyRepository;
 
 // The programme's settings as the loyalty screens watch them: loading until
@@ -90,3 +92,5 @@ private:
     QHash<QString, std::shared_ptr<LoyaltyCustomersNotifier>> m_holders;
     QStringList m_latest; // the texts, the latest used last
 };
+
+} // namespace velmora::pos

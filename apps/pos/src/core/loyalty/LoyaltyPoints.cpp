@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace velmora::pos {
+
 namespace LoyaltyPoints {
 
 double earned(double amount, double pointsPerManat)
@@ -18,3 +20,5 @@ qint64 whole(double points)
 }
 
 } // namespace LoyaltyPoints
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace velmora::pos {
+
 // The one points rule of the terminal, the same the server awards by: an
 // order earns its amount in cents times the rate, to the hundredth of a point
 // (45.00 at 0.7 is 31.5, where the plain product is 31.499999999999996).
@@ -14,3 +16,5 @@ double earned(double amount, double pointsPerManat);
 qint64 whole(double points);
 
 } // namespace LoyaltyPoints
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // A number, or a text that reads as one; anything else 0.
@@ -109,3 +111,5 @@ LoyaltyCustomer LoyaltyCustomer::fromJson(const QJsonObject &json)
         customer.tier = upperAscii(tier.toVariant().toString());
     return customer;
 }
+
+} // namespace velmora::pos

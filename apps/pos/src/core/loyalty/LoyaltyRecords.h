@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The loyalty programme's settings as the loyalty screens read them from the
 // server. Not the selling screen's LoyaltyFlags (FeatureFlags): those are the
 // switches the till acts on; this is what the programme screen shows.
@@ -63,3 +65,5 @@ struct LoyaltyHistoryEntry
 
     friend bool operator==(const LoyaltyHistoryEntry &, const LoyaltyHistoryEntry &) = default;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLoyaltyReads, "velmora.loyalty.reads")
 
 namespace {
@@ -204,3 +206,5 @@ QString LoyaltyRepository::friendlyError(const std::exception &error)
     }
     return friendlyMessageOf(error);
 }
+
+} // namespace velmora::pos

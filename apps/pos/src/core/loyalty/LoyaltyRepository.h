@@ -14,6 +14,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The loyalty programme as the server keeps it: its settings, its customers
 // and one customer's points history, worked out here from the customer's paid
 // orders. Reads only; holds nothing between calls.
@@ -52,3 +54,5 @@ public:
 private:
     velmora::platform::ApiClient &m_api;
 };
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLoyalty, "velmora.checkout.loyalty")
 
 namespace {
@@ -364,3 +366,5 @@ QCoro::Task<LoyaltySettled> LoyaltySettlement::settle(PaidCartLoyalty paid)
                         QJsonDocument(answer->toObject()).toJson(QJsonDocument::Compact)));
     co_return settled;
 }
+
+} // namespace velmora::pos

@@ -25,6 +25,8 @@ namespace velmora::platform {
 class NetworkMonitor;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class EventReporter;
 class Session;
@@ -123,3 +125,5 @@ private:
     // Ends the sync listener with this object.
     QObject m_listener;
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // What the cart held when it was paid, read before the payment dialog emptied it.
 struct PaidCartLoyalty
 {
@@ -11,3 +13,5 @@ struct PaidCartLoyalty
     double redeemedPoints = 0;
     LoyaltyFlags flags;
 };
+
+} // namespace velmora::pos

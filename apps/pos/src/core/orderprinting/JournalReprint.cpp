@@ -12,6 +12,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 JournalReprint::JournalReprint(PrintJournal &journal, PrintLedger &ledger, OrderService &orders,
                                RawSender send)
     : m_journal(journal)
@@ -108,3 +110,5 @@ QCoro::Task<JournalReprint::RetryCount> JournalReprint::retryFailed()
     }
     co_return count;
 }
+
+} // namespace velmora::pos

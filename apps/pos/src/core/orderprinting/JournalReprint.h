@@ -10,6 +10,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class OrderService;
 class PrintLedger;
 
@@ -67,3 +69,5 @@ private:
     RawSender m_send;
     velmora::platform::SerialGate m_turns;
 };
+
+} // namespace velmora::pos

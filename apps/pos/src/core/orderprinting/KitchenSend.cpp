@@ -28,6 +28,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 // The kitchen send is part of an order's work: its warnings are the orders'.
 Q_LOGGING_CATEGORY(lcKitchen, "velmora.orders")
 
@@ -472,3 +474,5 @@ QCoro::Task<bool> reprintHistoryKot(KitchenSend &kitchen, HardwareConfigService 
                                         hardware.state(), orderId, route, settings.kotShowOrderRef);
     co_return printed &&printed.value();
 }
+
+} // namespace velmora::pos

@@ -26,6 +26,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class EventReporter;
 class HardwareConfigService;
@@ -124,3 +126,5 @@ private:
 QCoro::Task<bool> reprintHistoryKot(KitchenSend &kitchen, HardwareConfigService &hardware,
                                     PrintRoutingService &routing,
                                     velmora::orders::RestaurantSettings settings, QString orderId);
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 // What goes wrong in reading an order for its print-outs is the orders' warning.
 Q_LOGGING_CATEGORY(lcPrintRecords, "velmora.orders")
 
@@ -87,3 +89,5 @@ QCoro::Task<QList<QList<PrintComboPart>>> comboPartsOf(AppDatabase &db,
     }
     co_return parts;
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The fields of a stored order and of a stored line that the printed
@@ -19,3 +21,5 @@ velmora::printing::PrintOrderLine printLineOf(const OrderItemEntity &line);
 // read); a product no longer stored is left out.
 QCoro::Task<QList<QList<velmora::printing::PrintComboPart>>>
 comboPartsOf(AppDatabase &db, QList<OrderItemEntity> lines);
+
+} // namespace velmora::pos

@@ -29,6 +29,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 // The receipts are part of an order's work: their warnings are the orders'.
 Q_LOGGING_CATEGORY(lcReceipts, "velmora.orders")
 
@@ -503,3 +505,5 @@ QCoro::Task<bool> OrderReceipts::openDrawerRouted(HardwareConfig hardware)
                 PrintSendOptions{.journal = false, .network = m_printPeers.network});
     co_return co_await bridge().openCashDrawer(*target);
 }
+
+} // namespace velmora::pos

@@ -27,6 +27,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class CashDrawerService;
 class EkassaService;
@@ -121,3 +123,5 @@ private:
     velmora::platform::AlertTones &m_tones;
     PrintPeers m_printPeers;
 };
+
+} // namespace velmora::pos

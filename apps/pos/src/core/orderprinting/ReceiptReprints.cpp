@@ -8,6 +8,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 
 std::optional<QString> fixedPrinter(const QString &target)
@@ -39,3 +41,5 @@ QCoro::Task<bool> reprintHistoryReceipt(OrderService &orders, HardwareConfigServ
     co_return co_await orders.reprintReceipt(hardware.state(), orderId, settings,
                                              fixedPrinter(routing.state().historyReceiptPrinter));
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::pos {
+
 class HardwareConfigService;
 class OrderService;
 class PrintRoutingService;
@@ -26,3 +28,5 @@ QCoro::Task<bool> reprintHistoryReceipt(OrderService &orders, HardwareConfigServ
                                         PrintRoutingService &routing,
                                         velmora::orders::RestaurantSettings settings,
                                         QString orderId);
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 QString OrderNotificationItem::displayLabel() const
 {
     const QString amount = std::floor(quantity) == quantity && std::isfinite(quantity)
@@ -85,3 +87,5 @@ bool QrOrderNotification::isAutoAccepted() const
     return status == QLatin1String("PREPARING") || status == QLatin1String("READY")
             || status == QLatin1String("SERVED");
 }
+
+} // namespace velmora::pos

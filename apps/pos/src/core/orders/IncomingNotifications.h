@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What the server, a waiter's handheld or a server print job announces, as the
 // terminal carries it in memory: incoming orders, bill requests and manager
 // calls, lines added to or deleted from an order, and low-stock warnings.
@@ -91,3 +93,5 @@ struct LowStockNotification
     double currentStock = 0;
     double reorderPoint = 0;
 };
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 double OccupiedTable::totalAmount() const
 {
     double sum = 0;
@@ -106,3 +108,5 @@ void OccupiedTablesFeed::recompute()
     m_state = std::move(next);
     emit changed();
 }
+
+} // namespace velmora::pos

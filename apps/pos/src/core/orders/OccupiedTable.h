@@ -7,6 +7,8 @@
 
 #include <QList>
 
+namespace velmora::pos {
+
 class OpenOrdersFeed;
 class TablesFeed;
 
@@ -55,3 +57,5 @@ private:
     const TablesFeed &m_tables;
     OccupiedTablesState m_state;
 };
+
+} // namespace velmora::pos

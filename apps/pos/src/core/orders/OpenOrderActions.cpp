@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // Whether an entry not yet accepted by the server is about this order: the
@@ -155,3 +157,5 @@ transferOrders(std::function<QCoro::Task<Result<OrderEntity>>(QString, QString)>
     }
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class SyncService;
 
@@ -78,3 +80,5 @@ QCoro::Task<velmora::platform::Result<>>
 transferOrders(std::function<QCoro::Task<velmora::platform::Result<OrderEntity>>(QString, QString)>
                        transfer,
                QList<QString> orderIds, QString tableId);
+
+} // namespace velmora::pos

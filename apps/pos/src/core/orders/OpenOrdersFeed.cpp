@@ -5,6 +5,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 Query openOrdersQuery(const OrdersTable &orders)
 {
@@ -30,3 +32,5 @@ OpenOrdersFeed::OpenOrdersFeed(AppDatabase &db, QObject *parent)
     : WatchedRows<OrderEntity>(db.orders(), openOrdersQuery(db.orders()), {}, parent)
 {
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <QVariantList>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The local orders that are still open ("OPEN", "PREPARING", "READY",
@@ -21,3 +23,5 @@ public:
     // The status words of an open order, as bound values of a query.
     static const QVariantList &openStatuses();
 };
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 QColor orderStatusColor(const QString &statusWord)
 {
     const std::optional<OrderStatus> status = orderStatusFromWord(statusWord);
@@ -205,3 +207,5 @@ QString quantityBadge(double quantity)
     const bool whole = std::floor(quantity) == quantity;
     return QString::number(quantity, 'f', whole ? 0 : 1) + QStringLiteral("×");
 }
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The rules of the open-tables board, its table sheet and the order detail
 // that do not need a widget: which floor a table is on, how old its oldest
 // unpaid order is, what the strip of take-away and delivery orders shows and
@@ -91,3 +93,5 @@ std::optional<OrderEntity> firstUnpaidOrder(const OccupiedTable &table);
 QString moneyText(double amount);
 // A quantity as the sheet's badge writes it: "2×", "1.5×".
 QString quantityBadge(double quantity);
+
+} // namespace velmora::pos

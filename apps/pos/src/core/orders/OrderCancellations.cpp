@@ -25,6 +25,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // Removes the order from the running deletions however the deletion ends.
@@ -311,3 +313,5 @@ OrderCancellations::voidOrder(QString orderId, QString reason, AuthState auth, b
     }
     co_return VoidOutcome{Kind::voided, {}};
 }
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class HardwareConfigService;
 class OrderService;
@@ -137,3 +139,5 @@ private:
     std::function<velmora::orders::RestaurantSettings()> m_settings;
     QSet<QString> m_running;
 };
+
+} // namespace velmora::pos

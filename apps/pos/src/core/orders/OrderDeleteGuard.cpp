@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace velmora::pos {
+
 bool mayDeleteWhileLocked(const QString &normalizedRole)
 {
     static const QStringList allowed = {QStringLiteral("OWNER"), QStringLiteral("ADMIN"),
@@ -15,3 +17,5 @@ bool orderDeleteAllowed(bool lockOn, const AuthState &auth)
 {
     return !lockOn || mayDeleteWhileLocked(auth.normalizedRole());
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 struct AuthState;
 
 // Whether a staff member may delete an order line or void an order without
@@ -12,3 +14,5 @@ bool orderDeleteAllowed(bool lockOn, const AuthState &auth);
 
 // The roles allowed while the lock is on, in upper case.
 bool mayDeleteWhileLocked(const QString &normalizedRole);
+
+} // namespace velmora::pos

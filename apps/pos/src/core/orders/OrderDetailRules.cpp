@@ -16,6 +16,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 QDateTime minuteOf(const QDateTime &time)
@@ -241,3 +243,5 @@ PayStep payStepFor(const OrderEntity &local, const std::optional<QJsonObject> &s
         return PayStep::pullThenOpen;
     return PayStep::openOnLocal;
 }
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The rules of the order detail that need no widget: the kitchen batches, the
 // time line under a line, the money rows, the labels and which buttons an
 // order in its status offers the signed-in member. The detail shows a
@@ -106,3 +108,5 @@ enum class PayStep {
 // `server` is the order object of GET /orders/{id} ("data" taken), none when
 // there was no answer.
 PayStep payStepFor(const OrderEntity &local, const std::optional<QJsonObject> &server);
+
+} // namespace velmora::pos

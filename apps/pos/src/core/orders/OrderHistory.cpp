@@ -12,6 +12,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // The day and filter as a condition on the orders table.
@@ -253,3 +255,5 @@ void OrderHistoryModel::fetchMore(const QModelIndex &parent)
                        emit pageRead();
                    });
 }
+
+} // namespace velmora::pos

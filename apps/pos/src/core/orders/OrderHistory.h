@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The orders of one local day for the history screen, read from the store a
@@ -117,3 +119,5 @@ private:
     bool m_fetching = false;
     quint64 m_generation = 0; // answers of an older day, filter or reread are dropped
 };
+
+} // namespace velmora::pos

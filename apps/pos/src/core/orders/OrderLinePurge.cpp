@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QUuid>
 
+namespace velmora::pos {
+
 using namespace OrderPayloads;
 
 namespace {
@@ -158,3 +160,5 @@ void withdrawLineIn(Session &s, const AppDatabase &db, const SyncService &sync,
                     .text(QStringLiteral("orderId"), order ? statusClientId(*order) : orderId)
                     .texts(QStringLiteral("itemIds"), reached));
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class Session;
 class SyncService;
@@ -30,3 +32,5 @@ void withdrawLineIn(Session &s, const AppDatabase &db, const SyncService &sync,
 // The id a plain line's payload item carries, and the one the server knows a
 // line from it by: its client item id, else its own id.
 QString lineKeyOf(const OrderItemEntity &line);
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace OrderMoney {
 
 Line lineOf(const OrderItemEntity &row)
@@ -77,3 +79,5 @@ double orderDiscountOf(const OrderEntity &order, const QList<Line> &lines)
 }
 
 } // namespace OrderMoney
+
+} // namespace velmora::pos

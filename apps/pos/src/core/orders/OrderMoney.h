@@ -5,6 +5,8 @@
 
 #include <QList>
 
+namespace velmora::pos {
+
 struct CartItem;
 
 // An order's subtotal, discount, VAT, service charge and total, computed from
@@ -71,3 +73,5 @@ Figures figuresOf(const QList<Line> &lines, const ServiceCharge &serviceCharge,
 double orderDiscountOf(const OrderEntity &order, const QList<Line> &lines);
 
 } // namespace OrderMoney
+
+} // namespace velmora::pos

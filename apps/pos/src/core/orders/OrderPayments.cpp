@@ -21,6 +21,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // What the outcome of a write transaction was.
@@ -290,3 +292,5 @@ QCoro::Task<Result<>> OrderPayments::queueTips(QString clientId, OrderEntity ord
     co_await m_sync.entriesQueued();
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

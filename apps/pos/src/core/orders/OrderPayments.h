@@ -17,6 +17,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class SyncService;
 
@@ -71,3 +73,5 @@ private:
     SyncService &m_sync;
     velmora::platform::ApiClient &m_api;
 };
+
+} // namespace velmora::pos

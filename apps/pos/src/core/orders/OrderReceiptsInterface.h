@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What an order prints besides its kitchen tickets, as the order service hands
 // it on: the work after a payment, the receipt again and the cancellation
 // chits (OrderReceipts in core/orderprinting). The prints give no failure: a
@@ -60,3 +62,5 @@ public:
                                                   PrintRoutingConfig routing,
                                                   velmora::orders::RestaurantSettings settings) = 0;
 };
+
+} // namespace velmora::pos

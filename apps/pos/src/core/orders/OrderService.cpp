@@ -22,6 +22,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 using namespace OrderPayloads;
 
 namespace {
@@ -556,3 +558,5 @@ QCoro::Task<bool> OrderService::printItemCancelChit(QString cancelledBy, Hardwar
                                           std::move(line), std::move(orderId), std::move(reason),
                                           std::move(routing), std::move(settings));
 }
+
+} // namespace velmora::pos

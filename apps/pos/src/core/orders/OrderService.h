@@ -29,6 +29,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class SyncService;
 
@@ -158,3 +160,5 @@ private:
     OrderPayments m_payments;
     OrderStatusChanges m_statusChanges;
 };
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcOrders, "velmora.orders")
 
 namespace {
@@ -171,3 +173,5 @@ void markLinesSentIn(Session &s, const AppDatabase &db, const SyncService &sync,
                  chosen && items.col(QStringLiteral("sent_at")).isNotNull());
     queueLinesSentIn(s, db, sync, newlySent, now);
 }
+
+} // namespace velmora::pos

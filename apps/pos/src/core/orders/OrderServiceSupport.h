@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class Session;
 class SyncService;
@@ -89,3 +91,5 @@ bool appendOrderNoteIn(Session &s, const AppDatabase &db, const SyncService &syn
 // parts), so a terminal that pulls the order knows what the kitchen has.
 void markLinesSentIn(Session &s, const AppDatabase &db, const SyncService &sync,
                      const QStringList &lineIds, const QDateTime &now);
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 OrderStatusChanges::OrderStatusChanges(AppDatabase &db, SyncService &sync)
     : m_db(db)
     , m_sync(sync)
@@ -278,3 +280,5 @@ QCoro::Task<Result<>> OrderStatusChanges::appendOrderNote(QString orderId, QStri
     co_await m_sync.entriesQueued();
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class SyncService;
 
@@ -85,3 +87,5 @@ private:
     AppDatabase &m_db;
     SyncService &m_sync;
 };
+
+} // namespace velmora::pos

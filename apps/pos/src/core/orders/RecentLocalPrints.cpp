@@ -1,5 +1,7 @@
 #include "core/orders/RecentLocalPrints.h"
 
+namespace velmora::pos {
+
 namespace {
 
 QString recentChitKey(const QString &orderId, const QString &productId)
@@ -61,3 +63,5 @@ void RecentLocalPrints::set(Map &map, const QString &key) const
     expire(map);
     map.insert(key, m_clock());
 }
+
+} // namespace velmora::pos

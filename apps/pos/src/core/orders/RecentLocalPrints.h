@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // What this terminal printed itself lately, so that the server's echo of it
 // prints nothing a second time: the kitchen tickets of an order (by order id)
 // and the cancellation chits of an order's line (by order and product). A
@@ -44,3 +46,5 @@ private:
     Map m_kot;
     Map m_cancelChits;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "core/database/AppDatabase.h"
 
+namespace velmora::pos {
+
 QCoro::Task<std::optional<QString>> tableLabelOf(AppDatabase &db, std::optional<QString> tableId)
 {
     if (!tableId || tableId->isEmpty())
@@ -14,3 +16,5 @@ QCoro::Task<std::optional<QString>> tableLabelOf(AppDatabase &db, std::optional<
     const QString floor = table->floor().trimmed();
     co_return floor.isEmpty() ? table->number() : table->number() + QStringLiteral(" · ") + floor;
 }
+
+} // namespace velmora::pos

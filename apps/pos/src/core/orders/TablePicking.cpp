@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 namespace TablePicking {
 
 QSet<QString> occupiedTableIds(const OccupiedTablesState &occupied)
@@ -48,3 +50,5 @@ QStringList floorsOf(const QList<RestaurantTableEntity> &tables)
 }
 
 } // namespace TablePicking
+
+} // namespace velmora::pos

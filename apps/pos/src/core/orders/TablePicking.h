@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::pos {
+
 // What the table picker shows of a table: its status as the local open orders
 // make it, the status filter and the floors.
 namespace TablePicking {
@@ -28,3 +30,5 @@ bool passes(const QString &effectiveStatus, Filter filter);
 QStringList floorsOf(const QList<RestaurantTableEntity> &tables);
 
 } // namespace TablePicking
+
+} // namespace velmora::pos

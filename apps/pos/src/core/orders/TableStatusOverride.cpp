@@ -15,6 +15,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcTableStatus, "velmora.tables.status")
 
 TableStatusOverride::TableStatusOverride(ApiClient &api, AppDatabase &db)
@@ -77,3 +79,5 @@ void AllTablesFeed::arrange(QList<RestaurantTableEntity> &tables)
                          return a.id() < b.id();
                      });
 }
+
+} // namespace velmora::pos

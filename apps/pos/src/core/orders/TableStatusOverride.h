@@ -13,6 +13,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // Sets a dining table's status by hand when it got stuck (an order's opening
@@ -52,3 +54,5 @@ public:
 
     static void arrange(QList<RestaurantTableEntity> &tables);
 };
+
+} // namespace velmora::pos

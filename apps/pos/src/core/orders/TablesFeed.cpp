@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 TablesFeed::TablesFeed(AppDatabase &db, QObject *parent)
     : WatchedRows<RestaurantTableEntity>(
             db.restaurantTables(),
@@ -22,3 +24,5 @@ void TablesFeed::arrange(QList<RestaurantTableEntity> &tables)
                          return naturalCompare(a.number(), b.number()) < 0;
                      });
 }
+
+} // namespace velmora::pos

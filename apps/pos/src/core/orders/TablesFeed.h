@@ -3,6 +3,8 @@
 #include "core/database/WatchedRows.h"
 #include "core/database/tables/RestaurantTables.h"
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The active dining tables, by floor and then by number, both in natural
@@ -15,3 +17,5 @@ public:
     // The order of the feed, stable for tables of equal floor and number.
     static void arrange(QList<RestaurantTableEntity> &tables);
 };
+
+} // namespace velmora::pos

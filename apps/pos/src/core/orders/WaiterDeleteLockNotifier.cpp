@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcDeleteLock, "velmora.orders.deletelock")
 
 namespace {
@@ -77,3 +79,5 @@ QCoro::Task<> WaiterDeleteLockNotifier::loaded()
     const std::shared_ptr<AsyncGate> gate = m_loaded;
     co_await gate->wait();
 }
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 // The waiter delete lock: while it is on, only the cashier and the
 // administrative roles may delete order lines and void orders. On unless the
 // secure store holds exactly "0" under "waiter_delete_lock"; it counts as on
@@ -50,3 +52,5 @@ private:
             std::make_shared<velmora::platform::AsyncGate>();
     velmora::platform::SerialGate m_writes;
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 struct PashaBankInitResult
 {
     QString transactionId;
@@ -36,3 +38,5 @@ struct PashaBankResult
         return {PashaBankResultStatus::cancelled, std::move(transactionId)};
     }
 };
+
+} // namespace velmora::pos

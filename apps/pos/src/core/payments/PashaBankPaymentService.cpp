@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPashaBank, "velmora.payments.pashabank")
 
 namespace {
@@ -112,3 +114,5 @@ bool isOpenablePaymentPage(const QUrl &url)
     return scheme == QLatin1String("https")
             || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
 }
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The terminal's client of the server's online bank payments: the server
 // talks to the bank; the terminal starts a payment, opens the page it gets
 // back and asks for the status. Holds no state; never throws.
@@ -43,3 +45,5 @@ private:
 // the server; anything else (another scheme could start another program) is
 // never opened.
 bool isOpenablePaymentPage(const QUrl &url);
+
+} // namespace velmora::pos

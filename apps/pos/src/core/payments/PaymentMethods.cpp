@@ -8,6 +8,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPaymentMethods, "velmora.payments.methods")
 
 namespace {
@@ -137,3 +139,5 @@ QCoro::Task<> PaymentMethodsService::loadStored()
     m_enabled = stored;
     emit changed();
 }
+
+} // namespace velmora::pos

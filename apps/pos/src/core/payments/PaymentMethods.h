@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::pos {
+
 // One payment method the terminal can offer.
 struct PaymentMethodOption
 {
@@ -58,3 +60,5 @@ private:
     QStringList m_enabled;
     bool m_chosenHere = false;
 };
+
+} // namespace velmora::pos

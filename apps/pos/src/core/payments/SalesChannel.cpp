@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // Any JSON value as text: a number by its digits, null and an absent value
@@ -81,3 +83,5 @@ QJsonObject SalesChannel::toJson() const
             {QStringLiteral("sortOrder"), sortOrder},
     };
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velmora::pos {
+
 // One sales channel of the restaurant (a delivery platform, a phone line).
 // The server's form is also the form of the local cache.
 struct SalesChannel
@@ -24,3 +26,5 @@ struct SalesChannel
 
     friend bool operator==(const SalesChannel &, const SalesChannel &) = default;
 };
+
+} // namespace velmora::pos

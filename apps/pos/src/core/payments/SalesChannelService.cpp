@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcSalesChannels, "velmora.payments.saleschannels")
 
 namespace {
@@ -196,3 +198,5 @@ QCoro::Task<> SalesChannelsNotifier::fetchOnce()
     m_state = std::move(next);
     emit changed();
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The server's sales channels ("/menu/sales-channels"). The list of the last
 // fetch of the active channels is kept in the preference store
 // ("sales_channels_cache") for working offline.
@@ -91,3 +93,5 @@ private:
     State m_state;
     velmora::platform::CoalescingRun m_reload{[this] { return fetchOnce(); }};
 };
+
+} // namespace velmora::pos

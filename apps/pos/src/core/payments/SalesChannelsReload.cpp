@@ -5,7 +5,11 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void reloadSalesChannels(SalesChannelsNotifier &channels)
 {
     startDetached(channels.reload(), "sales channels reload");
 }
+
+} // namespace velmora::pos

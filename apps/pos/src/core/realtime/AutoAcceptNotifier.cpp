@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcAutoAccept, "velmora.realtime.autoaccept")
 
 namespace {
@@ -114,3 +116,5 @@ QCoro::Task<Result<>> AutoAcceptNotifier::change(bool qrMenu, bool waiter, QStri
                     + onOff(what == QLatin1String("Waiter") ? waiter : qrMenu);
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The tenant's two auto-accept switches as the terminal last read or set them.
 struct AutoAcceptState
 {
@@ -67,3 +69,5 @@ private:
     AutoAcceptState m_state;
     bool m_loaded = false;
 };
+
+} // namespace velmora::pos

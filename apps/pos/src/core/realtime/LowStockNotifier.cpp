@@ -12,6 +12,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLowStock, "velmora.realtime.lowstock")
 
 LowStockNotifier::LowStockNotifier(RealtimeListeners &socket, ApiClient &api, AlertTones &tones,
@@ -110,3 +112,5 @@ void LowStockNotifier::clear()
     if (!m_state.items.isEmpty())
         setItems({});
 }
+
+} // namespace velmora::pos

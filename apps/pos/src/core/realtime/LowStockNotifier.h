@@ -16,6 +16,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 struct LowStockState
 {
     QList<LowStockNotification> items; // newest first
@@ -61,3 +63,5 @@ private:
     RealtimeListeners::Handle m_listener = 0;
     LowStockState m_state;
 };
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcNotificationAnswers, "velmora.realtime.answers")
 
 namespace {
@@ -156,3 +158,5 @@ QString linesSummary(const QList<OrderNotificationItem> &items)
 }
 
 } // namespace NotificationAnswers
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@ namespace velmora::platform {
 class Translations;
 }
 
+namespace velmora::pos {
+
 class NotificationNotifier;
 
 // The cashier's answers to an incoming order, bill request or manager call.
@@ -72,3 +74,5 @@ QString ageText(const QDateTime &receivedAt, const QDateTime &now,
 QString linesSummary(const QList<OrderNotificationItem> &items);
 
 } // namespace NotificationAnswers
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 class LowStockNotifier;
 class NotificationNotifier;
 class SocketStatusNotifier;
@@ -14,3 +16,5 @@ struct NotificationHolders
     LowStockNotifier &lowStock;
     SocketStatusNotifier &socket;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kOrderKind = QStringLiteral("order");
@@ -438,3 +440,5 @@ void NotificationNotifier::playAlertManager()
     if (m_deps.tones)
         m_deps.tones->playAlertManager();
 }
+
+} // namespace velmora::pos

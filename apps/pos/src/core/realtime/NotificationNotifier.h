@@ -27,6 +27,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class HardwareConfigService;
 class OrderService;
 class PrintRoutingService;
@@ -140,3 +142,5 @@ private:
     RealtimeListeners::Handle m_itemsAddedHandle = 0;
     RealtimeListeners::Handle m_itemDeletedHandle = 0;
 };
+
+} // namespace velmora::pos

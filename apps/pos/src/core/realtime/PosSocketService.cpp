@@ -18,6 +18,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcSocket, "velmora.realtime")
 
 namespace {
@@ -480,3 +482,5 @@ void PosSocketService::removeStatusListener(Handle handle)
 {
     m_statusListeners.remove(handle);
 }
+
+} // namespace velmora::pos

@@ -22,6 +22,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 class SyncTicker;
 
 // The terminal's one client of the back end's realtime socket. While a staff
@@ -141,3 +143,5 @@ private:
     ListenerList<const ItemDeletedNotification &> m_itemDeletedListeners;
     ListenerList<const LowStockNotification &> m_lowStockListeners;
 };
+
+} // namespace velmora::pos

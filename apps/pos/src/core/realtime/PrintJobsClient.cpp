@@ -15,6 +15,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPrintJobs, "velmora.realtime.printjobs")
 
 using namespace std::chrono_literals;
@@ -167,3 +169,5 @@ QCoro::Task<> PrintJobsClient::runJob(PrintJobHandler &handler, QString deviceId
                         + "): " + failureText(std::current_exception());
     }
 }
+
+} // namespace velmora::pos

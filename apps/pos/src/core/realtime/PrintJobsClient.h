@@ -14,6 +14,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class SyncTicker;
 
 // What runs the server's print jobs on this terminal (the incoming
@@ -74,3 +76,5 @@ private:
     bool m_running = false;
     bool m_busy = false;
 };
+
+} // namespace velmora::pos

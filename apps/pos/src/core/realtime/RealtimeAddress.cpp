@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 std::optional<QString> originOf(const QString &address)
@@ -50,3 +52,5 @@ const QString &realtimeOrigin()
     static const QString origin = resolveRealtimeOrigin(configuredRealtimeAddress(), kApiBaseUrl());
     return origin;
 }
+
+} // namespace velmora::pos

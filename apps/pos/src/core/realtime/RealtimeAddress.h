@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The origin of the realtime socket ("https://host:port"): the configured
 // realtime address (the build setting VELMORA_REALTIME_URL, overridden by the
 // environment variable of the same name), else the API base. Its scheme,
@@ -14,3 +16,5 @@ QString configuredRealtimeAddress();
 
 // The program's realtime origin, resolved once.
 const QString &realtimeOrigin();
+
+} // namespace velmora::pos

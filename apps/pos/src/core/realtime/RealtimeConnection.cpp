@@ -4,6 +4,8 @@
 
 #include <QJsonObject>
 
+namespace velmora::pos {
+
 namespace {
 
 class SocketIoConnection final : public RealtimeConnection
@@ -51,3 +53,5 @@ std::unique_ptr<RealtimeConnection> openSocketIoConnection(const RealtimeConnect
 {
     return std::make_unique<SocketIoConnection>(request);
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::pos {
+
 // What the realtime client needs to open one connection.
 struct RealtimeConnectionRequest
 {
@@ -42,3 +44,5 @@ using RealtimeConnectionFactory =
 // The program's connections: Socket.IO over WebSocket (libs/socketio).
 std::unique_ptr<RealtimeConnection>
 openSocketIoConnection(const RealtimeConnectionRequest &request);
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // The realtime services as the application frame starts and stops them.
 
 // The realtime socket.
@@ -33,3 +35,5 @@ public:
     virtual ~LowStockInterface() = default;
     virtual QCoro::Task<> refreshFromServer() = 0;
 };
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include <functional>
 #include <utility>
 
+namespace velmora::pos {
+
 // Callbacks registered with the realtime client, in the order they were
 // added. A registration is removed by the handle `add` gave.
 template<typename... Args>
@@ -74,3 +76,5 @@ public:
 
     virtual bool isConnected() const = 0;
 };
+
+} // namespace velmora::pos

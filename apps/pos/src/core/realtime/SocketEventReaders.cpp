@@ -8,6 +8,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 bool isNone(const QJsonValue &value)
@@ -305,3 +307,5 @@ SocketEventRead<LowStockNotification> inventoryLow(const QJsonArray &args)
 }
 
 } // namespace SocketEventReaders
+
+} // namespace velmora::pos

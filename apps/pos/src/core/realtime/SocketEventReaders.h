@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 // The realtime events the terminal listens to; it sends none.
 namespace SocketEvents {
 inline const QString orderCreated = QStringLiteral("order.created");
@@ -55,3 +57,5 @@ SocketEventRead<QrOrderNotification> managerCall(const QJsonArray &args, const Q
 SocketEventRead<LowStockNotification> inventoryLow(const QJsonArray &args);
 
 } // namespace SocketEventReaders
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 SocketStatusNotifier::SocketStatusNotifier(RealtimeListeners &socket, QObject *parent)
     : Observable(parent)
     , m_socket(socket)
@@ -23,3 +25,5 @@ void SocketStatusNotifier::update()
     m_connected = connected;
     emit changed();
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include "platform/async/Observable.h"
 #include "core/realtime/RealtimeListeners.h"
 
+namespace velmora::pos {
+
 // Whether the realtime socket is connected: its value when the holder is
 // made, then at each connect and disconnect (a failed connect attempt leaves
 // it as it is).
@@ -22,3 +24,5 @@ private:
     RealtimeListeners::Handle m_listener = 0;
     bool m_connected = false;
 };
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr char kEsc = 0x1B;
@@ -315,3 +317,5 @@ QImage EscPosPaper::draw(const QByteArray &bytes, int widthDots)
     layout.read(bytes);
     return layout.paint();
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+namespace velmora::pos {
+
 // Draws ESC/POS bytes the way a thermal printer puts them on paper, as a
 // picture one pixel per printer dot (576 dots for 80 mm paper, 384 for 58 mm).
 //
@@ -28,3 +30,5 @@ public:
     // Black on white, `widthDots` wide and as high as the document.
     static QImage draw(const QByteArray &bytes, int widthDots);
 };
+
+} // namespace velmora::pos

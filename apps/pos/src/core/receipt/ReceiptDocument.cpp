@@ -16,6 +16,8 @@
 using namespace velmora::orders;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcReceiptDocument, "velmora.receipt.document")
 
 namespace {
@@ -103,3 +105,5 @@ QCoro::Task<QByteArray> receiptDocumentBytes(ReceiptDocumentRequest request)
     }
     co_return QByteArray();
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // A sale's receipt exactly as the main printer would get it with `form`'s
 // values in force: the same builders and the same road a paid order's receipt
 // takes (the direct network printer, a printer of this terminal in the text or
@@ -30,3 +32,5 @@ QCoro::Task<QByteArray> receiptDocumentBytes(ReceiptDocumentRequest request);
 
 // The paper width the form chose, in millimetres (58 or 80).
 int receiptFormPaperWidth(const velmora::orders::RestaurantSettings &form);
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qint64 kMaxLogoFileBytes = 10 * 1024 * 1024;
@@ -158,3 +160,5 @@ QCoro::Task<Result<QString>> loadLogo(QString path)
 }
 
 } // namespace ReceiptForm
+
+} // namespace velmora::pos

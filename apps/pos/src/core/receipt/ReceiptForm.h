@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class SettingsService;
 
 // The rules of the receipt settings form, apart from its widgets.
@@ -41,3 +43,5 @@ QCoro::Task<velmora::platform::Result<>> save(SettingsService &settings,
 QCoro::Task<velmora::platform::Result<QString>> loadLogo(QString path);
 
 } // namespace ReceiptForm
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 ReceiptInput receiptSampleSale(const QDateTime &at)
 {
     return ReceiptInput{
@@ -29,3 +31,5 @@ ReceiptInput receiptSampleSale(const QDateTime &at)
             .payments = {PrintPayment{.method = QStringLiteral("CASH"), .amount = 35.2}},
             .tableLabel = QStringLiteral("5")};
 }
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcExpenses, "velmora.expenses")
 
 namespace {
@@ -211,3 +213,5 @@ QCoro::Task<Result<std::optional<QString>>> ExpensesService::uploadPhoto(QString
         co_return expenseFailure(error, kUploadFailedPrefix, "photo upload");
     }
 }
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // A period of the expenses list: its first moment and now.
 struct ExpenseRange
 {
@@ -81,3 +83,5 @@ QByteArray expenseBody(const ExpenseDraft &draft);
 // The colours a new category may take ("#" and six hexadecimal digits), in the
 // order they are offered; the fourth is the one chosen at first.
 const QStringList &expenseCategoryColours();
+
+} // namespace velmora::pos

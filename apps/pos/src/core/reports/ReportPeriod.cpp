@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 namespace {
 
 // The local moment `hour` o'clock on `day`; 24 is the next day's midnight.
@@ -144,3 +146,5 @@ QString reportDuration(qint64 minutes)
         return QStringLiteral("%1 dəq").arg(minutes);
     return QStringLiteral("%1 saat %2 dəq").arg(minutes / 60).arg(minutes % 60);
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The periods of the reports: a range of calendar days narrowed to the
 // restaurant's report-day hours. Pure rules over an injected "now".
 //
@@ -68,3 +70,5 @@ std::optional<QDateTime> zReportStep(const QDateTime &selected, int days, const 
 bool reportIsSingleDay(const QDateTime &start, const QDateTime &end);
 // "—" below 1 minute, "59 dəq", "2 saat 15 dəq".
 QString reportDuration(qint64 minutes);
+
+} // namespace velmora::pos

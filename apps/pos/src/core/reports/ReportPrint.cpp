@@ -11,6 +11,8 @@
 using namespace velmora::orders;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 
 QString printMoney(double amount)
@@ -313,3 +315,5 @@ QString buildA4Text(const ReportPrintInput &input)
     lines << rule << QStringLiteral("     Çap edildi: Velmora Terminal") << rule;
     return joinedLines(lines);
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The printed sales report, as pure builders over the loaded records: the
 // content the thermal printer gets (PrintDispatch items), the 32-column text
 // copy kept beside it, the A4 plain text, and the note put into the server's
@@ -40,3 +42,5 @@ QString buildA4Text(const ReportPrintInput &input);
 // The page with a Content-Security-Policy first in its head: no scripts, no
 // remote loads; only inline styles and embedded pictures.
 QString withReportPagePolicy(const QString &html);
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcReportPrint, "velmora.reports.print")
 
 namespace {
@@ -125,3 +127,5 @@ QCoro::Task<ReportPrintOutcome> runReportPrint(ReportsService &service, ReportPr
     co_return ReportPrintOutcome{true, true,
                                  QStringLiteral("🧾 Hesabat termal printerə göndərildi")};
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+namespace velmora::pos {
+
 class ReportsService;
 
 // What a report print reaches outside the reports: the thermal target and
@@ -60,3 +62,5 @@ struct ReportPrintOutcome
 // owner only, named by the minute ("hesabat-thermal-2024-03-06-1435.txt").
 QCoro::Task<ReportPrintOutcome> runReportPrint(ReportsService &service, ReportPrintSources sources,
                                                ReportPrintJob job);
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace ReportJson {
 
 qint64 wholeNumber(const QJsonValue &value)
@@ -211,3 +213,5 @@ ProfitSummary ProfitSummary::of(double revenue, double costOfGoods, qint64 produ
     p.productsWithoutCost = productsWithoutCost;
     return p;
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The server's report answers as immutable records, read by the rules every
 // record shares (ReportJson): a whole number truncates a JSON number or parses
 // a decimal integer text, else 0; a real number takes a JSON number or a
@@ -115,3 +117,5 @@ struct ProfitSummary
     static ProfitSummary of(double revenue, double costOfGoods, qint64 productsWithoutCost);
     friend bool operator==(const ProfitSummary &, const ProfitSummary &) = default;
 };
+
+} // namespace velmora::pos

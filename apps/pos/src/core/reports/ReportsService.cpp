@@ -19,6 +19,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcReports, "velmora.reports")
 
 namespace {
@@ -288,3 +290,5 @@ QCoro::Task<Result<ReportBundle>> ReportsService::load(QDateTime from, QDateTime
         bundle.staff = staff.value();
     co_return bundle;
 }
+
+} // namespace velmora::pos

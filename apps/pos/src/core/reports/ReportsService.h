@@ -17,6 +17,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // What one load of the reports screen gathers.
@@ -80,3 +82,5 @@ private:
 QString reportWireTime(const QDateTime &at);
 // A day as the Z-report's path segment: "2024-03-05".
 QString reportDayText(const QDate &day);
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcRouter, "velmora.router")
 
 AppRouter::AppRouter(QObject *parent)
@@ -92,3 +94,5 @@ void AppRouter::setStack(QStringList stack)
     emit stackChanged();
     emit locationChanged(location());
 }
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 // The terminal's one router. Pages are opened by location (path plus optional
 // query, e.g. "/settings/print-center?tab=3"): `go` replaces the whole page
 // stack with the target, `push` opens it on top of the current page. Every
@@ -55,3 +57,5 @@ private:
     QStringList m_stack;
     std::function<RouterSession()> m_sessionSource;
 };
+
+} // namespace velmora::pos

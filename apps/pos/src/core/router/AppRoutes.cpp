@@ -7,6 +7,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 const std::vector<RouteDef> &appRoutes()
 {
     static const std::vector<RouteDef> routes = {
@@ -257,3 +259,5 @@ DeliveryProvider deliveryProviderOf(const RouteMatch &match)
     }
     return DeliveryProvider::wolt;
 }
+
+} // namespace velmora::pos

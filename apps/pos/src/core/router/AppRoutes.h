@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace velmora::pos {
+
 // Who may open a route. Every route has exactly one entry in the access table
 // beside the route table; a route without one is refused (deny by default).
 enum class RouteAccess {
@@ -69,3 +71,5 @@ QString deliveryProviderName(DeliveryProvider provider);
 // Arguments the routes hand to their pages.
 int printCenterTabOf(const RouteMatch &match); // "tab", 0 when absent or not a number
 DeliveryProvider deliveryProviderOf(const RouteMatch &match); // wolt when missing or unknown
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // Which sign-in page a signed-out terminal needs, in the order the set-up runs.
 enum class SignInStage { brand = 0, email = 1, pin = 2 };
 
@@ -15,3 +17,5 @@ struct RouterSession
     bool waiter = false;        // WAITER
     bool catalogEditor = false; // managers and CASHIER
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // Window mode and interface scale of the general settings (`DisplayServices`).
 enum class DisplayMode { fullscreen, window, maximized };
 class DisplayInterface : public QObject
@@ -28,3 +30,5 @@ signals:
     void uiIconScaleChanged(double scale);
     void displayModeChanged(DisplayMode mode);
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcDisplay, "velmora.settings.display")
 
 void DisplayService::init()
@@ -119,3 +121,5 @@ QCoro::Task<> DeviceDisplay::setUiIconScale(double scale)
         emit uiIconScaleChanged(m_scales.iconScale());
     co_return;
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // The window mode of this computer ("display_mode": "auto", "fullscreen",
 // "window"; anything else reads as auto, which maximises). It belongs to the
 // computer, not to the restaurant or the staff member. Putting the window in
@@ -68,3 +70,5 @@ private:
     DisplayService m_display;
     UiScaleService m_scales;
 };
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcEndOfDay, "velmora.settings.endofday")
 
 namespace {
@@ -74,3 +76,5 @@ QCoro::Task<Result<>> EndOfDayHour::save(int hour)
     }
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

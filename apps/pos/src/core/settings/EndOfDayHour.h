@@ -11,6 +11,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The hour at which the back end closes the tables left open and starts a
 // clean day. The back end keeps it; the terminal reads it when asked and keeps
 // no copy.
@@ -39,3 +41,5 @@ public:
 private:
     velmora::platform::ApiClient &m_api;
 };
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLoginBackground, "velmora.settings.background")
 
 namespace {
@@ -193,3 +195,5 @@ QCoro::Task<Result<QString>> LoginBackgroundService::useOwnPicture(QString sourc
     }
     co_return QString(copy.path);
 }
+
+} // namespace velmora::pos

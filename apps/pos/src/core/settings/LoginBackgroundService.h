@@ -7,6 +7,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class SettingsService;
 
 // The sign-in screens' background choice, kept in the restaurant settings as
@@ -49,3 +51,5 @@ private:
     SettingsService &m_settings;
     QString m_folder;
 };
+
+} // namespace velmora::pos

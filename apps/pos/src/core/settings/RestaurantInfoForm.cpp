@@ -12,6 +12,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr double kDefaultVatRate = 18.0;
@@ -83,3 +85,5 @@ QCoro::Task<Result<>> RestaurantInfoForm::save(SettingsService &settings,
     }
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 #include <variant>
 
+namespace velmora::pos {
+
 class SettingsService;
 
 // The restaurant's identity and money settings as the owner types them: eight
@@ -42,3 +44,5 @@ struct RestaurantInfoForm
     static QCoro::Task<velmora::platform::Result<>>
     save(SettingsService &settings, velmora::orders::RestaurantSettingsChanges changes);
 };
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcSettings, "velmora.settings")
 
 namespace {
@@ -170,3 +172,5 @@ std::unique_ptr<TranslationsProvider> translationsFollowing(SettingsService &set
                      });
     return texts;
 }
+
+} // namespace velmora::pos

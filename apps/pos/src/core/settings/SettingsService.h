@@ -18,6 +18,8 @@ namespace velmora::platform {
 class TranslationsProvider;
 }
 
+namespace velmora::pos {
+
 // The state holder of the restaurant settings. Created with the defaults, it
 // loads the stored values once in the background and then notifies again;
 // every change goes through update, which stores the whole record.
@@ -81,3 +83,5 @@ private:
 // outlives them.
 std::unique_ptr<velmora::platform::TranslationsProvider>
 translationsFollowing(SettingsService &settings);
+
+} // namespace velmora::pos

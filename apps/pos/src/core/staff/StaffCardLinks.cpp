@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcStaffCards, "velmora.staff.cards")
 
 QCoro::Task<QMap<QString, QString>> staffCardsById(NfcEnrollmentStore &cards)
@@ -53,3 +55,5 @@ QCoro::Task<Result<std::optional<QString>>> unlinkFirstStaffCard(NfcEnrollmentSt
     }
     co_return std::optional<QString>{};
 }
+
+} // namespace velmora::pos

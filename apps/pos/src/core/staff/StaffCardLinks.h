@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class NfcEnrollmentStore;
 
 // The staff screens' side of this terminal's card links, as values a widget
@@ -26,3 +28,5 @@ QCoro::Task<velmora::platform::Result<>> linkStaffCard(NfcEnrollmentStore &cards
 // PIN: the UID removed, none when the member has no card here.
 QCoro::Task<velmora::platform::Result<std::optional<QString>>>
 unlinkFirstStaffCard(NfcEnrollmentStore &cards, QString staffId);
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcStaffList, "velmora.staff.list")
 
 StaffListNotifier::StaffListNotifier(StaffRepository &repository, QObject *parent)
@@ -38,3 +40,5 @@ void StaffListNotifier::setState(State next)
     m_state = std::move(next);
     emit changed();
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class StaffRepository;
 
 // The tenant's staff accounts as the staff screens show them: loading until
@@ -37,3 +39,5 @@ private:
     State m_state;
     velmora::platform::CoalescingRun m_reload{[this] { return loadOnce(); }};
 };
+
+} // namespace velmora::pos

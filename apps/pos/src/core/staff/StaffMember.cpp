@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 bool isAbsent(const QJsonValue &value)
@@ -56,3 +58,5 @@ StaffMember StaffMember::fromJson(const QJsonObject &json)
     member.canAcceptPayment = memberTruth(json, "canAcceptPayment", true);
     return member;
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace velmora::pos {
+
 // One staff account of the tenant as the server describes it. The terminal
 // never holds a member's PIN: a "pin" in an answer is not read.
 struct StaffMember
@@ -24,3 +26,5 @@ struct StaffMember
 
     friend bool operator==(const StaffMember &, const StaffMember &) = default;
 };
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kUnknownRole = -1;
@@ -52,3 +54,5 @@ bool mayWriteStaffAccount(const QString &writerRole, const std::optional<QString
     };
     return within(presentRole) && within(newRole);
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // Who may write whose staff account. Writers are SUPER_ADMIN, OWNER, ADMIN and
 // MANAGER, ranked in that order above the other four roles (CASHIER, WAITER,
 // KITCHEN, RECEPTION, which rank alike). Codes are compared in upper case.
@@ -24,3 +26,5 @@ bool mayWriteStaffAccount(const QString &writerRole, const std::optional<QString
 
 // True for the four roles that may write staff accounts at all.
 bool isStaffWriter(const QString &role);
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcStaff, "velmora.staff")
 
 namespace {
@@ -240,3 +242,5 @@ QCoro::Task<QList<StaffMember>> staffOrNone(std::function<QCoro::Task<QList<Staf
         co_return QList<StaffMember>{};
     }
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class NfcEnrollmentStore;
 class StaffCredentialsCache;
 
@@ -100,3 +102,5 @@ private:
 // The staff `list` gives, or none when it fails: a picker then still opens
 // with what it holds.
 QCoro::Task<QList<StaffMember>> staffOrNone(std::function<QCoro::Task<QList<StaffMember>>()> list);
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 StaffRole catalogueRole(const char *code, const char *label, const char *description)
@@ -57,3 +59,5 @@ QColor StaffRole::colourOf(const QString &code)
 {
     return colourOf(code, AppTheme::palette());
 }
+
+} // namespace velmora::pos

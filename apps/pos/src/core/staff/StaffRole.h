@@ -8,6 +8,8 @@ namespace velmora::theme {
 struct AppPalette;
 }
 
+namespace velmora::pos {
+
 // One role of the fixed staff catalogue. Labels and descriptions are the same
 // Azerbaijani texts in every language.
 struct StaffRole
@@ -33,3 +35,5 @@ struct StaffRole
 
     friend bool operator==(const StaffRole &, const StaffRole &) = default;
 };
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcCa, "velmora.tls")
 
 static int g_added = 0;
@@ -44,3 +46,5 @@ int CaBootstrap::addedCount()
 {
     return g_added;
 }
+
+} // namespace velmora::pos

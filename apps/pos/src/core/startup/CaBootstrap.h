@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // Adds the root certificates shipped with the program (":/assets/certs/
 // letsencrypt-roots.pem") to the operating system's trusted roots and makes
 // that the default TLS configuration of the process, so every HTTP client
@@ -16,3 +18,5 @@ public:
     // How many shipped certificates were added by the last install.
     static int addedCount();
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 int wholeNumber(const std::optional<QString> &text, int fallback)
 {
@@ -34,3 +36,5 @@ QCoro::Task<> applyHardwareKeys(DeviceConfigBackup::ReadOperation read,
     drawer.port = port;
     peripherals.configureDrawer(drawer);
 }
+
+} // namespace velmora::pos

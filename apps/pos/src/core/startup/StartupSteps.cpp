@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcStartup, "velmora.startup")
 
 namespace {
@@ -108,3 +110,5 @@ QCoro::Task<bool> runStartup(StartupSteps &steps)
     steps.showFatal(message, stack);
     co_return false;
 }
+
+} // namespace velmora::pos

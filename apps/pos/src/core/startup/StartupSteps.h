@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // The least size of the terminal's window in the "window" mode.
 inline constexpr QSize kTerminalWindowMinimum{1280, 720};
 
@@ -61,3 +63,5 @@ QCoro::Task<> bootstrap(StartupSteps &steps);
 // `startUp`, and on failure a crash log with the source "Startup" and the
 // fatal-error page. Returns true when the root application is shown.
 QCoro::Task<bool> runStartup(StartupSteps &steps);
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kStatusUsbRaw = QStringLiteral("usbraw:");
@@ -197,3 +199,5 @@ QCoro::Task<std::optional<bool>> checkSinglePrinter(PrinterReachability &reachab
 }
 
 } // namespace
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class PrinterReachability;
 struct HardwareConfig;
@@ -77,3 +79,5 @@ QCoro::Task<std::optional<qint64>> failedCount(AppDatabase &db);
 QCoro::Task<std::optional<bool>> checkPrinter(PrinterReachability &reachability, QString target);
 
 } // namespace SystemStatus
+
+} // namespace velmora::pos

@@ -24,6 +24,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 CompanionAppLinks CompanionAppLinks::fromEnvironment()
 {
     return {
@@ -63,3 +65,5 @@ QString addressWithoutScheme(const QString &address)
         shown.chop(1);
     return shown;
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace velmora::pos {
+
 // The maker's three companion phone apps (manager, waiter, mobile) and the web
 // application iOS users open instead. The four addresses are deployment values:
 // VELMORA_COMPANION_MANAGER_URL, VELMORA_COMPANION_WAITER_URL,
@@ -36,3 +38,5 @@ bool isOpenableCompanionAddress(const QString &address);
 
 // The address as people read it: without its scheme and trailing slash.
 QString addressWithoutScheme(const QString &address);
+
+} // namespace velmora::pos

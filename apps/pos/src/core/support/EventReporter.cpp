@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 constexpr qint64 kHoldBackMs = 5 * 60 * 1000;
 }
@@ -69,3 +71,5 @@ QCoro::Task<> EventReporter::blocked(QString details)
             QStringLiteral("Ödəniş çeki stansiya printerinə göndərilməyə çalışıldı — bloklandı"),
             std::move(details));
 }
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 // Sends selected failures to the server ("/alerts/pos-event"), at most one per
 // alert type in five minutes. Never fails towards its caller; callers do not wait.
 class EventReporter
@@ -36,3 +38,5 @@ private:
     std::function<QDateTime()> m_clock;
     QHash<QString, QDateTime> m_lastSent;
 };
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 #define VELMORA_SUPPORT_PHONE ""
 #endif
 
+namespace velmora::pos {
+
 namespace {
 // The chat and the download page come from deployment settings: only an
 // https address is handed to the desktop (never a file, a script or plain http).
@@ -111,3 +113,5 @@ QCoro::Task<bool> SupportLauncher::openAnyDesk()
         qWarning() << "Support: the download page is not https; not opened";
     co_return false;
 }
+
+} // namespace velmora::pos

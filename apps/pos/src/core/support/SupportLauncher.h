@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // Reaches the support team: a chat link (else a telephone link) and the
 // remote-support tool. The support number, the chat address and the tool's
 // download page are deployment values (environment variables
@@ -49,3 +51,5 @@ private:
     Opener m_opener;
     Starter m_starter;
 };
+
+} // namespace velmora::pos

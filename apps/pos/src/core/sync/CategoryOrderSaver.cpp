@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
@@ -126,3 +128,5 @@ QCoro::Task<> CategoryOrderSaver::keepSavedPosition(QString categoryId, qint64 s
         qCWarning(lcSync) << "a saved category position was not stored here:" << error.what();
     }
 }
+
+} // namespace velmora::pos

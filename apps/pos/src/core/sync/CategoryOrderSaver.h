@@ -14,6 +14,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class PendingServerWrites;
 
@@ -67,3 +69,5 @@ private:
     PendingServerWrites &m_pending;
     velmora::platform::SerialGate m_turns;
 };
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace velmora::pos {
+
 std::optional<QByteArray> buildComboPostBody(const ComboEntity &combo)
 {
     QJsonParseError error{};
@@ -47,3 +49,5 @@ std::optional<QByteArray> buildComboPostBody(const ComboEntity &combo)
             .list(QStringLiteral("comboComponents"), components);
     return body.bytes();
 }
+
+} // namespace velmora::pos

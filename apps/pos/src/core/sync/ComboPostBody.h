@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The body that creates or updates a combo made on this terminal on the
 // server (POST "/menu/products"), members in this order:
 //
@@ -20,3 +22,5 @@
 // "productId" or with a quantity that is not a number): posting it would
 // empty the combo on the server.
 std::optional<QByteArray> buildComboPostBody(const ComboEntity &combo);
+
+} // namespace velmora::pos

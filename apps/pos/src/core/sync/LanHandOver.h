@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // What the sync cycle asks of the local network between terminals: whether
 // another terminal is the elected master, and handing it the queue. The
 // local network's service (core/lan/LanSyncServiceInterface.h) is one; the
@@ -18,3 +20,5 @@ public:
     // the master itself true at once with nothing handed over. Never fails.
     virtual QCoro::Task<bool> syncViaLan() = 0;
 };
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLocalWipe, "velmora.sync.wipe")
 
 QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)
@@ -46,3 +48,5 @@ QCoro::Task<Result<>> wipeLocalData(SyncService &sync, AppDatabase &db)
     sync.forgetServerState();
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

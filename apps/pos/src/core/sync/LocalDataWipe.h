@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class SyncService;
 
@@ -17,3 +19,5 @@ class SyncService;
 // lost and a failure leaves every table whole ("set.wipeDbFailed"). After the
 // wipe the sync service forgets what it knew of the server's rows.
 QCoro::Task<velmora::platform::Result<>> wipeLocalData(SyncService &sync, AppDatabase &db);
+
+} // namespace velmora::pos

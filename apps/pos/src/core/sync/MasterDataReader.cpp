@@ -13,6 +13,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // One element that cannot be read; caught per element.
@@ -304,3 +306,5 @@ MasterData MasterData::read(const QJsonValue &answer)
         out.firstComboTenant = out.combos.rows.first().tenantId.value();
     return out;
 }
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // One list element the pull could not read: skipped, its local row left alone.
 struct MasterDataRejection
 {
@@ -62,3 +64,5 @@ struct MasterData
     // Throws DataFormatError when the answer lacks one of the three lists.
     static MasterData read(const QJsonValue &answer);
 };
+
+} // namespace velmora::pos

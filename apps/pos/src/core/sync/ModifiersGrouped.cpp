@@ -14,6 +14,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kDefaultGroupName = QStringLiteral("Əlavə");
@@ -161,3 +163,5 @@ std::optional<QString> buildModifiersGrouped(const QJsonValue &modifiers)
     }
     return QString::fromUtf8(out.bytes());
 }
+
+} // namespace velmora::pos

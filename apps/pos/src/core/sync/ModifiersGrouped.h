@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The stored form of a product's modifiers (products.modifiers_json), read by
 // the modifier picker: a compact JSON list of groups in the order their first
 // modifier came, each
@@ -30,3 +32,5 @@ std::optional<QString> buildModifiersGrouped(const QJsonValue &modifiers);
 // "əüöğışç" replaced by "_" (a character beyond 16 bits gives two), and every
 // run of "_" made one.
 QString modifierGroupId(const QString &groupName);
+
+} // namespace velmora::pos

@@ -27,6 +27,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcOpenOrders, "velmora.sync.orders")
 
 namespace {
@@ -1077,3 +1079,5 @@ QCoro::Task<> OpenOrdersPull::repairCleanupVoidsLocally()
     if (!repaired.isEmpty())
         co_await m_sync.entriesQueued();
 }
+
+} // namespace velmora::pos

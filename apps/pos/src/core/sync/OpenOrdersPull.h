@@ -19,6 +19,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class EventReporter;
 class SyncService;
@@ -120,3 +122,5 @@ private:
     };
     std::optional<QuietSteps> m_quietSteps;
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 const QString kComboPrefix = QStringLiteral("combo:");
 
@@ -240,3 +242,5 @@ std::optional<QByteArray> withMemberValues(const QByteArray &objectText,
 }
 
 } // namespace OrderPayloads
+
+} // namespace velmora::pos

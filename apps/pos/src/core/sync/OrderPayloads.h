@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The forms in which an order's lines are stored and leave the terminal.
 namespace OrderPayloads {
 
@@ -54,3 +56,5 @@ std::optional<QByteArray> withMemberValues(const QByteArray &objectText,
                                            const QList<QPair<QString, QByteArray>> &values);
 
 } // namespace OrderPayloads
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include "core/database/AppDatabase.h"
 #include "core/sync/SyncVocabulary.h"
 
+namespace velmora::pos {
+
 QCoro::Task<bool> orderHasUnsentQueueEntries(AppDatabase &db, QString orderId)
 {
     QStringList ids{orderId};
@@ -30,3 +32,5 @@ QCoro::Task<bool> orderHasUnsentQueueEntries(AppDatabase &db, QString orderId)
                     && naming));
     co_return co_await queue.count(unsent) > 0;
 }
+
+} // namespace velmora::pos

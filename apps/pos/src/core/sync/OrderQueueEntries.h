@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // Whether the outgoing queue still holds something of this order (its local
@@ -12,3 +14,5 @@ class AppDatabase;
 // to paid among them), or a payment or line change naming either in its body. An entry is
 // unsent until it is processed, so one being pushed right now counts.
 QCoro::Task<bool> orderHasUnsentQueueEntries(AppDatabase &db, QString orderId);
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace ParkedEntries {
@@ -74,3 +76,5 @@ QString runMark(const QString &programVersion, const QString &serverAddress)
 }
 
 } // namespace ParkedEntries
+
+} // namespace velmora::pos

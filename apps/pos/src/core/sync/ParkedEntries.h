@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class SyncService;
 
@@ -52,3 +54,5 @@ QCoro::Task<velmora::platform::Result<int>> sendAgainAsManager(SyncService &sync
 QString runMark(const QString &programVersion, const QString &serverAddress);
 
 } // namespace ParkedEntries
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
@@ -303,3 +305,5 @@ QCoro::Task<> PendingServerWrites::replayOnce()
         remove(write);
     }
 }
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // One server write made on the terminal first, kept until the server took it.
@@ -131,3 +133,5 @@ private:
     QHash<QString, BodyMaker> m_bodyMakers;
     velmora::platform::CoalescingRun m_replay;
 };
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 int ProcessedEntries::removeExpired(Session &s, const AppDatabase &db, const QDateTime &now)
 {
     const OrdersTable &orders = db.orders();
@@ -29,3 +31,5 @@ int ProcessedEntries::removeExpired(Session &s, const AppDatabase &db, const QDa
                                          queue.col(QStringLiteral("created_at")).sql()),
                             {cutoff}));
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+namespace velmora::pos {
+
 class AppDatabase;
 class Session;
 
@@ -21,3 +23,5 @@ inline constexpr qint64 kKeepSeconds = 7 * 24 * 60 * 60;
 int removeExpired(Session &s, const AppDatabase &db, const QDateTime &now);
 
 } // namespace ProcessedEntries
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 
+namespace velmora::pos {
+
 PushInFlight::Scope::Scope(PushInFlight &flight)
     : m_flight(flight)
 {
@@ -32,3 +34,5 @@ bool PushInFlight::isInFlight(qint64 rowId) const
     const QMutexLocker lock(&m_mutex);
     return m_reading || m_rows.contains(rowId);
 }
+
+} // namespace velmora::pos

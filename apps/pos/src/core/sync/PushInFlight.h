@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QSet>
 
+namespace velmora::pos {
+
 class SyncQueueEntity;
 
 // The queue rows the push under way has sent or is about to send. A row in
@@ -40,3 +42,5 @@ private:
     bool m_reading = false;
     QSet<qint64> m_rows;
 };
+
+} // namespace velmora::pos

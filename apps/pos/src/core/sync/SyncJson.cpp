@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace velmora::pos {
+
 QByteArray SyncJson::quoted(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -127,3 +129,5 @@ QByteArray SyncJson::List::bytes() const
 {
     return '[' + m_items + ']';
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // Writes the JSON text of a sync payload with its members in the order they are
 // added, as the server reads them, and every amount as a floating-point number
 // (2 is written 2.0; QJsonDocument would write 2). Payload builders use it for
@@ -62,3 +64,5 @@ private:
     SyncJson &member(const QString &key, const QByteArray &valueText);
     QByteArray m_members;
 };
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
@@ -259,3 +261,5 @@ QCoro::Task<std::optional<QByteArray>> SyncService::comboPostBody(QString comboI
         qCWarning(lcSync) << "combo" << comboId << "not sent: its items cannot be read";
     co_return body;
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // The two pulls a sync cycle runs after a successful push: the master data
 // (catalog and tables) and the open orders. A failure of either is logged by
 // the cycle and does not fail it.
@@ -29,3 +31,5 @@ public:
 private:
     SyncService &m_service;
 };
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace SyncPush {
 
 QString timestamp(const QDateTime &createdAt)
@@ -188,3 +190,5 @@ Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch)
 }
 
 } // namespace SyncPush
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@ namespace velmora::platform {
 class ApiException;
 }
 
+namespace velmora::pos {
+
 // The wire form of the outgoing queue's push (POST "/sync/push"): the request
 // body built from a batch of queue rows, and the answer read back against it.
 namespace SyncPush {
@@ -80,3 +82,5 @@ struct Answer
 Answer readAnswer(const QJsonValue &answer, const QList<SyncQueueEntity> &batch);
 
 } // namespace SyncPush
+
+} // namespace velmora::pos

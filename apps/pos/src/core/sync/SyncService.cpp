@@ -27,6 +27,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcSync, "velmora.sync")
 
 using namespace std::chrono_literals;
@@ -627,3 +629,5 @@ void SyncService::reportParked(const QString &message, const SyncQueueEntity &ro
     m_diagnostics.add(QStringLiteral("sync"), QStringLiteral("error"), message, details);
     startDetached(m_events.syncError(message, details), "sync error report");
 }
+
+} // namespace velmora::pos

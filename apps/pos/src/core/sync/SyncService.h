@@ -43,6 +43,8 @@ namespace velmora::platform {
 class SerialGate;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class CategoryOrderSaver;
 class TableCreator;
@@ -297,3 +299,5 @@ private:
     std::unique_ptr<velmora::platform::CoalescingRun> m_openOrdersRun;
     QSet<QString> m_notFoundOrderIds;
 };
+
+} // namespace velmora::pos

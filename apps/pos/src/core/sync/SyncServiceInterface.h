@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // Server sync as the rest of the terminal calls it (SyncService; `NoSync` in
 // core/app/StandInServices.h where nothing is synced).
 class SyncServiceInterface
@@ -16,3 +18,5 @@ public:
     virtual QCoro::Task<QString> getDeviceId() = 0;
     virtual QCoro::Task<> syncNow() = 0;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 SyncStatusNotifier::SyncStatusNotifier(SyncStatusSource *source, QObject *parent)
     : Observable(parent)
 {
@@ -12,3 +14,5 @@ SyncStatusNotifier::SyncStatusNotifier(SyncStatusSource *source, QObject *parent
         emit changed();
     });
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 #include "platform/async/Observable.h"
 #include "core/sync/SyncStatusSource.h"
 
+namespace velmora::pos {
+
 // The sync service's latest status event, for the screens that show it:
 // loading until the first event after the holder was made.
 class SyncStatusNotifier : public velmora::platform::Observable
@@ -17,3 +19,5 @@ public:
 private:
     velmora::platform::Loadable<SyncProgress> m_state;
 };
+
+} // namespace velmora::pos

@@ -1,3 +1,7 @@
 #include "core/sync/SyncStatusSource.h"
 
+namespace velmora::pos {
+
 SyncStatusSource::~SyncStatusSource() = default;
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 enum class SyncStatus { idle, syncing, offline, error };
 
 // One status event of the sync service.
@@ -22,7 +24,12 @@ struct SyncProgress
     // What still has to reach the server: failed rows are not "synced" either.
     int waitingCount() const { return pendingCount + failedCount; }
 };
-Q_DECLARE_METATYPE(SyncProgress)
+
+} // namespace velmora::pos
+
+Q_DECLARE_METATYPE(velmora::pos::SyncProgress)
+
+namespace velmora::pos {
 
 // What the frame needs of the sync service: its status events and "sync now".
 class SyncStatusSource : public QObject
@@ -39,3 +46,5 @@ signals:
     // A listener gets only the events sent after it connected.
     void statusChanged(const SyncProgress &progress);
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #include "core/sync/SyncTicker.h"
 
+namespace velmora::pos {
+
 IntervalTicker::IntervalTicker(std::chrono::milliseconds interval, QObject *parent)
     : SyncTicker(parent)
 {
@@ -16,3 +18,5 @@ void IntervalTicker::stop()
 {
     m_timer.stop();
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+namespace velmora::pos {
+
 // What starts the sync service's periodic cycle. The program ticks every
 // 15 s; tests drive their own ticks.
 class SyncTicker : public QObject
@@ -32,3 +34,5 @@ public:
 private:
     QTimer m_timer;
 };
+
+} // namespace velmora::pos

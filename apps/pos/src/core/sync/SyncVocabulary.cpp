@@ -4,6 +4,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 QString syncEntityWord(SyncEntity entity)
 {
     switch (entity) {
@@ -37,3 +39,5 @@ std::optional<SyncOperation> syncOperationFromWord(const QString &word)
 {
     return valueOfWord(kAllSyncOperations, &syncOperationWord, word);
 }
+
+} // namespace velmora::pos

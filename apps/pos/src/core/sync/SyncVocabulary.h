@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+namespace velmora::pos {
+
 // The kind of record a sync queue entry is about and what it does to it, as the
 // entry stores them and the push sends them. Writers queue only these pairs:
 // order create/update, order items add and delete, order status update, and
@@ -32,3 +34,5 @@ inline constexpr std::array<SyncOperation, 4> kAllSyncOperations = {
 // "create", "update", "add", "delete".
 QString syncOperationWord(SyncOperation operation);
 std::optional<SyncOperation> syncOperationFromWord(const QString &word);
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
 
 namespace {
@@ -105,3 +107,5 @@ QCoro::Task<TableCreation> TableCreator::create(NewTable table, std::optional<QS
     }
     co_return TableCreation{TableCreation::Outcome::keptLocally, {}};
 }
+
+} // namespace velmora::pos

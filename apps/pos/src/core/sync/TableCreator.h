@@ -11,6 +11,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class PendingServerWrites;
 
@@ -67,3 +69,5 @@ private:
     velmora::platform::ApiClient &m_api;
     PendingServerWrites &m_pending;
 };
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 // The theme must not be applied when its write failed.
 void writeVariantId(ThemeVariant variant)
@@ -64,3 +66,5 @@ void ThemeVariantNotifier::setState(ThemeVariant variant)
     m_state = variant;
     emit changed(variant);
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace velmora::pos {
+
 // Loads and stores the chosen theme variant in the preference store under
 // "theme_variant". Failures of the store are thrown to the caller: at start-up
 // they are a failure of the start-up sequence, on a change the variant is then
@@ -56,3 +58,5 @@ private:
 
 // The one live `ThemeVariantNotifier`: made on the first call, alive while
 // some screen holds it, made anew after the last holder let it go.
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 namespace {
 bool isAsciiDigit(QChar c)
 {
@@ -69,3 +71,5 @@ int naturalCompare(const QString &a, const QString &b)
     }
     return sign(static_cast<int>(chunksA.size() - chunksB.size()));
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace velmora::pos {
+
 QString azFold(const QString &text)
 {
     QString folded;
@@ -112,3 +114,5 @@ int productMatchScore(const QString &name, const QString &query, const std::opti
         return 0;
     return foldedMatchScore(foldProductText(name, sku, barcode), q);
 }
+
+} // namespace velmora::pos

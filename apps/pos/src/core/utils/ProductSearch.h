@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // Folds Azerbaijani letters to their plain Latin forms and lower-cases the
 // rest, so product search is blind to "ə", "ı", "ş"... and to case.
 QString azFold(const QString &text);
@@ -28,3 +30,5 @@ FoldedProductText foldProductText(const QString &name, const std::optional<QStri
                                   const std::optional<QString> &barcode);
 // productMatchScore of folded texts and a query already trimmed and folded.
 int foldedMatchScore(const FoldedProductText &product, const QString &foldedQuery);
+
+} // namespace velmora::pos

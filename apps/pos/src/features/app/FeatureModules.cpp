@@ -33,6 +33,8 @@
 
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 // The one place a feature is added to the program.
 std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &services,
                                                            const FeatureServices &program,
@@ -261,3 +263,5 @@ std::vector<std::unique_ptr<FeatureModule>> featureModules(const FrameServices &
                                         .router = program.router}));
     return modules;
 }
+
+} // namespace velmora::pos

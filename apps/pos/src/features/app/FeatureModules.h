@@ -6,6 +6,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class PicturePicker;
 struct FeatureServices;
 struct FrameServices;
@@ -21,3 +23,5 @@ struct FrameServices;
 std::vector<std::unique_ptr<FeatureModule>>
 featureModules(const FrameServices &services, const FeatureServices &program,
                PicturePicker &pictures, velmora::uikit::NetworkImageLoader &pictureLoader);
+
+} // namespace velmora::pos

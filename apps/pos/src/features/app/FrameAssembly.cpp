@@ -10,6 +10,8 @@
 
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The pictures' disk cache: "images" in this program's cache folder; none
@@ -70,3 +72,5 @@ SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services)
             .syncStatus = &services.sync,
             .cartSend = services.cartSend};
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // What a signed-in session starts and stops, from the program's services.
 SignedInChannels signedInChannelsOf(const FrameAssemblyServices &services);
 
@@ -52,3 +54,5 @@ private:
     std::shared_ptr<SellingScreenData> m_ownSellingData;
     velmora::uikit::NetworkImageLoader m_pictures;
 };
+
+} // namespace velmora::pos

@@ -30,6 +30,8 @@ using namespace velmora::common;
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 // Calls `then` once, after `window` has painted its next frame. A widget
@@ -252,3 +254,5 @@ void ProgramStartupSteps::showFatal(const QString &error, const QString &stack)
         m_window->show();
     setWindowIconAfterNextFrame(m_window);
 }
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@ namespace velmora::platform {
 class DeviceConfigBackup;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class DesignScale;
@@ -87,3 +89,5 @@ private:
     // The least size of a normal window, as the start-up sequence asked.
     QSize m_minimumSize;
 };
+
+} // namespace velmora::pos

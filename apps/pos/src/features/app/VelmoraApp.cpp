@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 VelmoraApp::VelmoraApp(AppRouter &router, DesignScale &scale, SettingsService &settings,
                        const FrameServices &services, QWidget *parent)
     : QWidget(parent)
@@ -98,3 +100,5 @@ void VelmoraApp::applyTextScale()
     if (m_adapter)
         m_adapter->setTextScale(factor);
 }
+
+} // namespace velmora::pos

@@ -8,13 +8,16 @@
 #include <functional>
 #include <optional>
 
+class QTranslator;
+
+namespace velmora::pos {
+
 class AppRouter;
 class DesignScale;
 class DisplayInterface;
 class SessionInterface;
 class SettingsService;
 struct FrameServices;
-class QTranslator;
 class RestartScope;
 class ScreenSizeAdapter;
 
@@ -49,3 +52,5 @@ private:
     QString m_localeName;
     QTranslator *m_qtTranslator = nullptr; // Qt's own texts in that language
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QLabel *areaGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)
@@ -136,3 +138,5 @@ void AuditAreaView::showFailure(const QString &message)
     if (m_pull)
         m_pull->finished();
 }
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@ class QAbstractItemModel;
 class QListView;
 class QPushButton;
 
+namespace velmora::pos {
+
 // One area of the audit screen in one of its four faces: a small progress
 // indicator while it loads, its list, the empty text under an inbox, or the
 // failure with a retry. Children are named `name` + "Loading", "List",
@@ -48,3 +50,5 @@ private:
     velmora::uikit::DataLabel *m_failureText = nullptr;
     QPushButton *m_retry = nullptr;
 };
+
+} // namespace velmora::pos

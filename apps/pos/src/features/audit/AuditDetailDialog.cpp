@@ -22,6 +22,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kDetailWidth = 400;
@@ -122,3 +124,5 @@ AppDialog *showAuditDetail(QWidget *context, const AuditEntry &entry)
     };
     return openAppDialog(builder, context, [](std::optional<QVariant>) {});
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void AuditModule::install(FeatureRegistry &registry)
 {
     AuditService &service = m_service;
@@ -35,3 +37,5 @@ void AuditModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("manage_search"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "features/module/FeatureModule.h"
 
+namespace velmora::pos {
+
 class AppRouter;
 class AuditService;
 
@@ -22,3 +24,5 @@ private:
     AuditService &m_service;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kAuditPeriods[3] = {QStringLiteral("today"), QStringLiteral("week"),
@@ -507,3 +509,5 @@ void AuditScreen::showDetail(const AuditEntry &entry)
 {
     showAuditDetail(this, entry);
 }
+
+} // namespace velmora::pos

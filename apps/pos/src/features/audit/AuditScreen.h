@@ -19,8 +19,6 @@ namespace velmora::uikit {
 class RoundedPanel;
 }
 
-class AuditService;
-class AuditAreaView;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +26,11 @@ class QPushButton;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+
+namespace velmora::pos {
+
+class AuditService;
+class AuditAreaView;
 
 struct AuditScreenDeps
 {
@@ -131,3 +134,5 @@ private:
     AuditSessionModel *m_sessionModel = nullptr;
     AuditAnomalyModel *m_anomalyModel = nullptr;
 };
+
+} // namespace velmora::pos

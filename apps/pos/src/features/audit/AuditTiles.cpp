@@ -13,6 +13,8 @@
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kNoValue = QStringLiteral("—");
@@ -332,3 +334,5 @@ void AnomalyTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                       anomaly.detectedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     painter->restore();
 }
+
+} // namespace velmora::pos

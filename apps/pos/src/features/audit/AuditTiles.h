@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // How an action word is drawn in the log: its icon and its colour.
 struct AuditActionLook
 {
@@ -109,3 +111,5 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 CharFilterValidator::CharFilterValidator(std::function<bool(QChar)> allowed, int maxLength,
                                          QObject *parent)
     : QValidator(parent)
@@ -128,3 +130,5 @@ void AuthField::setTrailingWidget(QWidget *widget)
     widget->setParent(m_edit);
     static_cast<QHBoxLayout *>(m_edit->layout())->addWidget(widget);
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,9 @@
 #include <functional>
 
 class QLabel;
+
+namespace velmora::pos {
+
 class SmallSpinner;
 
 // Drops every character `allowed` refuses as it is typed or pasted, and cuts
@@ -53,3 +56,5 @@ private:
     SmallSpinner *m_spinner = nullptr;
     Status m_status = Status::none;
 };
+
+} // namespace velmora::pos

@@ -24,6 +24,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {
@@ -123,3 +125,5 @@ void AuthModule::install(FeatureRegistry &registry)
                                                 services.settings(), std::move(deps), navigate);
                      });
 }
+
+} // namespace velmora::pos

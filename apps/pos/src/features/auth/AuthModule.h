@@ -12,6 +12,8 @@ namespace velmora::platform {
 class UpdateNotifier;
 }
 
+namespace velmora::pos {
+
 class AppRouter;
 class AuthService;
 class BackgroundPictures;
@@ -79,3 +81,5 @@ public:
 private:
     AuthServices m_services;
 };
+
+} // namespace velmora::pos

@@ -34,6 +34,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcAuthScreens, "velmora.auth.screens")
 
 namespace {
@@ -436,3 +438,5 @@ void showErrorToast(QWidget *context, const QString &text)
 {
     TopToast::showSnack(context, SnackBar{text, authErrorRed(), std::nullopt});
 }
+
+} // namespace velmora::pos

@@ -15,10 +15,14 @@
 #include <functional>
 #include <optional>
 
-class BackgroundPictures;
 class QHBoxLayout;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
+
+namespace velmora::pos {
+
+class BackgroundPictures;
 class SettingsService;
 
 // Parts shared by the three sign-in screens (restaurant setup, owner e-mail,
@@ -100,8 +104,6 @@ private:
     QImage m_picture;
     int m_generation = 0;
 };
-
-class QVBoxLayout;
 
 // The side panel of every sign-in screen: fixed width, the surface colour, an
 // empty column without margins.
@@ -185,3 +187,5 @@ void focusWhenShown(QWidget *screen, QWidget *field);
 // The error toast colour of the sign-in screens.
 QColor authErrorRed();
 void showErrorToast(QWidget *context, const QString &text);
+
+} // namespace velmora::pos

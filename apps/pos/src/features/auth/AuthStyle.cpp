@@ -9,6 +9,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace AuthStyle {
 
 void styleTitle(QLabel *label)
@@ -43,3 +45,5 @@ void styleQuietLink(QPushButton *button)
 }
 
 } // namespace AuthStyle
+
+} // namespace velmora::pos

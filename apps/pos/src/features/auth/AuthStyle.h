@@ -8,6 +8,8 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace velmora::pos {
+
 // The look of the sign-in screens in one place: their sizes (design units of
 // the 1366 x 768 screen) and the type they put on labels. Their colours are the
 // theme's (AppTheme::color(Semantic::online), ...).
@@ -38,3 +40,5 @@ void styleError(QLabel *label);
 // A link-like text button in the secondary text colour.
 void styleQuietLink(QPushButton *button);
 } // namespace AuthStyle
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 QString brandFieldHint(const Translations &texts)
 {
     const QString demoBrand = qEnvironmentVariable("VELMORA_DEMO_BRAND").trimmed();
@@ -12,3 +14,5 @@ QString brandFieldHint(const Translations &texts)
         return texts.t(tr::flowBrandHint);
     return texts.t(tr::flowBrandHintWithBrand).arg(demoBrand);
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 bool isSlugChar(QChar c)
@@ -168,3 +170,5 @@ void BrandSetupScreen::retranslate()
     m_continue->setText(t(tr::flowBrandContinue));
     retranslateFrame();
 }
+
+} // namespace velmora::pos

@@ -8,10 +8,13 @@
 
 #include <optional>
 
-class AuthField;
 class QLabel;
 class QPushButton;
 class QTimer;
+
+namespace velmora::pos {
+
+class AuthField;
 
 // First setup step of a new device ("/setup/brand"): the restaurant's brand
 // slug is checked with the back end 500 ms after the last keystroke; Continue
@@ -57,3 +60,5 @@ private:
     std::optional<QString> m_foundName;
     std::optional<QString> m_errorText;
 };
+
+} // namespace velmora::pos

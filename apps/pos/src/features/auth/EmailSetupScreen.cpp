@@ -22,6 +22,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QString tenantNameOf(const AuthState &state)
@@ -222,3 +224,5 @@ void EmailSetupScreen::retranslate()
     retranslateFrame();
     refresh();
 }
+
+} // namespace velmora::pos

@@ -8,10 +8,13 @@
 
 #include <functional>
 
-class AuthField;
 class QLabel;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class AuthField;
 class SmallSpinner;
 
 // Second setup step ("/setup/email"): the owner signs the device in once with
@@ -53,3 +56,5 @@ private:
     bool m_passwordHidden = true;
     bool m_submitting = false;
 };
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 using namespace velmora::common;
 
+namespace velmora::pos {
+
 bool isNewerThanRunning(const QString &version)
 {
     return AppVersion::isNewer(version, terminalVersion());
@@ -14,3 +16,5 @@ bool LoginUpdateOffer::isUpdateAvailable() const
 {
     return isNewerThanRunning(latest);
 }
+
+} // namespace velmora::pos

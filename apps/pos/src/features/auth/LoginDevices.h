@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 // What the staff sign-in screen needs of the card readers and card links:
 // NFC polling, the USB reader's card numbers and the PIN linked to a card.
 // The program's implementation sits over NfcService, UsbCardReaderService
@@ -58,3 +60,5 @@ public:
 signals:
     void changed();
 };
+
+} // namespace velmora::pos

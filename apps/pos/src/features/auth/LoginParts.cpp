@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QColor amber()
@@ -295,3 +297,5 @@ void LoginBottomInfo::onChecked(bool answered)
                                      AppTheme::accent(), std::nullopt});
     }
 }
+
+} // namespace velmora::pos

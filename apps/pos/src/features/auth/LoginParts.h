@@ -13,8 +13,11 @@
 
 #include <functional>
 
-class HeroPicture;
 class QPushButton;
+
+namespace velmora::pos {
+
+class HeroPicture;
 class SmallSpinner;
 
 // What a background choice of the sign-in screen shows.
@@ -122,3 +125,5 @@ private:
     QString m_venueName;
     bool m_checking = false;
 };
+
+} // namespace velmora::pos

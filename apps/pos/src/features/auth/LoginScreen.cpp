@@ -42,6 +42,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 Q_DECLARE_LOGGING_CATEGORY(lcAuthScreens)
 
 namespace {
@@ -546,3 +548,5 @@ void LoginScreen::retranslate()
     m_bottom->retranslate();
     refresh();
 }
+
+} // namespace velmora::pos

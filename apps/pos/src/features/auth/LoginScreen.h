@@ -14,16 +14,19 @@ namespace velmora::platform {
 class ConnectivityWatcher;
 }
 
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace velmora::pos {
+
 class AuthService;
 class BackgroundPictures;
 class HardwareConfigService;
 class HeroPicture;
 class SettingsService;
 class LoginBottomInfo;
-class QLabel;
-class QPushButton;
-class QTimer;
-class QToolButton;
 class SmallSpinner;
 class WifiIndicator;
 
@@ -121,3 +124,5 @@ private:
     SmallSpinner *m_spinner = nullptr;
     QTimer *m_attemptTimer = nullptr;
 };
+
+} // namespace velmora::pos

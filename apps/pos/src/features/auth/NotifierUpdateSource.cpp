@@ -4,6 +4,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 NotifierUpdateSource::NotifierUpdateSource(UpdateNotifier &notifier, QObject *parent)
     : LoginUpdateSource(parent)
     , m_notifier(notifier)
@@ -23,3 +25,5 @@ QCoro::Task<bool> NotifierUpdateSource::check()
 {
     co_return co_await m_notifier.check();
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@ namespace velmora::platform {
 class UpdateNotifier;
 }
 
+namespace velmora::pos {
+
 // The sign-in screen's view of the program's update check (UpdateNotifier).
 class NotifierUpdateSource : public LoginUpdateSource
 {
@@ -19,3 +21,5 @@ public:
 private:
     velmora::platform::UpdateNotifier &m_notifier;
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+namespace velmora::pos {
+
 SetupScreenFrame::SetupScreenFrame(AuthService &auth, BackgroundPictures &backgrounds,
                                    SettingsService &settings, Navigate navigate,
                                    const QString &step, const QString &stepName, QWidget *parent)
@@ -64,3 +66,5 @@ void SetupScreenFrame::retranslateFrame()
 {
     m_topBar->retranslate();
 }
+
+} // namespace velmora::pos

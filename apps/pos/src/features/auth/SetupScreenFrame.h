@@ -6,10 +6,13 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class AuthService;
 class BackgroundPictures;
 class HeroPicture;
-class QVBoxLayout;
 class SettingsService;
 class SetupTopBar;
 
@@ -48,3 +51,5 @@ private:
     QWidget *m_side = nullptr;
     QVBoxLayout *m_form = nullptr;
 };
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The sheet's texts are fixed Azerbaijani, the same in every language.
@@ -160,3 +162,5 @@ AppDialog *AddChoiceDialog::show(QWidget *context,
             },
             true, AppDialog::Placement::bottomSheet);
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
+namespace velmora::pos {
+
 // What the catalog's add button creates.
 enum class AddChoice { product, category, combo };
 
@@ -25,3 +27,5 @@ public:
     static velmora::uikit::AppDialog *show(QWidget *context,
                                            std::function<void(std::optional<AddChoice>)> chosen);
 };
+
+} // namespace velmora::pos

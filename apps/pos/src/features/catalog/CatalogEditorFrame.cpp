@@ -34,6 +34,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kBadgeSide = 40;
@@ -343,3 +345,5 @@ void CatalogEditorFrame::confirmDelete(const QString &title, const QString &body
                     confirmed();
             });
 }
+
+} // namespace velmora::pos

@@ -21,16 +21,19 @@ namespace velmora::uikit {
 class RoundedPanel;
 }
 
-class SellingScreenData;
-class CatalogRepository;
-class CategoriesFeed;
-class ImagePickerTile;
-class PicturePicker;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class SellingScreenData;
+class CatalogRepository;
+class CategoriesFeed;
+class ImagePickerTile;
+class PicturePicker;
 struct CatalogWritten;
 
 // What the catalog editors work with.
@@ -119,3 +122,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
+
+} // namespace velmora::pos

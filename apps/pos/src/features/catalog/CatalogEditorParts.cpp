@@ -14,6 +14,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kTileRadius = 12;
@@ -234,3 +236,5 @@ void ColorSwatch::paintEvent(QPaintEvent *)
                        AppTheme::contrast(fill, AppTheme::veil(255)) >= 3.0 ? AppTheme::veil(255)
                                                                             : AppTheme::shade(255));
 }
+
+} // namespace velmora::pos

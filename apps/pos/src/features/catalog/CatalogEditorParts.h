@@ -11,8 +11,11 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+class QPainter;
 class QTimer;
 class QToolButton;
+
+namespace velmora::pos {
 
 // The colour of a colour text: "#RRGGBB" opaque, "#AARRGGBB" with its own
 // alpha (every "#" is ignored); the theme's primary colour for a text that is
@@ -91,3 +94,5 @@ private:
 // Draws the turning arc of a spinner centred on `centre`.
 void paintSpinner(class QPainter &painter, QPointF centre, qreal radius, const QColor &colour,
                   int step);
+
+} // namespace velmora::pos

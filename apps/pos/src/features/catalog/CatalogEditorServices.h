@@ -6,6 +6,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class AuthService;
 class CatalogRepository;
 class ComboCategoryRepository;
@@ -29,3 +31,5 @@ struct CatalogEditorServices
     // The signed-in restaurant, whose id the combo writes carry.
     AuthService &auth;
 };
+
+} // namespace velmora::pos

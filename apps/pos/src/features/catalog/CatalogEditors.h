@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace velmora::pos {
+
 // The catalog editors the selling screen opens in edit mode: the add-new
 // choice, the product, category and combo category dialogs and the combo
 // editor. The catalog module owns the real ones (LiveCatalogEditors); the
@@ -39,3 +41,5 @@ public:
     void editComboCategory(QWidget *, std::optional<ComboCategoryEntity>) override { }
     void editCombo(QWidget *, ComboEntity) override { }
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 using namespace velmora::orders;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace CatalogGridRules {
 
 int columnsForWidth(int width)
@@ -115,3 +117,5 @@ bool editModeInEffect(bool editModeFlag, const AuthState &auth)
 }
 
 } // namespace CatalogGridRules
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::pos {
+
 // The pure rules of the product and combo grids: how many columns a width
 // takes, what a product's stock badge says and in which colour, which icon a
 // product without a picture gets, and how a combo names its components.
@@ -48,3 +50,5 @@ bool editModeInEffect(bool editModeFlag, const AuthState &auth);
 // Colours that keep their meaning wherever they are shown.
 
 } // namespace CatalogGridRules
+
+} // namespace velmora::pos

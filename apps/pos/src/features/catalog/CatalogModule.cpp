@@ -5,6 +5,8 @@
 #include "core/router/AppRouter.h"
 #include "features/module/FeatureRegistry.h"
 
+namespace velmora::pos {
+
 CatalogModule::CatalogModule(CatalogEditorServices services, SellingDataSource sellingData,
                              AppRouter &router)
     : m_services(std::move(services))
@@ -23,3 +25,5 @@ void CatalogModule::install(FeatureRegistry &registry)
         });
     });
 }
+
+} // namespace velmora::pos

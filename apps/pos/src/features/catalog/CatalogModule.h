@@ -5,6 +5,8 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+namespace velmora::pos {
+
 class AppRouter;
 
 // The catalog editors: the combos list at "/catalog/combos" and the product,
@@ -30,3 +32,5 @@ private:
     // Declared after the services and data source it is built over.
     LiveCatalogEditors m_editors;
 };
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr QSize kCategoryDialogMax{480, 700};
@@ -155,3 +157,5 @@ void CategoryEditDialog::remove()
     confirmDelete(t(tr::catDeleteCategoryTitle), body,
                   [this] { runWrite(m_sources.repository.deleteCategory(m_category->id())); });
 }
+
+} // namespace velmora::pos

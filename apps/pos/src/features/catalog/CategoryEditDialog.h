@@ -8,10 +8,13 @@
 #include <QList>
 #include <QString>
 
-class ColorSwatch;
-class ImagePickerTile;
 class QLineEdit;
 class QPlainTextEdit;
+
+namespace velmora::pos {
+
+class ColorSwatch;
+class ImagePickerTile;
 
 // Creates, changes or deletes one menu category on the server: name, colour,
 // picture, VAT rate, sort position and description. The badge, the picture
@@ -52,3 +55,5 @@ private:
     QPlainTextEdit *m_description = nullptr;
     QList<ColorSwatch *> m_swatches;
 };
+
+} // namespace velmora::pos

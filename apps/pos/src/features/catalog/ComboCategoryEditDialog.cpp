@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr QSize kComboCategoryDialogMax{480, 620};
@@ -279,3 +281,5 @@ void ComboCategoryEditDialog::showCannotDelete(int combos)
             },
             this, [](std::optional<bool>) {});
 }
+
+} // namespace velmora::pos

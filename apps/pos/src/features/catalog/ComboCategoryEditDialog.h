@@ -15,13 +15,16 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace velmora::pos {
+
 class SellingScreenData;
 class ColorSwatch;
 class ComboCategoryRepository;
 class ImagePickerTile;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 
 // What the combo category editor works with.
 struct ComboCategoryEditorSources
@@ -86,3 +89,5 @@ private:
     QLabel *m_activeTitle = nullptr;
     QList<ColorSwatch *> m_swatches;
 };
+
+} // namespace velmora::pos

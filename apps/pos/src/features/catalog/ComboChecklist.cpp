@@ -13,6 +13,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 int ComboChecklistModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_gone.size() + m_products.size());
@@ -205,3 +207,5 @@ void ComboChecklistDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->drawLine(row.bottomLeft() + QPoint(12, 0), row.bottomRight());
     painter->restore();
 }
+
+} // namespace velmora::pos

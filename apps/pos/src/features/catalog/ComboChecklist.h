@@ -12,6 +12,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 // The combo editor's product list: the components whose product is no longer
 // among the active ones first (ticked, so they can be unticked), then every
 // active product with whether it is ticked. Ticking or unticking a row asks
@@ -66,3 +68,5 @@ public:
 private:
     velmora::uikit::NetworkImageLoader &m_loader;
 };
+
+} // namespace velmora::pos

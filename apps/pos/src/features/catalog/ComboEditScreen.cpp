@@ -49,6 +49,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QWidget *comboSpinner(QWidget *parent)
@@ -633,3 +635,5 @@ void ComboEditScreen::remove()
                                });
             });
 }
+
+} // namespace velmora::pos

@@ -26,12 +26,6 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class SellingScreenData;
-class ComboCategoriesFeed;
-class ComboChecklistModel;
-class ComboRepository;
-class ImagePickerTile;
-class ProductsFeed;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +33,15 @@ class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class SellingScreenData;
+class ComboCategoriesFeed;
+class ComboChecklistModel;
+class ComboRepository;
+class ImagePickerTile;
+class ProductsFeed;
 
 // What the combo editor works with.
 struct ComboEditorSources
@@ -141,3 +144,5 @@ private:
     QListView *m_list = nullptr;
     ComboChecklistModel *m_checklist = nullptr;
 };
+
+} // namespace velmora::pos

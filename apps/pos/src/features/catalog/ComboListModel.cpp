@@ -4,6 +4,8 @@
 
 #include "core/catalog/ComboItem.h"
 
+namespace velmora::pos {
+
 int ComboListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -41,3 +43,5 @@ void ComboListModel::setCombos(const QList<ComboEntity> &combos,
     m_rows = rows;
     endResetModel();
 }
+
+} // namespace velmora::pos

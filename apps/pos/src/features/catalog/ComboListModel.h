@@ -7,6 +7,8 @@
 #include <QList>
 #include <QStringList>
 
+namespace velmora::pos {
+
 // The combos of the open combo category with what their cards show of their
 // components: the labels of the components whose product is active, and how
 // many components the combo has in all.
@@ -34,3 +36,5 @@ public:
 private:
     QList<Row> m_rows;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The combo editor's fixed Azerbaijani texts, the same in every language the
 // terminal offers (its other texts are in the text table).
 namespace ComboText {
@@ -59,3 +61,5 @@ inline QString goneProduct()
     return QStringLiteral("Satışda deyil");
 }
 } // namespace ComboText
+
+} // namespace velmora::pos

@@ -48,6 +48,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kHoldMs = 500;
@@ -737,3 +739,5 @@ void CombosListScreen::showInactiveCombo(const ComboEntity &combo)
                                                                           combo.categoryId());
                                                           }}});
 }
+
+} // namespace velmora::pos

@@ -23,17 +23,20 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+class QHBoxLayout;
+class QLabel;
+class QListView;
+class QPushButton;
+class QTimer;
+
+namespace velmora::pos {
+
 class SellingScreenData;
 class AppRouter;
 class ComboCategoriesFeed;
 class ComboListModel;
 class CombosFeed;
 class ProductsFeed;
-class QHBoxLayout;
-class QLabel;
-class QListView;
-class QPushButton;
-class QTimer;
 
 // What the combos list reads and opens.
 struct CombosListSources
@@ -169,3 +172,5 @@ private:
     QPersistentModelIndex m_gridPressed;
     bool m_gridHeld = false;
 };
+
+} // namespace velmora::pos

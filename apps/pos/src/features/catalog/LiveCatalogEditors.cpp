@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+namespace velmora::pos {
+
 LiveCatalogEditors::LiveCatalogEditors(std::function<void(const QString &)> push,
                                        SellingDataSource sellingData,
                                        CatalogEditorServices services)
@@ -68,3 +70,5 @@ void LiveCatalogEditors::editCombo(QWidget *context, ComboEntity combo)
     const std::shared_ptr<SellingScreenData> data = m_sellingData();
     ComboEditScreen::show(context, *data, m_services, std::move(combo), std::nullopt);
 }
+
+} // namespace velmora::pos

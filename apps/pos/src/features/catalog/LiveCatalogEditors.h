@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // The catalog editors the selling screen opens: the add choice, the product,
 // category and combo category dialogs and the combo editor; a new combo is
 // made on the combos list ("/catalog/combos").
@@ -32,3 +34,5 @@ private:
     SellingDataSource m_sellingData;
     CatalogEditorServices m_services;
 };
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void FileDialogPicker::pick(QWidget *context, std::function<void(std::optional<QString>)> picked)
 {
     QPointer<QWidget> guard(context);
@@ -19,3 +21,5 @@ void FileDialogPicker::pick(QWidget *context, std::function<void(std::optional<Q
         return;
     picked(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace velmora::pos {
+
 // Where the catalog editors get a picture file from. The program hands the
 // file dialog (FileDialogPicker) to the modules whose editors pick pictures;
 // tests hand their own.
@@ -25,3 +27,5 @@ class FileDialogPicker final : public PicturePicker
 public:
     void pick(QWidget *context, std::function<void(std::optional<QString>)> picked) override;
 };
+
+} // namespace velmora::pos

@@ -28,6 +28,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr QSize kProductDialogMax{540, 720};
@@ -226,3 +228,5 @@ void ProductEditDialog::remove()
     confirmDelete(t(tr::catDeleteProductTitle), body,
                   [this] { runWrite(m_sources.repository.deleteProduct(m_product->id())); });
 }
+
+} // namespace velmora::pos

@@ -14,12 +14,15 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class ImagePickerTile;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+
+namespace velmora::pos {
+
+class ImagePickerTile;
 
 // Creates, changes or deletes one menu product on the server: name, price,
 // VAT rate, category, unit, stock tracking, description and picture. The
@@ -68,3 +71,5 @@ private:
     velmora::uikit::ToggleSwitch *m_trackStock = nullptr;
     QPlainTextEdit *m_description = nullptr;
 };
+
+} // namespace velmora::pos

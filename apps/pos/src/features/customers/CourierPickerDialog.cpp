@@ -22,6 +22,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qreal kCourierDialogShare = 0.85;
@@ -214,3 +216,5 @@ void showCourierPicker(QWidget *context, ApiClient &api,
             },
             std::move(done));
 }
+
+} // namespace velmora::pos

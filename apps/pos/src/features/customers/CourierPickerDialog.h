@@ -11,6 +11,8 @@ class ApiClient;
 
 class QWidget;
 
+namespace velmora::pos {
+
 // The courier picker: a bottom sheet over the delivery details that lists the
 // restaurant's couriers from the server each time it opens (a restaurant
 // without any opens on the add form) and adds one inline, picked at once.
@@ -22,3 +24,5 @@ void showCourierPicker(QWidget *context, velmora::platform::ApiClient &api,
 
 // A vehicle type's text: the four known ones translated, any other unchanged.
 QString courierVehicleLabel(const QString &vehicleType);
+
+} // namespace velmora::pos

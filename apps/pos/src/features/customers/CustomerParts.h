@@ -9,6 +9,8 @@
 class QLineEdit;
 class QPlainTextEdit;
 
+namespace velmora::pos {
+
 // Small pieces the customer and delivery screens share.
 
 // A field's caption above it.
@@ -57,3 +59,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 };
+
+} // namespace velmora::pos

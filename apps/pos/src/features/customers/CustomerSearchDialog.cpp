@@ -39,6 +39,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kPickerWidth = 560;
@@ -554,3 +556,5 @@ QCoro::Task<std::optional<CustomerEntity>> CustomerSearchDialog::show(QWidget *p
 {
     return awaitCustomerChoice([this, page](CustomerAnswer done) { open(page, std::move(done)); });
 }
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AuthService;
 class NfcEnrollmentStore;
@@ -86,3 +88,5 @@ private:
 
 // The tier a customer's points give ("" for none), as the cart names them.
 QString customerTierOf(double points);
+
+} // namespace velmora::pos

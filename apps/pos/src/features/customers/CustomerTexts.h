@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The customer and delivery screens' fixed Azerbaijani texts: the same in
 // every language the terminal offers (the courier picker's own texts are in
 // the text table).
@@ -295,3 +297,5 @@ inline QString manat()
     return QStringLiteral("₼");
 }
 } // namespace CustomerText
+
+} // namespace velmora::pos

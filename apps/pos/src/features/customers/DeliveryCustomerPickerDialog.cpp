@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qreal kCustomerSheetShare = 0.88;
@@ -270,3 +272,5 @@ void showDeliveryCustomerPicker(QWidget *context, ApiClient &api,
             },
             std::move(done));
 }
+
+} // namespace velmora::pos

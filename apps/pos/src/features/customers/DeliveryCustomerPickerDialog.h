@@ -13,6 +13,8 @@ class ApiClient;
 
 class QWidget;
 
+namespace velmora::pos {
+
 // The delivery customer picker: a bottom sheet over the delivery details that
 // searches the restaurant's customers on the server (350 ms after the last key;
 // the reply of a superseded search is dropped, so the list always belongs to
@@ -23,3 +25,5 @@ class QWidget;
 void showDeliveryCustomerPicker(QWidget *context, velmora::platform::ApiClient &api,
                                 std::function<void(std::optional<PickedCustomer>)> done,
                                 std::function<std::unique_ptr<SearchDebounce>()> debounce = {});
+
+} // namespace velmora::pos

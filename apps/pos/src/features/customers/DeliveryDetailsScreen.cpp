@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kDetailsColumnWidth = 720;
@@ -464,3 +466,5 @@ void showDeliveryDetailsScreen(QWidget *context, DeliveryDetailsSources sources,
             },
             false, AppDialog::Placement::fullWindow);
 }
+
+} // namespace velmora::pos

@@ -11,8 +11,11 @@ namespace velmora::platform {
 class ApiClient;
 }
 
-class CartNotifier;
 class QWidget;
+
+namespace velmora::pos {
+
+class CartNotifier;
 
 // What the delivery details screen works over; `live(cart, api)` gives the
 // program's, over that cart and that server client.
@@ -44,3 +47,5 @@ void showDeliveryDetailsScreen(QWidget *context, DeliveryDetailsSources sources,
 // A saved address on its chip: "label: address", the address cut to 40
 // characters and "..." when longer.
 QString savedAddressChipText(const QJsonObject &entry);
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::pos {
+
 // What the delivery pickers share: a bottom sheet that answers one pick and
 // closes with it. Once closed, by a pick or any other way, it ignores what
 // arrives late (a list, a record made on the server), so nothing is picked
@@ -130,3 +132,5 @@ private:
     Answer m_answer;
     bool m_closed = false;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+namespace velmora::pos {
+
 namespace {
 
 class TimerDebounce final : public SearchDebounce
@@ -34,3 +36,5 @@ std::unique_ptr<SearchDebounce> timerDebounce()
 {
     return std::make_unique<TimerDebounce>();
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::pos {
+
 // Runs an action once, a fixed time after the last restart; stop() drops it.
 // The customer pickers search through one, so tests can pass a manual clock.
 class SearchDebounce
@@ -17,3 +19,5 @@ public:
 
 // The pause as a single-shot timer of kPauseMs on the event loop.
 std::unique_ptr<SearchDebounce> timerDebounce();
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 SheetFrame buildSheetFrame(QWidget &content, AppDialog &dialog, const QString &iconName,
                            const QString &title, qreal heightShare)
 {
@@ -158,3 +160,5 @@ QWidget *sheetListRow(const QString &objectName, const QString &iconName, const 
     QObject::connect(row, &PressableRow::pressed, row, std::move(onPress));
     return row;
 }
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // The frame both delivery pickers share: a bottom sheet at most `heightShare`
 // of its window's height, with a drag handle and a header row (icon, title,
 // then whatever the picker adds at its end).
@@ -63,3 +65,5 @@ SheetFormButtons addSheetFormButtons(QVBoxLayout *column, QWidget *parent,
 // under it, a chevron. Gives the row; `pressed` is connected to `onPress`.
 QWidget *sheetListRow(const QString &objectName, const QString &iconName, const QString &name,
                       const QString &details, QWidget *parent, std::function<void()> onPress);
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 QString avatarLetter(const QString &userName)
 {
     const QString name = userName.trimmed();
@@ -179,3 +181,5 @@ QString DashboardHeader::subtitle() const
 {
     return m_subtitle->text();
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 class QLabel;
 
+namespace velmora::pos {
+
 // The letter in the user avatar: the name without leading and trailing
 // blanks, its first character upper-cased; "?" when nothing is left.
 QString avatarLetter(const QString &userName);
@@ -69,3 +71,5 @@ private:
     ShiftStatusChip *m_chip;
     UserAvatar *m_avatar;
 };
+
+} // namespace velmora::pos

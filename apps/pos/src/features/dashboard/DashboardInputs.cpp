@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 class LiveDashboardInputs final : public DashboardInputs
 {
@@ -79,3 +81,5 @@ DashboardActions DashboardActions::live(CustomerPickerInterface &customerPicker,
     };
     return actions;
 }
+
+} // namespace velmora::pos

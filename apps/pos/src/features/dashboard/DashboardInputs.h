@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 class AuthService;
 class SellingScreenData;
 class LowStockListInterface;
@@ -41,3 +43,5 @@ public:
 signals:
     void changed();
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 #include "features/dashboard/LowStockLauncherCount.h"
 #include "features/module/FeatureRegistry.h"
 
+namespace velmora::pos {
+
 void DashboardModule::install(FeatureRegistry &registry)
 {
     // The launcher counts the entries of the program's low-stock list.
@@ -18,3 +20,5 @@ void DashboardModule::install(FeatureRegistry &registry)
                         });
             });
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include "core/checkout/SellingScreenData.h"
 #include "features/module/FeatureModule.h"
 
+namespace velmora::pos {
+
 class AppRouter;
 class AuthService;
 class CustomerPickerInterface;
@@ -36,3 +38,5 @@ private:
     AuthService &m_auth;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

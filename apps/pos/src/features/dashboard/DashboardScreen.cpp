@@ -31,6 +31,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kSide = 28;      // page edges, left and right
 constexpr int kTop = 24;       // above the header
@@ -355,3 +357,5 @@ void DashboardScreen::openCustomers()
                     m_actions.push(QStringLiteral("/pos"));
             });
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,11 @@ namespace velmora::platform {
 class Translations;
 }
 
+class QScrollArea;
+class QScrollBar;
+
+namespace velmora::pos {
+
 class CartNotifier;
 class SellingScreenData;
 class DashboardHeader;
@@ -25,8 +30,6 @@ class AppRouter;
 class AuthService;
 class DashboardInputs;
 class LowStockListInterface;
-class QScrollArea;
-class QScrollBar;
 
 // What the launcher does beyond showing itself; the program's own actions by
 // default, replaced in tests.
@@ -105,3 +108,5 @@ private:
     QList<ModuleCard *> m_cards;
     int m_columns = 0;
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 QString KdsProgram::configuredPath()
 {
     if (const std::optional<QString> stored =
@@ -50,3 +52,5 @@ bool KdsProgram::startDetached(const QString &program)
     // The argument list form runs the file itself; nothing passes through a shell.
     return QProcess::startDetached(program, {});
 }
+
+} // namespace velmora::pos

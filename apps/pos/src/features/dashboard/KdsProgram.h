@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // Where the kitchen display program is installed and how it is started.
 class KdsProgram
 {
@@ -29,3 +31,5 @@ public:
 
     static bool startDetached(const QString &program);
 };
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace velmora::pos {
+
 // What the launcher (and the cart's customer button) reads of subsystems that
 // are built elsewhere, as the narrowest interfaces it needs. The feature
 // modules make the implementations and hand them to the screens' constructors;
@@ -50,3 +52,5 @@ class NoCustomerPicker final : public CustomerPickerInterface
 public:
     QCoro::Task<std::optional<CustomerEntity>> show(QWidget *) override { co_return std::nullopt; }
 };
+
+} // namespace velmora::pos

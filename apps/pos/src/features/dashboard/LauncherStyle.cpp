@@ -10,6 +10,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 QFont LauncherStyle::font(qreal pixelSize, QFont::Weight weight, qreal letterSpacing)
 {
     QFont f = QApplication::font();
@@ -55,3 +57,5 @@ void LauncherStyle::paintSoftShadow(QPainter &painter, const QRectF &rect, qreal
     }
     painter.restore();
 }
+
+} // namespace velmora::pos

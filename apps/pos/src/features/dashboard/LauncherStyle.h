@@ -7,6 +7,8 @@
 class QPainter;
 class QWidget;
 
+namespace velmora::pos {
+
 // The launcher's own look: its type, which asks for ".SF Pro Display" and
 // otherwise falls back to the program's font, and its sizes. Its colours do not
 // follow the theme variant: they are the theme's launcher colours
@@ -26,3 +28,5 @@ QFont font(qreal pixelSize, QFont::Weight weight = QFont::Normal, qreal letterSp
 void paintSoftShadow(QPainter &painter, const QRectF &rect, qreal radius, QColor color, qreal dy,
                      qreal blur);
 } // namespace LauncherStyle
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 LowStockLauncherCount::LowStockLauncherCount(LowStockNotifier &holder, QObject *parent)
     : LowStockListInterface(parent)
     , m_holder(holder)
@@ -15,3 +17,5 @@ int LowStockLauncherCount::count() const
 {
     return int(m_holder.state().items.size());
 }
+
+} // namespace velmora::pos

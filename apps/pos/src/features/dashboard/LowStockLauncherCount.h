@@ -2,6 +2,8 @@
 
 #include "features/dashboard/LauncherServices.h"
 
+namespace velmora::pos {
+
 class LowStockNotifier;
 
 // The launcher's low-stock count, read from the low-stock list holder.
@@ -15,3 +17,5 @@ public:
 private:
     LowStockNotifier &m_holder;
 };
+
+} // namespace velmora::pos

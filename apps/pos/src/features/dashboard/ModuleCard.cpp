@@ -17,6 +17,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kPadding = 20;
 constexpr int kTile = 58;
@@ -267,3 +269,5 @@ void ModuleCard::mouseReleaseEvent(QMouseEvent *event)
         tap();
     }
 }
+
+} // namespace velmora::pos

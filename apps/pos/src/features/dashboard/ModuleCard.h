@@ -11,6 +11,8 @@
 
 class QVariantAnimation;
 
+namespace velmora::pos {
+
 // One large card of the home launcher. The widget is the card plus a band of
 // `kLift` pixels above it, into which the card rises while the pointer is over
 // it. Its two soft shadows are painted by the page beneath (they reach beyond
@@ -75,3 +77,5 @@ private:
     qreal m_rippleProgress = 0.0;
     bool m_pressed = false;
 };
+
+} // namespace velmora::pos

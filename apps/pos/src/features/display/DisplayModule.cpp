@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void DisplayModule::install(FeatureRegistry &registry)
 {
     DisplayInterface &display = m_display;
@@ -27,3 +29,5 @@ void DisplayModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("format_size"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "features/module/FeatureModule.h"
 
+namespace velmora::pos {
+
 class AppRouter;
 class DisplayInterface;
 
@@ -22,3 +24,5 @@ private:
     DisplayInterface &m_display;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

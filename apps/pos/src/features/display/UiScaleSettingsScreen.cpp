@@ -26,6 +26,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr double kStep = 0.05;
@@ -342,3 +344,5 @@ void UiScaleSettingsScreen::showPreview()
                             px(12.5, font), QFont::Normal));
     line->addLayout(sample, 1);
 }
+
+} // namespace velmora::pos

@@ -8,10 +8,13 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class DisplayInterface;
 class QPushButton;
 class QSlider;
 class QToolButton;
+
+namespace velmora::pos {
+
+class DisplayInterface;
 
 // One scale of the screen below: its percentage, a minus and a plus button
 // (off at the ends of 0.8-1.4) and a slider in steps of 0.05. Every change
@@ -64,3 +67,5 @@ private:
     QWidget *m_preview = nullptr;
     QWidget *m_previewBody = nullptr;
 };
+
+} // namespace velmora::pos

@@ -26,6 +26,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 QWidget *HardwareModule::hardwareScreen(bool embedded) const
 {
     PrintBridgeClient &bridge = m_services.bridge();
@@ -88,3 +90,5 @@ void HardwareModule::install(FeatureRegistry &registry)
                                .subtitleKey = tr::setHardwareEntrySub,
                                .iconName = QStringLiteral("print")});
 }
+
+} // namespace velmora::pos

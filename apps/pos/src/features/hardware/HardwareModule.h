@@ -18,6 +18,10 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+class QWidget;
+
+namespace velmora::pos {
+
 class AppRouter;
 class CashDrawerService;
 class HardwareConfigService;
@@ -27,7 +31,6 @@ class PrintConfigSync;
 class PrintDispatch;
 class PrintRoutingService;
 class PrintSetupSaver;
-class QWidget;
 class SyncService;
 class WaiterPrinterDeviceService;
 
@@ -82,3 +85,5 @@ private:
     PrintSetupSaver *m_saver = nullptr;
     PrintConfigSync *m_configSync = nullptr;
 };
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@
 
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 HardwarePageFrame::HardwarePageFrame(QWidget &page, Setup setup)
     : m_embedded(setup.embedded)
 {
@@ -50,3 +52,5 @@ QVBoxLayout *HardwarePageFrame::clearForContent()
     }
     return m_root;
 }
+
+} // namespace velmora::pos

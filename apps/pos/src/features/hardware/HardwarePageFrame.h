@@ -7,6 +7,8 @@
 class QVBoxLayout;
 class QWidget;
 
+namespace velmora::pos {
+
 // The frame both hardware settings pages share: on its own route a title bar
 // whose back button leaves for the settings hub (none when the page is a tab
 // of another screen), then a spinner until the page's stored records are read.
@@ -36,3 +38,5 @@ private:
     QVBoxLayout *m_root = nullptr;
     bool m_embedded = false;
 };
+
+} // namespace velmora::pos

@@ -33,6 +33,8 @@ using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kHwHealthIntervalMs = 30000;
@@ -641,3 +643,5 @@ void HardwareSettingsScreen::setStatus(const HardwareStatus &status)
     setTextColor(m_bannerText, AppTheme::signalText(signal));
     m_banner->show();
 }
+
+} // namespace velmora::pos

@@ -28,12 +28,15 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class NfcService;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class NfcService;
 
 // What the hardware screen reads, saves and tries out through.
 struct HardwareSettingsDeps
@@ -139,3 +142,5 @@ private:
     QPushButton *m_testScan = nullptr;
     velmora::uikit::DataLabel *m_lastUidLabel = nullptr;
 };
+
+} // namespace velmora::pos

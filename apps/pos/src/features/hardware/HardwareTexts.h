@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The hardware screen's fixed Azerbaijani texts, the same in every language;
 // the rest comes from the text table.
 namespace HardwareTexts {
@@ -26,3 +28,5 @@ inline const QString kControlHint =
 inline const QString kTrailingHint = QStringLiteral("0");
 
 } // namespace HardwareTexts
+
+} // namespace velmora::pos

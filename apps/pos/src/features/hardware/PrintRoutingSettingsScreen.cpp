@@ -46,6 +46,8 @@ using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kKitchenKey = QStringLiteral("KITCHEN");
@@ -939,3 +941,5 @@ void PrintRoutingSettingsScreen::snack(const QString &text)
     m_message->parentWidget()->show();
     m_messageTimer->start(TopToast::displayDuration());
 }
+
+} // namespace velmora::pos

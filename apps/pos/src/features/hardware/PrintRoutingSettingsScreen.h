@@ -25,6 +25,12 @@ namespace velmora::printing {
 class PrintBridgeClient;
 }
 
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class CategoriesFeed;
 class HardwareConfigService;
 class LanSyncServiceInterface;
@@ -32,9 +38,6 @@ class PrintConfigSync;
 class PrintDispatch;
 class PrintRoutingService;
 class PrintSetupSaver;
-class QPushButton;
-class QTimer;
-class QVBoxLayout;
 class RoutingTargetField;
 class WaiterPrinterDeviceService;
 
@@ -132,3 +135,5 @@ private:
     velmora::uikit::DataLabel *m_message = nullptr;
     QTimer *m_messageTimer = nullptr;
 };
+
+} // namespace velmora::pos

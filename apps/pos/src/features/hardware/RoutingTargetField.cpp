@@ -20,6 +20,8 @@ using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 RoutingTargetField::RoutingTargetField(const QString &key, const QString &title,
                                        const QString &text,
                                        std::function<QList<DiscoveredPrinter>()> knownPrinters,
@@ -202,3 +204,5 @@ void RoutingTargetField::rebuild()
         m_lines->addWidget(line);
     }
 }
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@ class DataLabel;
 
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // One printer target field of the routing screen: the targets of a " | " text
 // as lines (tap to edit, a cross to remove), a menu adding a known printer or
 // one typed by hand, a test button, and the message of a refused value.
@@ -49,3 +51,5 @@ private:
     QVBoxLayout *m_lines = nullptr;
     velmora::uikit::DataLabel *m_error = nullptr;
 };
+
+} // namespace velmora::pos

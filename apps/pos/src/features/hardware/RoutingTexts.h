@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The print routing screen's texts: fixed Azerbaijani, the same in every
 // language.
 namespace RoutingTexts {
@@ -146,3 +148,5 @@ inline const QString kUnreachable = QStringLiteral(" → heç bir printerə çat
 inline const QString kBullet = QStringLiteral("• ");
 
 } // namespace RoutingTexts
+
+} // namespace velmora::pos

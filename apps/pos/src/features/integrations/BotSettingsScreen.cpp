@@ -21,6 +21,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kBotMaxWidth = 640;
@@ -202,3 +204,5 @@ void BotSettingsScreen::showState()
     m_testButton->setEnabled(!m_saving && !m_testing);
     m_testButton->setText(m_testing ? kBotTesting : kBotTest);
 }
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace velmora::pos {
+
 // The notification bot's settings: on or off, the bot's key and the phone
 // that receives the messages, saved and tried out with a test message. The
 // key is never put into its field: the field is for a new key, and a stored
@@ -55,3 +57,5 @@ private:
     bool m_saving = false;
     bool m_testing = false;
 };
+
+} // namespace velmora::pos

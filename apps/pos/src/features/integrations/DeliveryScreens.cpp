@@ -37,6 +37,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kDeliveryMaxWidth = 760;
@@ -825,3 +827,5 @@ void DeliveryProviderSettingsScreen::rotateMenuLink()
         });
     });
 }
+
+} // namespace velmora::pos

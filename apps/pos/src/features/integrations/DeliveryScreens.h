@@ -17,12 +17,15 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class DeliveryIntegrationService;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class DeliveryIntegrationService;
 
 // A platform's state at a glance: active (on, with key and venue id),
 // incomplete (on without them) or off.
@@ -146,3 +149,5 @@ private:
     std::optional<QString> m_menuLink;
     bool m_menuLoading = false;
 };
+
+} // namespace velmora::pos

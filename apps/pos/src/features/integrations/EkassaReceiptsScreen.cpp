@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kSent = QStringLiteral("sent");
@@ -516,3 +518,5 @@ void EkassaReceiptsScreen::showDetail(const EkassaReceiptEntry &entry)
             retry(id);
     });
 }
+
+} // namespace velmora::pos

@@ -15,11 +15,14 @@ namespace velmora::uikit {
 class PullToReload;
 }
 
-class EkassaService;
 class QLabel;
 class QListView;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class EkassaService;
 
 // How a fiscal status is shown, the same in the list and the detail.
 struct EkassaStatusLook
@@ -107,3 +110,5 @@ private:
     bool m_retrying = false;
     int m_loadNumber = 0; // only the last load started sets the list
 };
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kHubMaxWidth = 860;
@@ -225,3 +227,5 @@ void IntegrationsHubScreen::toggle(bool on)
                        showState();
                    });
 }
+
+} // namespace velmora::pos

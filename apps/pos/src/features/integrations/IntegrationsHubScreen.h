@@ -8,8 +8,11 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class SettingsService;
 class QLabel;
+
+namespace velmora::pos {
+
+class SettingsService;
 
 // The entry to the integrations: the fiscal switch (whether a paid receipt
 // waits for its fiscal id) and the cards to the fiscal receipts, the delivery
@@ -38,3 +41,5 @@ private:
     QLabel *m_switchSub = nullptr;
     QLabel *m_error = nullptr;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kHubPath = QStringLiteral("/settings/integrations");
@@ -106,3 +108,5 @@ void IntegrationsModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("hub"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

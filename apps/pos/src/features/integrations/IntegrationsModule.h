@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class AppRouter;
 class AuthService;
 class BotSettingsClient;
@@ -43,3 +45,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

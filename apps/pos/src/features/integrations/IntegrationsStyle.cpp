@@ -18,6 +18,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace IntegrationsStyle {
 
 QWidget *topBar(QWidget *parent, const QString &prefix, const QString &title,
@@ -105,3 +107,5 @@ void goBack(AppRouter &router, const QString &fallback)
 }
 
 } // namespace IntegrationsStyle
+
+} // namespace velmora::pos

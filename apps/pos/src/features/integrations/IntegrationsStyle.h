@@ -13,6 +13,8 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+namespace velmora::pos {
+
 // What the integrations' screens share: the title bar, a scrolling centred
 // column, the platforms' colours and icons, toasts and the way back.
 class AppRouter;
@@ -45,3 +47,5 @@ void toast(QWidget *context, const QString &text, const QColor &background = QCo
 void goBack(AppRouter &router, const QString &fallback);
 
 } // namespace IntegrationsStyle
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The integrations' fixed Azerbaijani texts, the same in every language: the
 // hub's fiscal switch and bot card, the fiscal statuses, the platform settings
 // and the bot screens. The rest comes from the text table.
@@ -112,3 +114,5 @@ inline const QString kBotTestNotSent = QStringLiteral("Test göndərilmədi");
 inline const QString kBotServerError = QStringLiteral("❌ Server xətası: ");
 
 } // namespace IntegrationsTexts
+
+} // namespace velmora::pos

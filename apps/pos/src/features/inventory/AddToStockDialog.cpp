@@ -31,9 +31,15 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
-Q_DECLARE_METATYPE(StockSetupResult)
+} // namespace velmora::pos
+
+Q_DECLARE_METATYPE(velmora::pos::StockSetupResult)
+
+namespace velmora::pos {
 
 namespace {
 
@@ -331,3 +337,5 @@ void StockSetupDialog::confirm()
         return;
     m_dialog.closeWith(QVariant::fromValue(StockSetupResult{m_unit, *threshold}));
 }
+
+} // namespace velmora::pos

@@ -13,8 +13,11 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
+class QPushButton;
 class QLineEdit;
 class QVBoxLayout;
+
+namespace velmora::pos {
 
 // Puts a menu product under stock tracking: the untracked products of the
 // menu, searched by name or SKU, and for the one picked a small dialog asking
@@ -82,3 +85,5 @@ private:
     QLineEdit *m_threshold = nullptr;
     QList<class QPushButton *> m_chips;
 };
+
+} // namespace velmora::pos

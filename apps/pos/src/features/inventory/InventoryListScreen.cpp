@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -523,3 +525,5 @@ void InventoryListScreen::showEvent(QShowEvent *event)
             m_sources.refreshWarnings();
     });
 }
+
+} // namespace velmora::pos

@@ -18,6 +18,9 @@ class PullToReload;
 class QLineEdit;
 class QListView;
 class QPushButton;
+
+namespace velmora::pos {
+
 class StockListModel;
 class StockRowDelegate;
 
@@ -87,3 +90,5 @@ private:
     velmora::uikit::PullToReload *m_pull = nullptr;
     velmora::uikit::DataLabel *m_noneFound = nullptr;
 };
+
+} // namespace velmora::pos

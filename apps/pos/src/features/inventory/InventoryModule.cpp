@@ -28,6 +28,8 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The product of the terminal's local menu with this id, if any.
@@ -164,3 +166,5 @@ void InventoryModule::install(FeatureRegistry &registry)
         }));
     });
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class CatalogRepository;
@@ -56,3 +58,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

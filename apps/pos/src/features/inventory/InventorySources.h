@@ -16,6 +16,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class InventoryService;
 
 // What the inventory screens and dialogs work with and their ways out.
@@ -52,3 +54,5 @@ struct InventorySources
     std::function<void(const QString &path)> open;
     std::function<void()> back;
 };
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include "core/inventory/StockRecords.h"
 #include "theme/AppTheme.h"
 
+namespace velmora::pos {
+
 // Sizes, type and colours of the inventory screens and dialogs.
 namespace InventoryStyle {
 
@@ -57,3 +59,5 @@ inline QColor levelColour(StockLevel level)
 }
 
 } // namespace InventoryStyle
+
+} // namespace velmora::pos

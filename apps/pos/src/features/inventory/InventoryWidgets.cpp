@@ -22,6 +22,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // A QPushButton sizes itself by its text and icon; this one by its layout.
@@ -162,3 +164,5 @@ void InventoryWidgets::successToast(QWidget *context, const QString &text)
 {
     TopToast::showSnack(context, SnackBar{.content = text, .backgroundColor = AppTheme::accent()});
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@ class QScrollArea;
 class QToolButton;
 class QWidget;
 
+namespace velmora::pos {
+
 // Small pieces the inventory screens and dialogs share.
 namespace InventoryWidgets {
 
@@ -45,3 +47,5 @@ void errorToast(QWidget *context, const QString &text);
 void successToast(QWidget *context, const QString &text);
 
 } // namespace InventoryWidgets
+
+} // namespace velmora::pos

@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -225,3 +227,5 @@ void LowStockScreen::openRow(int row)
             m_sources.refreshWarnings();
     });
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@ class PullToReload;
 
 class QListWidget;
 
+namespace velmora::pos {
+
 // The items the server lists at or under their threshold
 // ("/settings/inventory/low-stock"), most urgent first; a tap opens the
 // movement dialog on a purchase. After the dialog the low list, the stock list
@@ -46,3 +48,5 @@ private:
     QListWidget *m_list = nullptr;
     velmora::uikit::PullToReload *m_pull = nullptr;
 };
+
+} // namespace velmora::pos

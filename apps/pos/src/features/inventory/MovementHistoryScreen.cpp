@@ -32,6 +32,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -474,3 +476,5 @@ void MovementHistoryScreen::showState()
     m_model.setMovements(state.value);
     m_pages->show(state.value.isEmpty() ? LoadStates::State::empty : LoadStates::State::content);
 }
+
+} // namespace velmora::pos

@@ -22,6 +22,8 @@ class PullToReload;
 class QListView;
 class QPushButton;
 
+namespace velmora::pos {
+
 // What the movement history reads and its way out.
 struct MovementHistorySources
 {
@@ -92,3 +94,5 @@ private:
     QListView *m_list = nullptr;
     velmora::uikit::PullToReload *m_pull = nullptr;
 };
+
+} // namespace velmora::pos

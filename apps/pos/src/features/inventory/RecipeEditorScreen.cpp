@@ -34,6 +34,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -571,3 +573,5 @@ void RecipeEditorScreen::showCosts()
     }
     m_mayaText->setText(editorMoney(maya()));
 }
+
+} // namespace velmora::pos

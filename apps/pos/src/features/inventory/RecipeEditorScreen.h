@@ -23,6 +23,9 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
 class RecipeService;
 
 struct RecipeEditorSources
@@ -126,3 +129,5 @@ private:
     QPushButton *m_save = nullptr;
     QToolButton *m_delete = nullptr;
 };
+
+} // namespace velmora::pos

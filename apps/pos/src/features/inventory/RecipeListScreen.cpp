@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -246,3 +248,5 @@ void RecipeListScreen::openEditor(std::optional<Recipe> recipe, const QString &p
                                      m_recipes->reload();
                              });
 }
+
+} // namespace velmora::pos

@@ -20,8 +20,11 @@ namespace velmora::uikit {
 class PullToReload;
 }
 
-class IconRowsModel;
 class QListView;
+
+namespace velmora::pos {
+
+class IconRowsModel;
 
 struct RecipeListSources
 {
@@ -70,3 +73,5 @@ private:
     QListView *m_view = nullptr;
     velmora::uikit::PullToReload *m_pull = nullptr;
 };
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -168,3 +170,5 @@ void IngredientPicker::open(QWidget *context, QList<StockItem> offered,
                 done(picked ? std::optional<StockItem>(offered.at(*picked)) : std::nullopt);
             });
 }
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@ class DataLabel;
 class QLineEdit;
 class QListView;
 
+namespace velmora::pos {
+
 // A bottom sheet, 70% of the window high, that offers rows under a heading and
 // a search over their titles, and closes with the row picked (none when it is
 // dismissed). The search has the focus when it opens.
@@ -77,3 +79,5 @@ namespace IngredientPicker {
 void open(QWidget *context, QList<StockItem> offered,
           std::function<void(std::optional<StockItem>)> done);
 }
+
+} // namespace velmora::pos

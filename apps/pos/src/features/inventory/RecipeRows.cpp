@@ -10,6 +10,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 QFont iconRowFont(const QFont &base, int pixelSize, QFont::Weight weight)
@@ -127,3 +129,5 @@ void IconRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     painter->restore();
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 
+namespace velmora::pos {
+
 // One row of the recipe screens' lists: a title, a line under it and the
 // icon on its tinted square.
 struct IconRow
@@ -69,3 +71,5 @@ private:
     QString m_iconName;
     bool m_chevron;
 };
+
+} // namespace velmora::pos

@@ -37,6 +37,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -446,3 +448,5 @@ void StockCategoryEditDialog::save()
                            failed(done.failure());
                    });
 }
+
+} // namespace velmora::pos

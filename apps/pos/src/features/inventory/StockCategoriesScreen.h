@@ -24,6 +24,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // The stock categories ("/settings/inventory/categories"): created, changed in
 // their edit dialog and deleted after a confirmation that says how many items
 // become uncategorised. The list is read again whenever the dialog closes.
@@ -91,3 +93,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
+
+} // namespace velmora::pos

@@ -31,6 +31,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -458,3 +460,5 @@ void StockMovementDialog::rereadItem()
         }
     });
 }
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@ class RoundedPanel;
 class QLineEdit;
 class QPushButton;
 
+namespace velmora::pos {
+
 // Records one movement of one stock item: a purchase, waste, or the count of
 // an adjustment, with a new threshold when asked. The movement goes out under
 // a key kept for this dialog while what is sent stays the same, so a save
@@ -94,3 +96,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
+
+} // namespace velmora::pos

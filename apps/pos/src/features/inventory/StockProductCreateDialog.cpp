@@ -31,6 +31,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace InventoryWidgets;
 
 namespace {
@@ -243,3 +245,5 @@ void StockProductCreateDialog::save()
                            successToast(window, t(tr::opsProductAddedToInventory));
                    });
 }
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // Creates a stock-only product (a raw material the menu never shows): a name,
 // an optional stock category, a unit, and optionally the opening stock, the
 // threshold, the unit price and a SKU. The create carries a key kept for
@@ -61,3 +63,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
+
+} // namespace velmora::pos

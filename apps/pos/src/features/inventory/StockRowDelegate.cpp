@@ -21,6 +21,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QFont stockFont(const QFont &base, int pixelSize, QFont::Weight weight)
@@ -196,3 +198,5 @@ void StockRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     painter->restore();
 }
+
+} // namespace velmora::pos

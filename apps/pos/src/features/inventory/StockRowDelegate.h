@@ -6,6 +6,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class StockListModel;
 
 // Paints the inventory list's rows: a category with its item count and the
@@ -38,3 +40,5 @@ private:
     const StockListModel &m_model;
     velmora::uikit::NetworkImageLoader *m_pictures = nullptr;
 };
+
+} // namespace velmora::pos

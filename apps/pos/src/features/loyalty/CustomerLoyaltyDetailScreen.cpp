@@ -34,6 +34,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QLabel *detailGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)
@@ -451,3 +453,5 @@ void CustomerLoyaltyDetailScreen::showHistory()
     }
     m_historyPages->show(LoadStates::State::content);
 }
+
+} // namespace velmora::pos

@@ -9,12 +9,15 @@
 #include <functional>
 #include <optional>
 
-class LoyaltyConfigNotifier;
-class LoyaltyRepository;
-class NfcEnrollmentStore;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class LoyaltyConfigNotifier;
+class LoyaltyRepository;
+class NfcEnrollmentStore;
 class UsbCardReaderService;
 
 // The customer's loyalty card on this terminal: the card that opens the
@@ -89,3 +92,5 @@ private:
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
 };
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 void LoyaltyCustomerModel::setCustomers(QList<LoyaltyCustomer> customers)
 {
     beginResetModel();
@@ -120,3 +122,5 @@ void LoyaltyCustomerDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                                 .pixmap(22, 22));
     painter->restore();
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+namespace velmora::pos {
+
 // The loyalty customers as list rows: what each row shows, ready to paint.
 class LoyaltyCustomerModel : public QAbstractListModel
 {
@@ -45,3 +47,5 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void LoyaltyModule::install(FeatureRegistry &registry)
 {
     const Services &services = m_services;
@@ -38,3 +40,5 @@ void LoyaltyModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("loyalty"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

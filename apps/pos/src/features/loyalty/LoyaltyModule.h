@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::pos {
+
 class AppRouter;
 class LoyaltyConfigNotifier;
 class LoyaltyCustomersNotifier;
@@ -40,3 +42,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

@@ -33,6 +33,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QLabel *screenGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)
@@ -322,3 +324,5 @@ void LoyaltyScreen::closeDetail()
     m_detail->deleteLater();
     m_detail = nullptr;
 }
+
+} // namespace velmora::pos

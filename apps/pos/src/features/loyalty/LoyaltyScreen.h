@@ -9,15 +9,18 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedLayout;
+
+namespace velmora::pos {
+
 class LoyaltyConfigNotifier;
 class LoyaltyCustomerModel;
 class LoyaltyCustomersNotifier;
 class LoyaltyRepository;
 class NfcEnrollmentStore;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QStackedLayout;
 class UsbCardReaderService;
 
 // What the loyalty programme screen reads and opens.
@@ -78,3 +81,5 @@ private:
     QListView *m_list = nullptr;
     LoyaltyCustomerModel *m_model = nullptr;
 };
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 QColor loyaltyTierColour(const QString &tier)
 {
     if (tier == QLatin1String("PLATINUM"))
@@ -116,3 +118,5 @@ QWidget *makeLoyaltyBadge(const QString &objectName, const QString &text, const 
                                       loyaltyTextOn(colour, loyaltyTint(colour, 0.18)).name()));
     return badge;
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace velmora::pos {
+
 // What the loyalty screens share: the tier colours, a customer's initials, and
 // the error and loading cards.
 
@@ -24,3 +26,5 @@ QColor loyaltyTint(const QColor &colour, double share);
 // A small badge: the text on a light tint of `colour`.
 QWidget *makeLoyaltyBadge(const QString &objectName, const QString &text, const QColor &colour,
                           QWidget *parent);
+
+} // namespace velmora::pos

@@ -33,6 +33,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 DataLabel *modifierFieldLabel(const QString &text, QWidget *parent)
@@ -338,3 +340,5 @@ AppDialog *ModifierDialog::show(QWidget *context, ModifierChoiceSources sources,
                     saved((*accepted)->first, (*accepted)->second);
             });
 }
+
+} // namespace velmora::pos

@@ -20,13 +20,16 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class CategoriesFeed;
-class ModifierProductsModel;
-class ProductsFeed;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class CategoriesFeed;
+class ModifierProductsModel;
+class ProductsFeed;
 
 // The local lists a modifier's links are chosen from.
 struct ModifierChoiceSources
@@ -95,3 +98,5 @@ private:
     velmora::uikit::DataLabel *m_noProducts = nullptr;
     velmora::uikit::ToggleSwitch *m_active = nullptr;
 };
+
+} // namespace velmora::pos

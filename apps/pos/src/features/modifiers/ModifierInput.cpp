@@ -5,6 +5,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 ModifierInput modifierInputOf(const ModifierRecord &record)
 {
     return ModifierInput{.name = record.name,
@@ -47,3 +49,5 @@ QString modifierRowSubtitle(const ModifierRecord &record)
         parts << t(tr::catModifiersInactive);
     return parts.join(separator);
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <variant>
 
+namespace velmora::pos {
+
 // What the modifier dialog holds: the fields as typed and the chosen links.
 // A failed save opens the dialog again with it.
 struct ModifierInput
@@ -28,3 +30,5 @@ std::variant<ModifierForm, QString> checkModifierInput(const ModifierInput &inpu
 
 // A modifier's links and state as its row says them under the name.
 QString modifierRowSubtitle(const ModifierRecord &record);
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #include "ModifierProductsModel.h"
 
+namespace velmora::pos {
+
 ModifierProductsModel::ModifierProductsModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -93,3 +95,5 @@ Qt::ItemFlags ModifierProductsModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;
 }
+
+} // namespace velmora::pos

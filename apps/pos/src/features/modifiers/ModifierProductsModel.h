@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::pos {
+
 // A product the modifier dialog offers.
 struct OfferedProduct
 {
@@ -49,3 +51,5 @@ private:
     QStringList m_chosen;
     QSet<QString> m_chosenSet;
 };
+
+} // namespace velmora::pos

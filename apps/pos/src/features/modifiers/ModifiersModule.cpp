@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void ModifiersModule::install(FeatureRegistry &registry)
 {
     auto &service = registry.keep<ModifiersService>(m_api, [&auth = m_auth] {
@@ -39,3 +41,5 @@ void ModifiersModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("tune"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppRouter;
 class AuthService;
 
@@ -34,3 +36,5 @@ private:
     AuthService &m_auth;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

@@ -30,6 +30,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QLabel *modifierGlyph(const QString &icon, const QColor &colour, int size, QWidget *parent)
@@ -394,3 +396,5 @@ void ModifiersScreen::placeFab()
                        size.height());
     m_fab->raise();
 }
+
+} // namespace velmora::pos

@@ -15,9 +15,12 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class ModifiersService;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class ModifiersService;
 
 // What the modifiers screen works with and its ways out.
 struct ModifiersSources
@@ -84,3 +87,5 @@ private:
     QWidget *m_empty = nullptr;
     QPushButton *m_fab = nullptr;
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // Sizes and type of the modifiers screen and its dialog.
 namespace ModifiersStyle {
 
@@ -22,3 +24,5 @@ inline constexpr int kDescriptionMax = 200;
 inline constexpr int kFabClearance = 96;
 
 } // namespace ModifiersStyle
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class FeatureRegistry;
 
 // One entry of the settings hub: a page, shown in a section of the hub.
@@ -36,3 +38,5 @@ public:
     virtual QString name() const = 0;
     virtual void install(FeatureRegistry &registry) = 0;
 };
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 FeatureRegistry::FeatureRegistry() = default;
 
 FeatureRegistry::~FeatureRegistry()
@@ -105,3 +107,5 @@ std::vector<SettingsEntry> FeatureRegistry::settingsEntries(const RouterSession 
                      });
     return shown;
 }
+
+} // namespace velmora::pos

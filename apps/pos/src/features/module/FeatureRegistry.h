@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmora::pos {
+
 // What the installed feature modules registered. Pages are bound to their
 // routes (AppPages) while the registry lives; the services modules keep live
 // as long and are destroyed with it, the last made first.
@@ -61,3 +63,5 @@ private:
     std::vector<SettingsEntry> m_entries;
     std::vector<std::shared_ptr<void>> m_kept;
 };
+
+} // namespace velmora::pos

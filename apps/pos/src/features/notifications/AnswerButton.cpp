@@ -11,6 +11,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr qreal kRadius = 10;
 constexpr int kIcon = 18;
@@ -118,3 +120,5 @@ void AnswerButton::paintEvent(QPaintEvent *)
     painter.drawText(QRect(x, 0, width() - x - 4, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      fontMetrics().elidedText(text(), Qt::ElideRight, width() - x - 4));
 }
+
+} // namespace velmora::pos

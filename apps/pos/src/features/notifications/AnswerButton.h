@@ -7,6 +7,8 @@
 
 class QVariantAnimation;
 
+namespace velmora::pos {
+
 // A row's answer: filled in the row colour, or outlined (reject), with an icon
 // that a small turning progress circle replaces while the answer is on its way.
 class AnswerButton : public QPushButton
@@ -34,3 +36,5 @@ private:
     int m_angle = 0;
     QVariantAnimation *m_spin = nullptr;
 };
+
+} // namespace velmora::pos

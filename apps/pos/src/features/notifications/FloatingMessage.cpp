@@ -13,6 +13,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kBottomMargin = 32;
@@ -98,3 +100,5 @@ QWidget *current()
 }
 
 } // namespace FloatingMessage
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <chrono>
 
+namespace velmora::pos {
+
 // A short confirmation floating at the bottom centre of the window, over
 // everything, gone by itself after `duration`. A new one replaces the one
 // on screen. Nothing is shown without a window.
@@ -18,3 +20,5 @@ void show(QWidget *context, const QString &text, const QColor &color,
 QWidget *current();
 
 } // namespace FloatingMessage
+
+} // namespace velmora::pos

@@ -14,11 +14,14 @@ namespace velmora::platform {
 class ApiClient;
 }
 
-class NotificationRow;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class NotificationRow;
 
 // What the notification panel does outside itself; the top bar hands these.
 struct NotificationPanelActions
@@ -91,3 +94,5 @@ private:
     // failure text stay while other entries come and go.
     QHash<QString, QPointer<NotificationRow>> m_rowByKey;
 };
+
+} // namespace velmora::pos

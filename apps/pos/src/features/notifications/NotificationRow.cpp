@@ -27,6 +27,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using namespace NotificationStyle;
@@ -421,3 +423,5 @@ void NotificationRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), tinted(colorOf(m_notification), kUnreadTint));
 }
+
+} // namespace velmora::pos

@@ -20,9 +20,12 @@ namespace velmora::uikit {
 class RoundedPanel;
 }
 
+class QLabel;
+
+namespace velmora::pos {
+
 class AnswerButton;
 class NotificationNotifier;
-class QLabel;
 
 // What a row needs from its panel.
 struct NotificationRowContext
@@ -102,3 +105,5 @@ private:
     AnswerButton *m_reject = nullptr;
     AnswerButton *m_accept = nullptr;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace velmora::pos {
+
 // Sizes of the notification panel and its rows, and the opacities its tints
 // take of the theme's colours.
 namespace NotificationStyle {
@@ -24,3 +26,5 @@ inline constexpr int kSpinnerSize = 16;
 inline constexpr int kMessageMs = 2000;
 
 } // namespace NotificationStyle
+
+} // namespace velmora::pos

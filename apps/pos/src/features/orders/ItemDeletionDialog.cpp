@@ -20,6 +20,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 ItemDeletionDialog::ItemDeletionDialog(AppDialog &dialog, const QString &productName,
                                        QWidget *parent)
     : QWidget(parent)
@@ -113,3 +115,5 @@ void ItemDeletionDialog::refresh()
 {
     m_confirm->setEnabled(reason().has_value());
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@ class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 
+namespace velmora::pos {
+
 // Asks why a line is deleted: five fixed reasons or, under "Digər...", a
 // typed one (at most 200 characters). "Sil" is enabled only with a fixed
 // reason or a typed text that is not blank, and closes with that text
@@ -45,3 +47,5 @@ private:
     std::optional<int> m_chosen; // a fixed reason's index
     bool m_customMode = false;
 };
+
+} // namespace velmora::pos

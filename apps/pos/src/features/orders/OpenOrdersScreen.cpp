@@ -43,6 +43,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // One occupied table, painted: the status strip with its staleness badge, the
@@ -587,3 +589,5 @@ void OpenOrdersScreen::rebuildGrid()
     m_gridScroll->setWidget(body); // deletes the previous body
     m_area->show(LoadStates::State::content);
 }
+
+} // namespace velmora::pos

@@ -13,13 +13,16 @@
 #include <functional>
 #include <optional>
 
-class OpenOrdersFeed;
 class QLabel;
 class QProgressBar;
-class SellingScreenData;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class OpenOrdersFeed;
+class SellingScreenData;
 
 // Where the board reads its lists and what its taps do; tests pass their own.
 struct OpenOrdersSources
@@ -90,3 +93,5 @@ private:
     QLabel *m_emptyText = nullptr;
     QScrollArea *m_gridScroll = nullptr;
 };
+
+} // namespace velmora::pos

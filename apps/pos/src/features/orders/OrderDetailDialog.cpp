@@ -61,6 +61,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QLabel *sectionHeading(const QString &text, const QColor &colour, QWidget *parent)
@@ -984,3 +986,5 @@ QWidget *OrderDetailDialog::buildFooter()
     column->addWidget(buttons);
     return footer;
 }
+
+} // namespace velmora::pos

@@ -22,11 +22,14 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
+class QPushButton;
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class SellingScreenData;
 
 class AuthService;
-class QPushButton;
-class QVBoxLayout;
 
 // What the order detail reads and does; tests pass their own.
 struct OrderDetailSources
@@ -156,3 +159,5 @@ private:
     bool m_deleting = false;
     RedrawnContent m_content;
 };
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 std::pair<QString, QString> typeLabelAndIcon(const QString &type)
@@ -80,3 +82,5 @@ HistoryDayRange historyDayRange(const QDateTime &now)
 {
     return {now.addSecs(-365LL * 24 * 60 * 60).date(), now.date()};
 }
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What a row of the order history shows, from the order and the active
 // tables; no widgets.
 struct HistoryRowLook
@@ -38,3 +40,5 @@ struct HistoryDayRange
     QDate last;
 };
 HistoryDayRange historyDayRange(const QDateTime &now);
+
+} // namespace velmora::pos

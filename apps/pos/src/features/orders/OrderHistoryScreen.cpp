@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kRowHeight = 84;
@@ -385,3 +387,5 @@ void OrderHistoryScreen::pickDate()
                     self->showDay(*chosen);
             });
 }
+
+} // namespace velmora::pos

@@ -12,11 +12,14 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class AppDatabase;
 class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+
+namespace velmora::pos {
+
+class AppDatabase;
 class SellingScreenData;
 class TablesFeed;
 
@@ -71,3 +74,5 @@ private:
     QListView *m_list = nullptr;
     int m_keptScroll = 0;
 };
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@ namespace velmora::platform {
 class ConnectionStatusNotifier;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
@@ -54,3 +56,5 @@ struct OrderScreenServices
     // Leaves for the selling screen.
     AppRouter &router;
 };
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::pos {
+
 // The line deletion's fixed Azerbaijani texts: the same in every language the
 // terminal offers, so the reason stored and sent reads the same everywhere.
 namespace OrderText {
@@ -153,3 +155,5 @@ inline QString waiterPrefix()
 }
 } // namespace History
 } // namespace OrderText
+
+} // namespace velmora::pos

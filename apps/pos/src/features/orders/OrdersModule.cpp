@@ -4,6 +4,8 @@
 #include "features/orders/OpenOrdersScreen.h"
 #include "features/orders/OrderHistoryScreen.h"
 
+namespace velmora::pos {
+
 void OrdersModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("open_orders"), [this](const RouteMatch &) -> QWidget * {
@@ -17,3 +19,5 @@ void OrdersModule::install(FeatureRegistry &registry)
         });
     });
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // The open-tables board at "/orders/open", with its table sheet and the order
 // detail it opens.
 class OrdersModule final : public FeatureModule
@@ -26,3 +28,5 @@ private:
     SellingDataSource m_sellingData;
     std::function<OrderScreenServices()> m_services;
 };
+
+} // namespace velmora::pos

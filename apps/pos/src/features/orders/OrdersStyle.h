@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // Sizes and type of the open-tables board, its table sheet and the order detail.
 namespace OrdersStyle {
 
@@ -27,3 +29,5 @@ inline constexpr int kRedrawMs = 30000;
 inline constexpr int kServerCheckMs = 3000;
 
 } // namespace OrdersStyle
+
+} // namespace velmora::pos

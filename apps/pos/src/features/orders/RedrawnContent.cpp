@@ -8,6 +8,8 @@
 
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 RedrawnContent::RedrawnContent(QWidget &host, AppDialog &dialog)
     : m_host(host)
     , m_dialog(dialog)
@@ -35,3 +37,5 @@ void RedrawnContent::showFitted()
     m_widget->show();
     m_dialog.fitContent();
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@ class AppDialog;
 class QVBoxLayout;
 class QWidget;
 
+namespace velmora::pos {
+
 // The content of an open dialog's widget that is drawn anew whenever what it
 // shows changes (the table sheet, the order detail): one widget in the host's
 // layout, replaced whole.
@@ -34,3 +36,5 @@ private:
     velmora::uikit::AppDialog &m_dialog;
     QWidget *m_widget = nullptr;
 };
+
+} // namespace velmora::pos

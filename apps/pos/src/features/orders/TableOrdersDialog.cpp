@@ -48,6 +48,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 void showSheetToast(QWidget *context, const QString &text, std::optional<QColor> colour)
@@ -592,3 +594,5 @@ void showTablePickerDialog(QWidget *context, QList<RestaurantTableEntity> tables
             },
             context, std::move(done));
 }
+
+} // namespace velmora::pos

@@ -22,12 +22,15 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
-class SellingScreenData;
-
-class AuthService;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class SellingScreenData;
+
+class AuthService;
 class TablesFeed;
 
 // What the table sheet reads and does; tests pass their own.
@@ -116,3 +119,5 @@ private:
 void showTablePickerDialog(QWidget *context, QList<RestaurantTableEntity> tables,
                            const QString &title, const QString &cancelText,
                            std::function<void(std::optional<RestaurantTableEntity>)> done);
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+namespace velmora::pos {
+
 TapPanel::TapPanel(std::function<void()> tapped, QWidget *parent)
     : QFrame(parent)
     , m_tapped(std::move(tapped))
@@ -14,3 +16,5 @@ void TapPanel::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_tapped)
         m_tapped();
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 class QMouseEvent;
 
+namespace velmora::pos {
+
 // A panel that reports a tap released on it (the board's chips, the sheet's
 // order rows): a press that slides off before it is released is no tap.
 class TapPanel : public QFrame
@@ -19,3 +21,5 @@ protected:
 private:
     std::function<void()> m_tapped;
 };
+
+} // namespace velmora::pos

@@ -22,6 +22,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 QList<VoidOrderDialog::Chip> VoidOrderDialog::chips()
 {
     return {{tr::opsVoidReasonCustomerRefused, OrderText::voidCustomerRefused(), true},
@@ -106,3 +108,5 @@ void VoidOrderDialog::refresh()
 {
     m_confirm->setEnabled(!m_field->toPlainText().trimmed().isEmpty());
 }
+
+} // namespace velmora::pos

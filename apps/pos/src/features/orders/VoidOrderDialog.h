@@ -13,6 +13,8 @@ class AppDialog;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace velmora::pos {
+
 // Asks why a whole order is voided. Six chips fill the field with their fixed
 // Azerbaijani value (whatever the language they are shown in); "Other" leaves
 // the field for typing. The reason is the field's trimmed text, never blank.
@@ -45,3 +47,5 @@ private:
     QPushButton *m_confirm = nullptr;
     std::optional<int> m_chosen;
 };
+
+} // namespace velmora::pos

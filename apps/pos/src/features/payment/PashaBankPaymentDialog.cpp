@@ -26,6 +26,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcBankDialog, "velmora.payment.bankdialog")
 
 namespace {
@@ -406,3 +408,5 @@ void showPashaBankPaymentDialog(QWidget *context, QString orderId, QString order
     };
     openAppDialog(builder, context, finished, /*barrierDismissible=*/false);
 }
+
+} // namespace velmora::pos

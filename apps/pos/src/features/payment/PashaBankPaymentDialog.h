@@ -14,6 +14,8 @@
 
 class QWidget;
 
+namespace velmora::pos {
+
 // The two timers of the wait for the bank: a repeating poll and a one-time
 // limit, both counted from `start`. The dialog's own are QTimers; tests drive
 // theirs by hand.
@@ -60,3 +62,5 @@ namespace PashaBankDialog {
 inline constexpr std::chrono::milliseconds kPollEvery{2000};
 inline constexpr std::chrono::milliseconds kLimit{300000};
 } // namespace PashaBankDialog
+
+} // namespace velmora::pos

@@ -35,6 +35,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kNoticeMs = 3000;
@@ -657,3 +659,5 @@ void showPaymentDialog(QWidget *context, std::optional<OrderEntity> existingOrde
             },
             false, AppDialog::Placement::fullWindow);
 }
+
+} // namespace velmora::pos

@@ -17,12 +17,15 @@ namespace velmora::uikit {
 class FlowLayout;
 }
 
-class PayChip;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class PayChip;
 class TipSection;
 
 // The payment window: the bill of the cart (which becomes an order) or of an
@@ -123,3 +126,5 @@ private:
 // tests their own.
 void showPaymentDialog(QWidget *context, std::optional<OrderEntity> existingOrder,
                        std::function<void(std::optional<bool>)> done, PaymentDialogDeps deps);
+
+} // namespace velmora::pos

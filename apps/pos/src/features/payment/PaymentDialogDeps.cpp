@@ -16,6 +16,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // Follows the program's own holders and the given cart.
@@ -151,3 +153,5 @@ PaymentDialogDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const Orde
     awardLoyaltyWithPayment(deps.actions, orders, order, loyalty);
     return deps;
 }
+
+} // namespace velmora::pos

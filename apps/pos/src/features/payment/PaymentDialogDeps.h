@@ -25,6 +25,10 @@ namespace velmora::platform {
 class ConnectivityWatcher;
 }
 
+class QWidget;
+
+namespace velmora::pos {
+
 class AuthService;
 class CartNotifier;
 class HardwareConfigService;
@@ -34,7 +38,6 @@ class SellingScreenData;
 class SettingsService;
 class CartSend;
 class OrderService;
-class QWidget;
 
 // What the payment dialog shows and follows: it rebuilds on `changed`.
 struct PaymentInputs
@@ -160,3 +163,5 @@ void awardLoyaltyWithPayment(PaymentActions &actions, OrderService &orders,
 PaymentDialogDeps liveStoredOrderPaymentDeps(SellingScreenData &data, const OrderEntity &order,
                                              OrderService &orders, const PaymentServices &services,
                                              LoyaltyFlags loyalty);
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace PaymentText {
 
 double number(const QString &text)
@@ -141,3 +143,5 @@ PaymentMethodLook paymentMethodLook(const QString &code)
     }
     return {code, QStringLiteral("💰")};
 }
+
+} // namespace velmora::pos

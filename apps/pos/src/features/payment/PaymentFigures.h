@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The payment dialog's figures, in manat, kept apart from its widgets so the
 // rules can be checked headless. Nothing is rounded before it is shown.
 namespace PaymentText {
@@ -74,3 +76,5 @@ struct PaymentMethodLook
     QString emoji;
 };
 PaymentMethodLook paymentMethodLook(const QString &code);
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@ using namespace velmora::orders;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 QString manatText(double amount)
 {
     return Money::format(amount) + QStringLiteral(" ₼");
@@ -66,3 +68,5 @@ void PayChip::paintEvent(QPaintEvent *)
     painter.setPen(m_chosen ? AppTheme::onControl() : AppTheme::textPrimary2());
     painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, text());
 }
+
+} // namespace velmora::pos

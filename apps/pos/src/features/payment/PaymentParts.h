@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+namespace velmora::pos {
+
 // The payment dialog's sizes (its colours are the theme's) and its small
 // shared pieces.
 namespace PaymentStyle {
@@ -36,3 +38,5 @@ private:
     bool m_chosen = false;
     bool m_dimmed = false;
 };
+
+} // namespace velmora::pos

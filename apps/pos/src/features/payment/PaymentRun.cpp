@@ -8,6 +8,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 PaymentProgress::PaymentProgress()
     : paymentId(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -110,3 +112,5 @@ QString orderNumberOf(const OrderEntity &order)
     return order.orderNumber() && !order.orderNumber()->isEmpty() ? *order.orderNumber()
                                                                   : order.id().left(6);
 }
+
+} // namespace velmora::pos

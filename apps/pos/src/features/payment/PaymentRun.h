@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What one dialog's payment has written so far. A press after a failure
 // finishes that same payment: it reuses the order it created, applies only
 // the discount not yet applied, starts no second bank payment after a
@@ -88,3 +90,5 @@ QString tipEntryClientId(const OrderEntity &order);
 QString serverOrderId(const OrderEntity &order);
 // The order's number, else the first 6 characters of its local id.
 QString orderNumberOf(const OrderEntity &order);
+
+} // namespace velmora::pos

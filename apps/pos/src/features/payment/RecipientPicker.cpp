@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kWidth = 460;
@@ -183,3 +185,5 @@ void openRecipientPicker(QWidget *context, const QList<StaffMember> &staff,
                                   done(confirmed && *confirmed ? *chosen : std::nullopt);
                           });
 }
+
+} // namespace velmora::pos

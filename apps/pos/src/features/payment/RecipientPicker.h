@@ -16,6 +16,8 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
+namespace velmora::pos {
+
 // Who receives the tip: the active staff with their roles, ticked when chosen.
 // Works on a copy of the current recipients; a recipient without a row (not
 // among the active staff) stays chosen and counts in the summary.
@@ -47,3 +49,5 @@ private:
 void openRecipientPicker(QWidget *context, const QList<StaffMember> &staff,
                          const QList<TipRecipient> &current,
                          std::function<void(std::optional<QList<TipRecipient>>)> done);
+
+} // namespace velmora::pos

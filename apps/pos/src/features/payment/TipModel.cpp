@@ -7,6 +7,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 double TipModel::tipAmount() const
 {
     if (!enabled)
@@ -93,3 +95,5 @@ QList<TipSplit> splitTip(double tip, const QList<TipRecipient> &recipients,
     }
     return shares;
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // One chosen tip recipient. Every recipient weighs 1: tips are shared equally.
 struct TipRecipient
 {
@@ -57,3 +59,5 @@ struct TipModel
 // written with two decimals; the last gets the rest, unrounded.
 QList<velmora::orders::TipSplit> splitTip(double tip, const QList<TipRecipient> &recipients,
                                           const QString &paymentMethod);
+
+} // namespace velmora::pos

@@ -22,6 +22,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 TipSection::TipSection(StaffList staffList, SharesReported reported, QWidget *parent)
     : QWidget(parent)
     , m_staffList(std::move(staffList))
@@ -230,3 +232,5 @@ void TipSection::refresh()
     }
     m_changeSplit->setText(t(tr::tipChangeSplit));
 }
+
+} // namespace velmora::pos

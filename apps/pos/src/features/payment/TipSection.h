@@ -14,10 +14,13 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class PayChip;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace velmora::pos {
+
+class PayChip;
 
 // The payment dialog's tips: on/off, a percent of the bill (chips or a whole
 // custom percent) or a manual amount, and who receives them. Reports the
@@ -65,3 +68,5 @@ private:
     QLabel *m_recipients = nullptr;
     QPushButton *m_changeSplit = nullptr;
 };
+
+} // namespace velmora::pos

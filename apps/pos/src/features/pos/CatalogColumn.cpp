@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 CatalogView chooseCatalogView(const std::optional<QString> &comboCategory,
                               const std::optional<QString> &category, const QString &searchQuery,
                               bool favoritesOnly)
@@ -111,3 +113,5 @@ void CatalogColumn::refresh()
     m_viewWidget = next;
     next->show();
 }
+
+} // namespace velmora::pos

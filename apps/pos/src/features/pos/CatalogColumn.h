@@ -9,6 +9,10 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class AppDatabase;
 class AuthService;
 class CatalogEditors;
@@ -17,7 +21,6 @@ class CategoryOrderSaver;
 class DisplayInterface;
 class SessionInterface;
 class CategorySelector;
-class QVBoxLayout;
 class SellingScreenData;
 class SearchBar;
 
@@ -77,3 +80,5 @@ private:
     QWidget *m_viewWidget = nullptr;
     CatalogView m_view = CatalogView::categories;
 };
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 void showCustomerListDialog(QWidget *context, const QString &title,
                             const QList<CustomerEntity> &customers,
                             std::function<void(std::optional<CustomerEntity>)> done)
@@ -76,3 +78,5 @@ void showCustomerListDialog(QWidget *context, const QString &title,
                                  done(customers[*chosen]);
                          });
 }
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // Icons stay light on the rail's dark fill in every theme.
@@ -145,3 +147,5 @@ void LeftSidebar::rebuild()
         add(tr::navSettings, AppIcons::settings(), false, open("/settings"));
     update();
 }
+
+} // namespace velmora::pos

@@ -9,9 +9,11 @@
 
 #include <functional>
 
-class DisplayInterface;
-
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class DisplayInterface;
 
 // One entry of the icon rail: the icon (scaled), its tooltip, and a bar along
 // the left edge while it is the active entry; the others are drawn dimmed.
@@ -65,3 +67,5 @@ private:
     AuthState m_staff;
     QVBoxLayout *m_column = nullptr;
 };
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "features/pos/PosScreen.h"
 
+namespace velmora::pos {
+
 PosModule::PosModule(SessionInterface &session, const DisplayInterface &display,
                      SellingDataSource sellingData, NotificationHolders notifications,
                      CatalogEditors &catalogEditors, Services services)
@@ -64,3 +66,5 @@ void PosModule::install(FeatureRegistry &registry)
         });
     });
 }
+
+} // namespace velmora::pos

@@ -21,6 +21,8 @@ namespace velmora::platform {
 class UpdateNotifier;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
@@ -97,3 +99,5 @@ private:
     CatalogEditors &m_catalogEditors;
     Services m_services;
 };
+
+} // namespace velmora::pos

@@ -41,6 +41,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QColor tierColor(const QString &tier)
@@ -328,3 +330,5 @@ void PosScreen::linkCard(const QString &uid, const CustomerEntity &customer)
                                                     .backgroundColor = AppTheme::accent()});
                    });
 }
+
+} // namespace velmora::pos

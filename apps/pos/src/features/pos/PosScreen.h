@@ -26,6 +26,8 @@ namespace velmora::platform {
 class Translations;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AuthService;
 class CatalogColumn;
@@ -190,3 +192,5 @@ private:
     bool m_nfcStarting = false;
     QPointer<NfcEventStream> m_nfcStream;
 };
+
+} // namespace velmora::pos

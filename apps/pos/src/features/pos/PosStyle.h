@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // Sizes of the selling screen's frame (its colours are the theme's).
 namespace PosStyle {
 
@@ -21,3 +23,5 @@ inline constexpr int kChipAnimationMs = 200;
 inline constexpr int kLinkCandidates = 50;
 
 } // namespace PosStyle
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 QCoro::Task<std::optional<CustomerEntity>> RecentCustomersPicker::show(QWidget *page)
 {
     QPointer<QWidget> context(page);
@@ -23,3 +25,5 @@ QCoro::Task<std::optional<CustomerEntity>> RecentCustomersPicker::show(QWidget *
                                        std::move(done));
             });
 }
+
+} // namespace velmora::pos

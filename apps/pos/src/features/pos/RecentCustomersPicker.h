@@ -2,6 +2,8 @@
 
 #include "features/dashboard/LauncherServices.h"
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The customer picker of the launcher and the cart until the customer
@@ -20,3 +22,5 @@ public:
 private:
     AppDatabase &m_database;
 };
+
+} // namespace velmora::pos

@@ -30,6 +30,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 void toast(QWidget *context, const QString &text, const QColor &colour)
@@ -216,3 +218,5 @@ void RasterSection::sendTestPrint()
                                  AppTheme::color(Semantic::danger));
                    });
 }
+
+} // namespace velmora::pos

@@ -10,9 +10,12 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class PrintCenterTile;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class PrintCenterTile;
 
 // The automatic printing: receipts after payment, kitchen tickets on Send,
 // the drawer on cash, each saved at once; and the printing method with its
@@ -67,3 +70,5 @@ private:
     QPushButton *m_test = nullptr;
     bool m_sending = false;
 };
+
+} // namespace velmora::pos

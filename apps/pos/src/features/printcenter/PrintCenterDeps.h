@@ -16,6 +16,8 @@ namespace velmora::printing {
 class PrintJournal;
 }
 
+namespace velmora::pos {
+
 class HardwareConfigService;
 class JournalReprint;
 class PrintRoutingService;
@@ -44,3 +46,5 @@ struct PrintCenterDeps
     // Leaves the screen.
     std::function<void(const QString &)> go;
 };
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 PrintCenterModule::PrintCenterModule(const HardwareModule &hardware, const ReceiptModule &receipt,
                                      Services services)
     : m_hardware(hardware)
@@ -62,3 +64,5 @@ void PrintCenterModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("local_printshop"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class AppRouter;
 class HardwareConfigService;
 class HardwareModule;
@@ -61,3 +63,5 @@ private:
     const ReceiptModule &m_receipt;
     Services m_services;
 };
+
+} // namespace velmora::pos

@@ -28,6 +28,8 @@ using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 PrintCenterScreen::PrintCenterScreen(PrintCenterDeps deps, int tab, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
@@ -139,3 +141,5 @@ void PrintCenterScreen::showFailedCount(int count)
     m_badge->setText(count > 0 ? QString::number(count) : QString());
     m_badge->setVisible(count > 0);
 }
+
+} // namespace velmora::pos

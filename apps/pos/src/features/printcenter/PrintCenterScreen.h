@@ -12,6 +12,8 @@ class DataLabel;
 class QStackedWidget;
 class QTabBar;
 
+namespace velmora::pos {
+
 // Everything about printing on this terminal in seven tabs: the printer and
 // devices, the station routing, the receipt design, the automatic printing,
 // the printer services, the server's print log and the day report. Each tab
@@ -39,3 +41,5 @@ private:
     QList<QWidget *> m_built;
     velmora::uikit::DataLabel *m_badge = nullptr;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The print centre's fixed Azerbaijani texts, the same in every language.
 namespace PrintCenterTexts {
 
@@ -137,3 +139,5 @@ inline const QString kTestFooter =
         QStringLiteral("Bütün diakritik hərflər düzgün oxunursa raster işləyir.");
 
 } // namespace PrintCenterTexts
+
+} // namespace velmora::pos

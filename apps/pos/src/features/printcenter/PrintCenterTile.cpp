@@ -9,6 +9,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kPadding = 14;
@@ -122,3 +124,5 @@ void PrintCenterTile::paintEvent(QPaintEvent *)
                               kCheckSide, kCheckSide),
                        highlight);
 }
+
+} // namespace velmora::pos

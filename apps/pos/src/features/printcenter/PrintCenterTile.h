@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QString>
 
+namespace velmora::pos {
+
 // A card pressed as one button in the print centre: an icon, a bold title and
 // a grey line under it (the printer tools, the printing-method choices). A
 // chosen one has a stronger border, its icon and title in the control colour
@@ -34,3 +36,5 @@ private:
     QString m_subtitle;
     bool m_chosen = false;
 };
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace PrintCenterWork {
 
 int tabOf(const QUrlQuery &query)
@@ -244,3 +246,5 @@ QCoro::Task<Result<bool>> printDayReport(ApiClient &api, PrintDispatch &dispatch
 }
 
 } // namespace PrintCenterWork
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The print centre's work over values and long-lived services; its tabs
 // take the results.
 namespace PrintCenterWork {
@@ -83,3 +85,5 @@ printDayReport(velmora::platform::ApiClient &api, PrintDispatch &dispatch,
                QDateTime now, PrintNetworkSettings network);
 
 } // namespace PrintCenterWork
+
+} // namespace velmora::pos

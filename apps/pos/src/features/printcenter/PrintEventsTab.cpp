@@ -21,6 +21,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QString textOf(const QJsonObject &event, const char *name)
@@ -203,3 +205,5 @@ QWidget *PrintEventsTab::eventRow(const QJsonObject &event, bool duplicate)
     line->addWidget(chip);
     return row;
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // What every terminal of the restaurant printed today, as the server keeps
 // it, with the documents printed more than once for one order and station
 // marked. Loads when made and on its refresh button; the answer that
@@ -42,3 +44,5 @@ private:
     int m_loadsStarted = 0;
     QVBoxLayout *m_column = nullptr;
 };
+
+} // namespace velmora::pos

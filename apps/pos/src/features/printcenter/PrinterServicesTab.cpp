@@ -29,6 +29,8 @@ using namespace velmora::printing;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 PrinterServicesTab::PrinterServicesTab(PrintCenterDeps deps, QWidget *parent)
     : QWidget(parent)
     , m_deps(std::move(deps))
@@ -407,3 +409,5 @@ void PrinterServicesTab::retryFailed()
             },
             PrintCenterTexts::kRetryFailed);
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@
 
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // The cashier's tool for printing trouble: the print journal with its failed
 // prints (each printed again, or all of them), and the printer tools (reset,
 // connection check of every printer, paper feed, cut) on the printers this
@@ -68,3 +70,5 @@ private:
     std::optional<QList<QPair<QString, bool>>> m_checkResults;
     QVBoxLayout *m_column = nullptr;
 };
+
+} // namespace velmora::pos

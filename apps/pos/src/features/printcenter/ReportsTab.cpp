@@ -26,6 +26,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 DataLabel *reportLabel(const QString &text, QWidget *parent, int size,
@@ -195,3 +197,5 @@ void ReportsTab::printNow()
                                  AppTheme::color(Semantic::danger));
                    });
 }
+
+} // namespace velmora::pos

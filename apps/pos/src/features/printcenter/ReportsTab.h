@@ -10,6 +10,8 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // The day report: which printer(s) it prints on (stored with the hardware
 // configuration; empty means the main printer) and printing today's summary
 // from the server now. Saving and printing run independently.
@@ -39,3 +41,5 @@ private:
     bool m_saving = false;
     bool m_printing = false;
 };
+
+} // namespace velmora::pos

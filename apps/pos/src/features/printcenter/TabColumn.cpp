@@ -8,6 +8,8 @@
 
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 QVBoxLayout *scrolledTabColumn(QWidget *tab, int spacing)
 {
     auto *outer = new QVBoxLayout(tab);
@@ -30,3 +32,5 @@ DataLabel *tabLabel(const QString &text, QWidget *parent, int size, QFont::Weigh
     setTextStyle(made, size, weight);
     return made;
 }
+
+} // namespace velmora::pos

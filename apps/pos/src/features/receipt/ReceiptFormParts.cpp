@@ -18,6 +18,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // A switch's row: a tap anywhere on it toggles the switch.
@@ -196,3 +198,5 @@ QComboBox *addChoice(QVBoxLayout *rows, const QString &objectName, const QString
 }
 
 } // namespace ReceiptFormParts
+
+} // namespace velmora::pos

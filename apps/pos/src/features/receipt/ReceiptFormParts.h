@@ -15,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // The receipt form's building blocks: a titled section card and its rows.
 // Every row reports a change through its callback; none stores anything.
 namespace ReceiptFormParts {
@@ -55,3 +57,5 @@ QComboBox *addChoice(QVBoxLayout *rows, const QString &objectName, const QString
                      std::function<void(const QString &)> changed);
 
 } // namespace ReceiptFormParts
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // The picker's filter: every picture format this build reads.
@@ -58,3 +60,5 @@ void ReceiptModule::install(FeatureRegistry &registry)
                                .titleKey = tr::routeReceiptSettings,
                                .iconName = QStringLiteral("receipt_long")});
 }
+
+} // namespace velmora::pos

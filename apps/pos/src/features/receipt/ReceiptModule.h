@@ -8,10 +8,13 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+class QWidget;
+
+namespace velmora::pos {
+
 class AppRouter;
 class AuthService;
 class HardwareConfigService;
-class QWidget;
 class SettingsService;
 
 // The receipt and kitchen-ticket layout page and its settings-hub entry.
@@ -44,3 +47,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

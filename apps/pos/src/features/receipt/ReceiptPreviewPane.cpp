@@ -25,6 +25,8 @@ using namespace velmora::orders;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QString paperText(int paperWidthMm)
@@ -145,3 +147,5 @@ void ReceiptPreviewPane::finished(const QByteArray &bytes, int paperWidthMm,
     m_printerNote->setVisible(!notes.isEmpty());
     emit drawn();
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@ class DataLabel;
 
 class QLabel;
 
+namespace velmora::pos {
+
 // Where the preview learns which printer the receipt goes to.
 struct ReceiptPreviewSources
 {
@@ -62,3 +64,5 @@ private:
     velmora::uikit::DataLabel *m_widthBadge = nullptr;
     velmora::uikit::DataLabel *m_printerNote = nullptr;
 };
+
+} // namespace velmora::pos

@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace ReceiptFormParts;
 
 namespace {
@@ -696,3 +698,5 @@ void ReceiptSettingsScreen::save()
         refreshSaveControls();
     });
 }
+
+} // namespace velmora::pos

@@ -13,11 +13,14 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class AuthService;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class AuthService;
 class SettingsService;
 
 // What the receipt settings screen reads, saves and leaves through.
@@ -101,3 +104,5 @@ private:
     QPushButton *m_logoDelete = nullptr;
     velmora::uikit::DataLabel *m_unifiedCaption = nullptr;
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // Sizes of the receipt settings screen.
 namespace ReceiptStyle {
 
@@ -17,3 +19,5 @@ inline constexpr int kFloatingSaveWidth = 220;
 inline constexpr int kFloatingMargin = 24;
 
 } // namespace ReceiptStyle
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The receipt settings screen's texts: fixed Azerbaijani, the same in every
 // language.
 namespace ReceiptTexts {
@@ -122,3 +124,5 @@ inline const QString kPreviewBridge = QStringLiteral("Çap körpüsü vasitəsil
 inline const QString kAccountHint = QStringLiteral("Hesab / IBAN / Bank hesabı");
 
 } // namespace ReceiptTexts
+
+} // namespace velmora::pos

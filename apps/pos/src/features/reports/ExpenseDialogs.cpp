@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kExpenseEditorWidth = 400;
@@ -543,3 +545,5 @@ void CategoryCreatorDialog::save()
                        m_message->show();
                    });
 }
+
+} // namespace velmora::pos

@@ -25,6 +25,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace velmora::pos {
+
 // The form of a new expense. The expense goes out under one key kept for this
 // dialog while what is sent stays the same, so Save pressed again after an
 // unknown outcome (no answer, a time-out, a server error) records it once; a
@@ -120,3 +122,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_create = nullptr;
 };
+
+} // namespace velmora::pos

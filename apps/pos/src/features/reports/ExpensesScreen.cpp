@@ -42,6 +42,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using LoadState = LoadStates::State;
@@ -477,3 +479,5 @@ void PosExpensesScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeAddButton();
 }
+
+} // namespace velmora::pos

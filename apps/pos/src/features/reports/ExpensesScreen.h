@@ -22,9 +22,12 @@ namespace velmora::uikit {
 class PullToReload;
 }
 
-class ExpensesService;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class ExpensesService;
 
 // What the expenses screen and its dialogs work with and their ways out.
 struct ExpensesSources
@@ -105,3 +108,5 @@ private:
     QVBoxLayout *m_cards = nullptr;
     QPushButton *m_add = nullptr;
 };
+
+} // namespace velmora::pos

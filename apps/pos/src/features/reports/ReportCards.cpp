@@ -28,6 +28,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QColor violetColour()
@@ -508,3 +510,5 @@ QWidget *reportSalesTypeCard(const QList<SalesTypeBreakdown> &types, QWidget *pa
     }
     return card;
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace velmora::pos {
+
 // The display blocks of the report pages: each takes a record or list as it
 // was loaded and shows it; they fetch nothing and keep no state.
 
@@ -30,3 +32,5 @@ QWidget *reportStaffCard(const QList<StaffPerformance> &staff, const QDateTime &
                          const QDateTime &end, QWidget *parent);
 QWidget *reportPaymentsCard(const QList<PaymentBreakdown> &payments, QWidget *parent);
 QWidget *reportSalesTypeCard(const QList<SalesTypeBreakdown> &types, QWidget *parent);
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 QToolButton *addReportBarButton(const PageTopBar &top, const QString &name, const QString &icon,
                                 const QString &tip)
 {
@@ -21,3 +23,5 @@ QToolButton *addReportBarButton(const PageTopBar &top, const QString &name, cons
     top.line->addWidget(button);
     return button;
 }
+
+} // namespace velmora::pos

@@ -28,6 +28,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kPrintNoteLimit = 120;
@@ -190,3 +192,5 @@ void ReportPrintDialog::print()
                                this, SnackBar{.content = outcome.message, .backgroundColor = tone});
                    });
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,9 @@ class AppDialog;
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace velmora::pos {
+
 class ReportsService;
 class SettingsService;
 
@@ -60,3 +63,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_print = nullptr;
 };
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kNoteLimit = 120;
@@ -280,3 +282,5 @@ QWidget *reportCustomRangePicker(AppDialog &dialog, QDate today, QDate first, QD
     column->addWidget(cancel, 0, Qt::AlignRight);
     return content;
 }
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@ class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace velmora::pos {
+
 // What the report settings dialog gives back.
 struct ReportSettings
 {
@@ -70,3 +72,5 @@ private:
 // last day; the dialog closes with both as a list of two dates.
 QWidget *reportCustomRangePicker(velmora::uikit::AppDialog &dialog, QDate today, QDate first,
                                  QDate last);
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // The report pages' fixed Azerbaijani texts, the same in every language.
 namespace ReportTexts {
 
@@ -54,3 +56,5 @@ inline const QString kSalesTypesSubtitle =
         QStringLiteral("Restoranda, al apar, çatdırılma və öz kanallarınız");
 
 } // namespace ReportTexts
+
+} // namespace velmora::pos

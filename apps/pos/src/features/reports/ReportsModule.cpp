@@ -24,6 +24,8 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 void ReportsModule::install(FeatureRegistry &registry)
 {
     const Services services = m_services;
@@ -118,3 +120,5 @@ void ReportsModule::install(FeatureRegistry &registry)
                 return static_cast<QWidget *>(screen);
             });
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class AppRouter;
 class AuthService;
 class ExpensesService;
@@ -51,3 +53,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

@@ -41,6 +41,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using LoadState = LoadStates::State;
@@ -447,3 +449,5 @@ void ReportsScreen::closeSubPage()
     m_subPage->deleteLater();
     m_subPage = nullptr;
 }
+
+} // namespace velmora::pos

@@ -22,11 +22,14 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class HardwareConfigService;
 class QStackedWidget;
 class QVBoxLayout;
-class SettingsService;
 class QAbstractButton;
+
+namespace velmora::pos {
+
+class HardwareConfigService;
+class SettingsService;
 
 // What the reports screen works with and its ways out.
 struct ReportsSources
@@ -93,3 +96,5 @@ private:
     velmora::uikit::DataLabel *m_label = nullptr;
     QList<QAbstractButton *> m_chips;
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // Sizes and type of the report pages and cards.
 namespace ReportsStyle {
 inline constexpr int kPagePadding = 16;
@@ -15,3 +17,5 @@ inline constexpr int kIconTile = 32;
 inline constexpr int kDialogWidth = 460;
 inline constexpr int kPrintDialogWidth = 360;
 } // namespace ReportsStyle
+
+} // namespace velmora::pos

@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using LoadState = LoadStates::State;
@@ -297,3 +299,5 @@ void RiskyOpsPage::show()
     m_list->addStretch();
     m_states->show(LoadState::content);
 }
+
+} // namespace velmora::pos

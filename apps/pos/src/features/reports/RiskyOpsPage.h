@@ -18,6 +18,9 @@ class PullToReload;
 }
 
 class QVBoxLayout;
+
+namespace velmora::pos {
+
 class ReportsService;
 
 // The risky operations of the reports' period (deleted lines, price and name
@@ -54,3 +57,5 @@ private:
     velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_list = nullptr;
 };
+
+} // namespace velmora::pos

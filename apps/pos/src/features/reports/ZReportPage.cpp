@@ -32,6 +32,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 using LoadState = LoadStates::State;
 } // namespace
@@ -214,3 +216,5 @@ void ZReportPage::openPicker()
                     pickDay(value->toDate());
             });
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,9 @@ class DataLabel;
 
 class QToolButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
 class ReportsService;
 
 // The server's end-of-day report of one calendar day, opened on today: the
@@ -54,3 +57,5 @@ private:
     velmora::uikit::DataLabel *m_errorText = nullptr;
     QVBoxLayout *m_sections = nullptr;
 };
+
+} // namespace velmora::pos

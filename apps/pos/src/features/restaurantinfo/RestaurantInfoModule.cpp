@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void RestaurantInfoModule::install(FeatureRegistry &registry)
 {
     AppRouter &router = m_router;
@@ -27,3 +29,5 @@ void RestaurantInfoModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::setRestaurantInfoSub),
                                .iconName = QStringLiteral("storefront")});
 }
+
+} // namespace velmora::pos

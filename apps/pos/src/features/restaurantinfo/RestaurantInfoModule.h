@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class AppRouter;
 class SettingsService;
 
@@ -26,3 +28,5 @@ private:
     std::function<SettingsService &()> m_settings;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

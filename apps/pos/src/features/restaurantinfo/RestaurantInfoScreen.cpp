@@ -27,6 +27,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kInfoFieldWidth = 720;
@@ -217,3 +219,5 @@ void RestaurantInfoScreen::showSaving()
     }
     m_bottomBack->setEnabled(!m_saving);
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,9 @@
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
 class SettingsService;
 
 struct RestaurantInfoSources
@@ -51,3 +54,5 @@ private:
     QPushButton *m_bottomSave = nullptr;
     QPushButton *m_bottomBack = nullptr;
 };
+
+} // namespace velmora::pos

@@ -22,6 +22,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kMethodTilePx = 40;
@@ -202,3 +204,5 @@ void PaymentMethodsSettingsScreen::showState()
     m_summary->setText(QStringLiteral("%1 / %2 ").arg(on).arg(total)
                        + t(tr::setPaymentActiveCountSuffix));
 }
+
+} // namespace velmora::pos

@@ -8,8 +8,11 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class PaymentMethodsService;
 class QGridLayout;
+
+namespace velmora::pos {
+
+class PaymentMethodsService;
 
 struct PaymentMethodsSources
 {
@@ -37,3 +40,5 @@ private:
     QGridLayout *m_cardsLayout = nullptr;
     velmora::uikit::DataLabel *m_summary = nullptr;
 };
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void SaleSetupModule::install(FeatureRegistry &registry)
 {
     const Services services = m_services;
@@ -49,3 +51,5 @@ void SaleSetupModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("payments"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

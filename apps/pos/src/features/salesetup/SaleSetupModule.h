@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class AppRouter;
 class PaymentMethodsService;
 class SalesChannelService;
@@ -39,3 +41,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using LoadState = LoadStates::State;
@@ -456,3 +458,5 @@ void SalesChannelsScreen::showState()
     m_emptyText->setVisible(m_channels.isEmpty());
     m_states->show(LoadState::content);
 }
+
+} // namespace velmora::pos

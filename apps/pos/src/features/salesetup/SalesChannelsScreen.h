@@ -23,6 +23,9 @@ class ToggleSwitch;
 
 class QLineEdit;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
 class SalesChannelService;
 
 struct SalesChannelsSources
@@ -112,3 +115,5 @@ private:
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
 };
+
+} // namespace velmora::pos

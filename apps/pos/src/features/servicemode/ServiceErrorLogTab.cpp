@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kMarkPx = 20;
@@ -246,3 +248,5 @@ void ServiceErrorLogTab::rebuild()
     }
     m_list->addStretch(1);
 }
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // One logged problem: its mark, message (two lines at most), time and
 // category; pressed, it opens to the details (else the message) as text to
 // select and copy.
@@ -70,3 +72,5 @@ private:
     QWidget *m_empty = nullptr;
     QList<LogEntryTile *> m_tiles;
 };
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void ServiceModeModule::install(FeatureRegistry &registry)
 {
     ServiceModePassword &password = registry.keep<ServiceModePassword>(m_services.storage);
@@ -40,3 +42,5 @@ void ServiceModeModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("build"),
                                .locked = true});
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+namespace velmora::pos {
+
 class AppRouter;
 class HardwareConfigService;
 class LanSyncServiceInterface;
@@ -49,3 +51,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

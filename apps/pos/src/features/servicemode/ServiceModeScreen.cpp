@@ -26,6 +26,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kCardMaxWidth = 380;
@@ -269,3 +271,5 @@ void ServiceModeScreen::takeAnswer(const Result<ServiceGateAnswer> &answer)
         return;
     }
 }
+
+} // namespace velmora::pos

@@ -12,14 +12,17 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
-class HardwareConfigService;
-class LanSyncServiceInterface;
-class PrintDispatch;
-class PrintRoutingService;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class HardwareConfigService;
+class LanSyncServiceInterface;
+class PrintDispatch;
+class PrintRoutingService;
 class ServicePanel;
 
 // What the service mode reads and where its back arrows lead.
@@ -77,3 +80,5 @@ private:
     ServicePanel *m_panel = nullptr;
     bool m_busy = false;
 };
+
+} // namespace velmora::pos

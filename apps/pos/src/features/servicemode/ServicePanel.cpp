@@ -21,6 +21,8 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 ServicePanel::ServicePanel(ServicePanelDeps deps, QWidget *parent)
     : QWidget(parent)
 {
@@ -54,3 +56,5 @@ ServicePanel::ServicePanel(ServicePanelDeps deps, QWidget *parent)
     m_tabs->addTab(m_system, t(tr::svcmTabSystem));
     column->addWidget(m_tabs, 1);
 }
+
+} // namespace velmora::pos

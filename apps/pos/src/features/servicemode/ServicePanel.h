@@ -9,11 +9,14 @@ namespace velmora::platform {
 class DiagnosticsLog;
 }
 
+class QTabWidget;
+
+namespace velmora::pos {
+
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintDispatch;
 class PrintRoutingService;
-class QTabWidget;
 class ServiceErrorLogTab;
 class ServicePrinterTab;
 class ServiceSystemTab;
@@ -49,3 +52,5 @@ private:
     ServiceErrorLogTab *m_errors = nullptr;
     ServiceSystemTab *m_system = nullptr;
 };
+
+} // namespace velmora::pos

@@ -30,6 +30,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kKeyColumnPx = 96;
@@ -352,3 +354,5 @@ void ServicePrinterTab::testPrint(const PrintDestination &row)
                                              std::nullopt});
             });
 }
+
+} // namespace velmora::pos

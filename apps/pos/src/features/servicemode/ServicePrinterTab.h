@@ -10,13 +10,16 @@ namespace velmora::uikit {
 class PullToReload;
 }
 
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintDispatch;
 class PrintRoutingService;
-class QProgressBar;
-class QPushButton;
-class QVBoxLayout;
 
 struct ServicePrinterTabDeps
 {
@@ -60,3 +63,5 @@ private:
     TopologyView *m_topology = nullptr;
     QVBoxLayout *m_cards = nullptr;
 };
+
+} // namespace velmora::pos

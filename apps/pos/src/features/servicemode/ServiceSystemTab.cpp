@@ -21,6 +21,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QString printerModeName(PrinterMode mode)
@@ -116,3 +118,5 @@ void ServiceSystemTab::rebuild()
         m_values.append(rows.at(i).second);
     }
 }
+
+} // namespace velmora::pos

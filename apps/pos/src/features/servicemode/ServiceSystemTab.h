@@ -4,10 +4,13 @@
 #include <QStringList>
 #include <QWidget>
 
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintRoutingService;
-class QVBoxLayout;
 
 struct ServiceSystemTabDeps
 {
@@ -36,3 +39,5 @@ private:
     QVBoxLayout *m_rows = nullptr;
     QStringList m_values;
 };
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr qreal kMargin = 4;
@@ -161,3 +163,5 @@ void TopologyView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     TopologyPainter::paint(painter, size(), m_scene);
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 class QPainter;
 
+namespace velmora::pos {
+
 // One destination in the drawing: its role, whether it can be printed to
 // (none: no target, or not probed yet) and the probe's short text.
 struct TopoNode
@@ -74,3 +76,5 @@ protected:
 private:
     TopologyScene m_scene;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 // The dialog's texts are fixed Azerbaijani, the same in every language.
 namespace {
 const QString kTitle = QStringLiteral("Gün sonu avtomatik bağlama");
@@ -160,3 +162,5 @@ AppDialog *EodCleanupDialog::show(QWidget *context, EndOfDayHour &endOfDay)
             },
             context);
 }
+
+} // namespace velmora::pos

@@ -14,8 +14,11 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class EndOfDayHour;
 class QPushButton;
+
+namespace velmora::pos {
+
+class EndOfDayHour;
 
 // Sets the hour at which the back end closes the tables left open: loads it
 // when opened, steps it with − and +, stores it on "Yadda saxla".
@@ -49,3 +52,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
+
+} // namespace velmora::pos

@@ -34,6 +34,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The security section's texts are fixed Azerbaijani, the same in every language.
@@ -665,3 +667,5 @@ void GeneralSettingsScreen::wipe()
             toast(this, errorText(wiped.failure().message), AppTheme::color(Semantic::danger));
     });
 }
+
+} // namespace velmora::pos

@@ -19,10 +19,13 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class AuthService;
-class AutoAcceptNotifier;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class AuthService;
+class AutoAcceptNotifier;
 class SettingsService;
 class WaiterDeleteLockNotifier;
 
@@ -99,3 +102,5 @@ private:
     QList<QPointer<QPushButton>> m_languageChips;
     QPointer<velmora::uikit::DataLabel> m_messageBar;
 };
+
+} // namespace velmora::pos

@@ -31,6 +31,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kPreviewHeight = 220;
@@ -417,3 +419,5 @@ bool MainScreenSettingsScreen::eventFilter(QObject *watched, QEvent *event)
         layoutCards();
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace velmora::pos

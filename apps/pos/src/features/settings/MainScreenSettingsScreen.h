@@ -12,10 +12,13 @@ namespace velmora::orders {
 struct RestaurantSettings;
 }
 
-class LoginBackgroundService;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+
+namespace velmora::pos {
+
+class LoginBackgroundService;
 class SettingsService;
 
 struct MainScreenSettingsSources
@@ -111,3 +114,5 @@ private:
     QWidget *m_errorBox = nullptr;
     QLabel *m_errorLabel = nullptr;
 };
+
+} // namespace velmora::pos

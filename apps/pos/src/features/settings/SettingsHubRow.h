@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace velmora::pos {
+
 // The groups of screens the settings hub lists below its switches.
 enum class SettingsSection { restaurant, system, hardwareReceipt };
 
@@ -24,3 +26,5 @@ struct SettingsHubRow
     // What a tap does, given the hub: push the route, or open the dialog.
     std::function<void(QWidget *hub)> open;
 };
+
+} // namespace velmora::pos

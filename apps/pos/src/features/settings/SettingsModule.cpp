@@ -24,6 +24,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 SettingsSection sectionOf(const QString &id)
@@ -156,3 +158,5 @@ void SettingsModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("wallpaper"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

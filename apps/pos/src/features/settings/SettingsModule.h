@@ -12,6 +12,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
@@ -62,3 +64,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 #include "features/module/FeatureRegistry.h"
 #include "features/splash/SplashScreen.h"
 
+namespace velmora::pos {
+
 void SplashModule::install(FeatureRegistry &registry)
 {
     SessionInterface &session = m_session;
@@ -14,3 +16,5 @@ void SplashModule::install(FeatureRegistry &registry)
                          return new SplashScreen(router, session, scale);
                      });
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "features/module/FeatureModule.h"
 
+namespace velmora::pos {
+
 class AppRouter;
 class DesignScale;
 class SessionInterface;
@@ -25,3 +27,5 @@ private:
     DesignScale &m_scale;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

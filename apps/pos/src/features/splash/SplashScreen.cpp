@@ -20,6 +20,8 @@
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 // Restores the session and gives the one found, at once: the splash stays
 // only while the check runs. The restore keeps its failures inside; the catch
@@ -160,3 +162,5 @@ void SplashSpinner::paintEvent(QPaintEvent *)
     p.setPen(QPen(AppTheme::color(Semantic::launcherIndigo), pen, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, -m_angle * 16, 100 * 16);
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QWidget>
 
+namespace velmora::pos {
+
 class AppRouter;
 class DesignScale;
 class SessionInterface;
@@ -45,3 +47,5 @@ protected:
 private:
     int m_angle = 0;
 };
+
+} // namespace velmora::pos

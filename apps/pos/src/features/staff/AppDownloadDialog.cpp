@@ -25,6 +25,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kCardGap = 16;
@@ -267,3 +269,5 @@ AppDialog *AppDownloadDialog::show(QWidget *context, const CompanionAppLinks &li
                     closed();
             });
 }
+
+} // namespace velmora::pos

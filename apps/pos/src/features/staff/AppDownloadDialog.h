@@ -11,6 +11,8 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
+namespace velmora::pos {
+
 // Puts the companion phone apps on the staff's phones: for each app a QR code
 // of its store page, a button that opens that page and one that opens the web
 // application for iOS. Reads nothing from the server and changes nothing.
@@ -44,3 +46,5 @@ private:
 
     Opener m_opener;
 };
+
+} // namespace velmora::pos

@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The payment permission's texts are fixed Azerbaijani, the same in every language.
@@ -596,3 +598,5 @@ AppDialog *StaffEditDialog::show(QWidget *context, StaffEditSources sources,
             },
             false);
 }
+
+} // namespace velmora::pos

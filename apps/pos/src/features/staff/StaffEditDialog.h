@@ -21,10 +21,13 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
-class NfcEnrollmentStore;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace velmora::pos {
+
+class NfcEnrollmentStore;
 class StaffRepository;
 class UsbCardReaderService;
 
@@ -108,3 +111,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
 };
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 QList<StaffMember> filteredStaff(const QList<StaffMember> &staff, const QString &search,
                                  const std::optional<QString> &role)
 {
@@ -41,3 +43,5 @@ QString staffInitials(const QString &fullName)
         initials += words.last().left(1);
     return upperInLanguage(initials);
 }
+
+} // namespace velmora::pos

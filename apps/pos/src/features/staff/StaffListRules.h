@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What the staff list shows of its members, apart from how it draws them.
 
 // The members that pass the filter, in the list's order: the role exactly
@@ -22,3 +24,5 @@ QMap<QString, int> staffCountsByRole(const QList<StaffMember> &staff);
 // The first letters of the first and last word of the name ("?" when it is
 // empty; one letter for one word), upper-cased.
 QString staffInitials(const QString &fullName);
+
+} // namespace velmora::pos

@@ -32,6 +32,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using LoadState = LoadStates::State;
@@ -433,3 +435,5 @@ void StaffListScreen::placeFab()
                        size.height());
     m_fab->raise();
 }
+
+} // namespace velmora::pos

@@ -23,6 +23,9 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
 class StaffListNotifier;
 
 // What the staff list works with and its ways out.
@@ -85,3 +88,5 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QPushButton *m_fab = nullptr;
 };
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void StaffModule::install(FeatureRegistry &registry)
 {
     const Services &services = m_services;
@@ -44,3 +46,5 @@ void StaffModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("badge"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class AppRouter;
 class AuthService;
 class NfcEnrollmentStore;
@@ -38,3 +40,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

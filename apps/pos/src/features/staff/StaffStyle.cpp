@@ -6,6 +6,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 void styleRoleChip(QPushButton *chip, const QColor &colour, bool chosen)
 {
     const QColor fill = chosen ? colour : AppTheme::mix(AppTheme::surface(), colour, 0.12);
@@ -30,3 +32,5 @@ void styleFilledButton(QPushButton *button, const QColor &colour)
                                   .arg(colour.name(), AppTheme::color(Semantic::onColour).name(),
                                        AppTheme::mix(AppTheme::surface(), colour, 0.4).name()));
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 class QPushButton;
 class QColor;
 
+namespace velmora::pos {
+
 // Sizes and type of the staff screens.
 namespace StaffStyle {
 
@@ -27,3 +29,5 @@ inline constexpr int kFabClearance = 96;
 void styleRoleChip(QPushButton *chip, const QColor &colour, bool chosen);
 // A button filled with a colour of its own (the role's).
 void styleFilledButton(QPushButton *button, const QColor &colour);
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // What an entry is about in the reader's words; a word this terminal does not
@@ -132,3 +134,5 @@ void ParkedEntriesPanel::sendAgain()
         emit sentAgain();
     });
 }
+
+} // namespace velmora::pos

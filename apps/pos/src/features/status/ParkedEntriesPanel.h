@@ -16,6 +16,8 @@ class DataLabel;
 class QPushButton;
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 struct ParkedEntriesSources
 {
     // The parked entries; none when they cannot be read.
@@ -53,3 +55,5 @@ private:
     QVBoxLayout *m_rows = nullptr;
     QPushButton *m_sendAgain = nullptr;
 };
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void StatusModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("status"), [this](const RouteMatch &) {
@@ -53,3 +55,5 @@ void StatusModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::sysStatusSub),
                                .iconName = QStringLiteral("monitor_heart")});
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@ namespace velmora::platform {
 class ConnectionStatusNotifier;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 class AuthService;
@@ -54,3 +56,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

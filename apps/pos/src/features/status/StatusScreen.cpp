@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kStatusMaxWidth = 720;
@@ -294,3 +296,5 @@ void StatusScreen::setRefreshing(bool on)
     m_refreshing = on;
     m_refreshButton->setEnabled(!on);
 }
+
+} // namespace velmora::pos

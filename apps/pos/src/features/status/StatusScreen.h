@@ -11,13 +11,16 @@ namespace velmora::platform {
 class ConnectionStatusNotifier;
 }
 
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class AuthService;
 class HardwareConfigService;
 class LanSyncServiceInterface;
 class PrintRoutingService;
-class QLabel;
-class QToolButton;
-class QVBoxLayout;
 class SocketStatusNotifier;
 
 struct StatusScreenSources
@@ -87,3 +90,5 @@ private:
     bool m_askedForPin = false;
     int m_outstanding = 0;
 };
+
+} // namespace velmora::pos

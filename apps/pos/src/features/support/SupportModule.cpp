@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void SupportModule::install(FeatureRegistry &registry)
 {
     SupportLauncher &launcher = m_launcher;
@@ -26,3 +28,5 @@ void SupportModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::sysSupportSub),
                                .iconName = QStringLiteral("support_agent")});
 }
+
+} // namespace velmora::pos

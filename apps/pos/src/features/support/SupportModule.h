@@ -2,6 +2,8 @@
 
 #include "features/module/FeatureModule.h"
 
+namespace velmora::pos {
+
 class AppRouter;
 class SupportLauncher;
 
@@ -23,3 +25,5 @@ private:
     SupportLauncher &m_launcher;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

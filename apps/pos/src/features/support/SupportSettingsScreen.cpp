@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kSupportMaxWidth = 560;
@@ -124,3 +126,5 @@ void SupportSettingsScreen::contactSupport()
 {
     startDetached(m_sources.launcher.contactSupport(), "support contact");
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class SupportLauncher;
 
 struct SupportSettingsSources
@@ -33,3 +35,5 @@ private:
 
     SupportSettingsSources m_sources;
 };
+
+} // namespace velmora::pos

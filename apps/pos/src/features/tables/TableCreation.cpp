@@ -26,6 +26,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QLabel *fieldLabel(const char *key, QWidget *parent)
@@ -300,3 +302,5 @@ void openTableCreateMenu(QWidget *anchor, const QStringList &floors, TablePicker
                          floors, services);
             });
 }
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 
+namespace velmora::pos {
+
 // The form of a new table (on a listed floor, or on a new one chosen in the
 // list) or of a new floor with its first table. It checks what was typed and
 // closes with the `NewTable`; the creation itself runs after it has closed.
@@ -49,3 +51,5 @@ private:
 // service of `services` for the signed-in restaurant, reported in a toast over
 // `anchor` while it is still there.
 void openTableCreateMenu(QWidget *anchor, const QStringList &floors, TablePickerServices services);
+
+} // namespace velmora::pos

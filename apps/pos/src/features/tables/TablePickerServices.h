@@ -2,6 +2,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 class AuthService;
 class SyncService;
 
@@ -16,3 +18,5 @@ struct TablePickerServices
     // added in it; asked for when the picker opens.
     std::function<SyncService &()> sync;
 };
+
+} // namespace velmora::pos

@@ -39,6 +39,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kTileWidth = 150;
@@ -402,3 +404,5 @@ void showTableSelectorDialog(QWidget *context, SellingScreenData &data,
             true, AppDialog::Placement::fullWindow);
     keepSellingData(*picker, data);
 }
+
+} // namespace velmora::pos

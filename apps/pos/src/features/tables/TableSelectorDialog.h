@@ -19,6 +19,9 @@ class QPushButton;
 class QScrollArea;
 class QStackedLayout;
 class QToolButton;
+
+namespace velmora::pos {
+
 class SellingScreenData;
 
 // The full-window table picker: the active tables floor by floor, each with its
@@ -66,3 +69,5 @@ private:
 void showTableSelectorDialog(QWidget *context, SellingScreenData &data,
                              TablePickerServices services,
                              std::function<void(std::optional<RestaurantTableEntity>)> done);
+
+} // namespace velmora::pos

@@ -28,6 +28,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using LoadState = LoadStates::State;
@@ -292,3 +294,5 @@ void TableStatusScreen::showState()
         m_rowsLayout->addWidget(tableRow(table, m_rows));
     m_states->show(LoadState::content);
 }
+
+} // namespace velmora::pos

@@ -14,9 +14,12 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
+class QVBoxLayout;
+
+namespace velmora::pos {
+
 class AllTablesFeed;
 class AppDatabase;
-class QVBoxLayout;
 class TableStatusOverride;
 
 struct TableStatusSources
@@ -64,3 +67,5 @@ private:
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
 };
+
+} // namespace velmora::pos

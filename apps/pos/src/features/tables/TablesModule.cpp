@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void TablesModule::install(FeatureRegistry &registry)
 {
     auto &service = registry.keep<TableStatusOverride>(m_services.api, m_services.database);
@@ -31,3 +33,5 @@ void TablesModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("table_restaurant"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AppRouter;
 
@@ -31,3 +33,5 @@ public:
 private:
     Services m_services;
 };
+
+} // namespace velmora::pos

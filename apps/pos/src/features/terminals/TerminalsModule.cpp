@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void TerminalsModule::install(FeatureRegistry &registry)
 {
     registry.addPage(QStringLiteral("terminals"), [this](const RouteMatch &) -> QWidget * {
@@ -23,3 +25,5 @@ void TerminalsModule::install(FeatureRegistry &registry)
                                .subtitleKey = QString::fromLatin1(tr::sysTerminalsSub),
                                .iconName = QStringLiteral("lan")});
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "features/module/FeatureModule.h"
 
+namespace velmora::pos {
+
 class AppRouter;
 class LanSyncServiceInterface;
 
@@ -23,3 +25,5 @@ private:
     LanSyncServiceInterface &m_lan;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

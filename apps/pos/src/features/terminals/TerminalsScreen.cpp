@@ -21,6 +21,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kContentMaxWidth = 720;
@@ -226,3 +228,5 @@ void TerminalsScreen::draw(const Shown &shown)
         m_rows->addWidget(peerRow(peer, isMaster, m_panel));
     }
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@
 
 class QVBoxLayout;
 
+namespace velmora::pos {
+
 // What the terminals screen reads and where its back button leads.
 struct TerminalsSources
 {
@@ -56,3 +58,5 @@ private:
     std::optional<Shown> m_shown;
     QTimer m_ticker;
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 void ThemeSettingsModule::install(FeatureRegistry &registry)
 {
     AppRouter &router = m_router;
@@ -27,3 +29,5 @@ void ThemeSettingsModule::install(FeatureRegistry &registry)
                                .iconName = QStringLiteral("palette"),
                                .isNew = true});
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+namespace velmora::pos {
+
 class AppRouter;
 class ThemeVariantNotifier;
 
@@ -27,3 +29,5 @@ private:
     std::function<std::shared_ptr<ThemeVariantNotifier>()> m_variants;
     AppRouter &m_router;
 };
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcThemeSettings, "velmora.settings.theme")
 
 namespace {
@@ -280,3 +282,5 @@ void ThemeSettingsScreen::showCards()
         m_cardsLayout->addWidget(card);
     }
 }
+
+} // namespace velmora::pos

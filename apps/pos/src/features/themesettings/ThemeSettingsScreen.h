@@ -10,6 +10,9 @@
 #include <memory>
 
 class QVBoxLayout;
+
+namespace velmora::pos {
+
 class ThemeVariantNotifier;
 
 struct ThemeSettingsSources
@@ -60,3 +63,5 @@ private:
     QWidget *m_cards = nullptr;
     QVBoxLayout *m_cardsLayout = nullptr;
 };
+
+} // namespace velmora::pos

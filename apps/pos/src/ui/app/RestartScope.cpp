@@ -6,6 +6,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 RestartScope::RestartScope(Builder builder, QWidget *parent)
     : QWidget(parent)
     , m_builder(std::move(builder))
@@ -46,3 +48,5 @@ void RestartScope::restart()
     build();
     emit restarted();
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // Wraps the whole interface. `restart` throws away everything below the scope
 // and builds it anew under a fresh key; what lives above it (the router, the
 // state holders) keeps its state, so the same page comes back with its data.
@@ -34,3 +36,5 @@ private:
     QUuid m_key;
     QPointer<QWidget> m_content;
 };
+
+} // namespace velmora::pos

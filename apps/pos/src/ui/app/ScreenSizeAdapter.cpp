@@ -16,6 +16,8 @@
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 ScreenSizeAdapter::ScreenSizeAdapter(DesignScale &scale, QWidget *content, QWidget *parent)
     : QWidget(parent)
     , m_scale(scale)
@@ -72,3 +74,5 @@ void applyTextScaleToWindow(QWidget *window, double factor)
     window->setFont(inherited);
     applyInterfaceTextScale(factor);
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace velmora::pos {
+
 class DesignScale;
 
 // Holds the interface, tells `scale` its size and scales the font it hands
@@ -35,3 +37,5 @@ private:
 // The pages' own font is the adapter's (setTextScale), set after it: putting
 // the style sheet on the application brings back fonts set before.
 void applyTextScaleToWindow(QWidget *window, double factor);
+
+} // namespace velmora::pos

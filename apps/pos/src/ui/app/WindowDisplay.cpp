@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace velmora::pos {
+
 void applyDisplayMode(QWidget *window, DisplayMode mode, QSize minimum)
 {
     if (!window)
@@ -56,3 +58,5 @@ void applyDisplayMode(QWidget *window, DisplayMode mode, QSize minimum)
     }
     }
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 const QList<LanguageSelectorButton::Language> &LanguageSelectorButton::languages()
 {
     static const QList<Language> list = {
@@ -76,3 +78,5 @@ void LanguageSelectorButton::choose(const QString &code)
     // should storing fail, the new language is still in force for this run.
     startDetached(m_settings.update(current.copyWith({.locale = code})), "storing the language");
 }
+
+} // namespace velmora::pos

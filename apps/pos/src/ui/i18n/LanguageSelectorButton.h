@@ -3,6 +3,9 @@
 #include <QToolButton>
 
 class QMenu;
+
+namespace velmora::pos {
+
 class SettingsService;
 
 // The small language menu of the sign-in screens: shows the current language
@@ -30,3 +33,5 @@ private:
     SettingsService &m_settings;
     QMenu *m_menu = nullptr;
 };
+
+} // namespace velmora::pos

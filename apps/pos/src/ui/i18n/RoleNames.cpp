@@ -7,6 +7,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 struct RoleNameEntry
@@ -46,3 +48,5 @@ QString roleHeading(const Translations &texts, const QString &code)
     const RoleNameEntry *entry = roleEntryOf(code);
     return entry ? texts.t(QString::fromLatin1(entry->heading)) : code;
 }
+
+} // namespace velmora::pos

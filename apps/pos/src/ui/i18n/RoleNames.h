@@ -6,6 +6,8 @@ namespace velmora::platform {
 class Translations;
 }
 
+namespace velmora::pos {
+
 // What a staff role is called on screen, in the language of `texts`. The role
 // codes of the staff catalogue ("MANAGER", "CASHIER", "WAITER", "KITCHEN",
 // "RECEPTION") have their names in the text table; any other code ("OWNER",
@@ -15,3 +17,5 @@ class Translations;
 QString roleName(const velmora::platform::Translations &texts, const QString &code);
 // The name in capitals beside the restaurant's (the profile menu's header).
 QString roleHeading(const velmora::platform::Translations &texts, const QString &code);
+
+} // namespace velmora::pos

@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 std::chrono::milliseconds s_timeout = CardScanDialog::kTimeout;
@@ -252,3 +254,5 @@ AppDialog *CardScanDialog::open(QWidget *context, UsbCardReaderService &reader,
     };
     return openAppDialog(builder, context, finished, /*barrierDismissible=*/true);
 }
+
+} // namespace velmora::pos

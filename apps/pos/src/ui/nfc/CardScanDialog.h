@@ -11,6 +11,8 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
+namespace velmora::pos {
+
 class UsbCardReaderService;
 
 // The small dialog that waits for one card on the USB card reader `reader`
@@ -32,3 +34,5 @@ public:
     // Tests shorten the 30 s limit; a zero duration restores it.
     static void setTimeoutForTests(std::chrono::milliseconds timeout);
 };
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr char32_t kLockGlyph = 0xE897;
 
@@ -90,3 +92,5 @@ void ensureOrderDeleteAllowed(QWidget *context, bool lockOn, const AuthState &au
     }
     showOrderDeleteRefusal(context, [answer = std::move(answer)] { answer(false); });
 }
+
+} // namespace velmora::pos

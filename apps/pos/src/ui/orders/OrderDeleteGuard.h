@@ -9,6 +9,9 @@ class AppDialog;
 }
 
 class QWidget;
+
+namespace velmora::pos {
+
 struct AuthState;
 
 // The texts of the refusal dialog.
@@ -30,3 +33,5 @@ velmora::uikit::AppDialog *showOrderDeleteRefusal(QWidget *context,
 // away first).
 void ensureOrderDeleteAllowed(QWidget *context, bool lockOn, const AuthState &auth,
                               std::function<void(bool)> answer);
+
+} // namespace velmora::pos

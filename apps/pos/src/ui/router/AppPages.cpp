@@ -8,6 +8,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 static QHash<QString, AppPages::Factory> &factories()
 {
     static QHash<QString, AppPages::Factory> map;
@@ -38,3 +40,5 @@ QWidget *AppPages::build(const QString &location, AppRouter *router)
     return new PlaceholderPage(translationsProvider().state().t(match->route->titleKey),
                                match->location, std::move(back));
 }
+
+} // namespace velmora::pos

@@ -6,8 +6,11 @@
 
 #include <functional>
 
-class AppRouter;
 class QWidget;
+
+namespace velmora::pos {
+
+class AppRouter;
 
 // How each route's page is made. A subsystem registers the factory of its
 // screen under the route name; routes without one show the placeholder page
@@ -26,3 +29,5 @@ public:
     // through `router` when it has a page below (none: no back button).
     static QWidget *build(const QString &location, AppRouter *router = nullptr);
 };
+
+} // namespace velmora::pos

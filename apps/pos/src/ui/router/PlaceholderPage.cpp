@@ -11,6 +11,8 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 PlaceholderPage::PlaceholderPage(const QString &title, const QString &location,
                                  std::function<void()> back, QWidget *parent)
     : QWidget(parent)
@@ -57,3 +59,5 @@ PlaceholderPage *PlaceholderPage::notFound(const QString &location, std::functio
     return new PlaceholderPage(translationsProvider().state().t(tr::routeNotFound), location,
                                std::move(back));
 }
+
+} // namespace velmora::pos

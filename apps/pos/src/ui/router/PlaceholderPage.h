@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace velmora::pos {
+
 // The page shown for a route whose screen is built by a later part of the
 // terminal: the page's title, its location and a back action when there is a
 // page below. One class serves every such route.
@@ -24,3 +26,5 @@ public:
 private:
     QString m_title;
 };
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include "AppPages.h"
 #include "core/router/AppRouter.h"
 
+namespace velmora::pos {
+
 RouterView::RouterView(AppRouter &router, QWidget *parent)
     : QStackedWidget(parent)
     , m_router(router)
@@ -40,3 +42,5 @@ void RouterView::sync()
     if (!m_pages.isEmpty() && m_pages.last())
         setCurrentWidget(m_pages.last());
 }
+
+} // namespace velmora::pos

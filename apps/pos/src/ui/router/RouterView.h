@@ -4,6 +4,8 @@
 #include <QStackedWidget>
 #include <QStringList>
 
+namespace velmora::pos {
+
 class AppRouter;
 
 // Shows the router's page stack: one page per stack entry, the top one
@@ -23,3 +25,5 @@ private:
     QStringList m_shown; // the locations of the pages held, bottom to top
     QList<QPointer<QWidget>> m_pages;
 };
+
+} // namespace velmora::pos

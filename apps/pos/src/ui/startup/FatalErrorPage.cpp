@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QPixmap errorIcon(int size)
@@ -122,3 +124,5 @@ FatalErrorPage::FatalErrorPage(const QString &error, const QString &stack, QWidg
     footer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(footer);
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace velmora::pos {
+
 // The page shown in place of the application when start-up failed: the error
 // and its stack for the support staff. It stays until the program is closed.
 // Its texts are the Azerbaijani ones of the text table: the chosen language is
@@ -22,3 +24,5 @@ public:
 private:
     QString m_details;
 };
+
+} // namespace velmora::pos

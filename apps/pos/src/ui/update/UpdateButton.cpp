@@ -33,6 +33,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kDialogWidth = 380;
@@ -394,3 +396,5 @@ void UpdateButton::endRun(const std::optional<QString> &failure,
                                  AppTheme::color(Semantic::danger), std::nullopt,
                                  std::chrono::milliseconds(5000)});
 }
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ namespace velmora::platform {
 class UpdateNotifier;
 }
 
+namespace velmora::pos {
+
 class UpdateRunProgress;
 
 // The amber button of the selling screen's top bar that offers a newer version.
@@ -61,3 +63,5 @@ private:
     std::optional<velmora::platform::UpdateInfo> m_shown;
     bool m_dialogsOpen = false;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace UpdateUi {
 
 namespace {
@@ -177,3 +179,5 @@ void UpdateProgressDialog::refresh()
     m_percent->setText(QString::number(std::lround(value * 100)) + u'%');
     m_cancel->setEnabled(value < 1.0);
 }
+
+} // namespace velmora::pos

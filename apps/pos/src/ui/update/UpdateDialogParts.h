@@ -14,6 +14,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace velmora::pos {
+
 // A small label over a version number, as the new-version dialog shows the
 // current and the offered version.
 class VersionChip : public QWidget
@@ -97,3 +99,5 @@ constexpr char32_t kCheck = 0xE5CA;         // check
 constexpr char32_t kCheckCircle = 0xE86C;   // check_circle
 constexpr char32_t kCloudDownload = 0xE2C0; // cloud_download
 } // namespace UpdateUi
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 ConnectionBanner ConnectionBanner::resolve(ConnectionStatus status, int n, const Translations &t)
 {
     switch (status) {
@@ -68,3 +70,5 @@ QString ConnectionBanner::descriptionFor(const QString &tag, const Translations 
         return t.t(tr::catConnDescSessionExpired);
     return {};
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+namespace velmora::pos {
+
 // What the connection icon shows for one server state and waiting count.
 struct ConnectionBanner
 {
@@ -23,3 +25,5 @@ struct ConnectionBanner
     static QString titleFor(const QString &tag, const velmora::platform::Translations &t);
     static QString descriptionFor(const QString &tag, const velmora::platform::Translations &t);
 };
+
+} // namespace velmora::pos

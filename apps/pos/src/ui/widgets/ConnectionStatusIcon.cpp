@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kSheetWidth = 400;
 constexpr int kSymbolDisc = 56;
@@ -283,3 +285,5 @@ void ConnectionDetailsDialog::syncNow()
             m_dialog->closeWith(std::nullopt);
     });
 }
+
+} // namespace velmora::pos

@@ -14,6 +14,8 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
+namespace velmora::pos {
+
 class AuthService;
 struct AuthState;
 
@@ -87,3 +89,5 @@ private:
     velmora::platform::ConnectionStatusNotifier &m_notifier;
     QPointer<SyncStatusSource> m_sync;
 };
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kDisc = 64;
 constexpr int kIconPx = 28;
@@ -125,3 +127,5 @@ void FriendlyErrorView::rebuild()
     m_retryButton->setVisible(m_record.retry);
     m_retryButton->setEnabled(static_cast<bool>(m_retry));
 }
+
+} // namespace velmora::pos

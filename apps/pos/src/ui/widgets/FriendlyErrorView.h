@@ -14,6 +14,8 @@ class RoundedPanel;
 class QLabel;
 class QPushButton;
 
+namespace velmora::pos {
+
 // A centred panel describing a failure (describeError) in the current
 // language, with a retry button when retrying makes sense.
 class FriendlyErrorView : public QWidget
@@ -37,3 +39,5 @@ private:
     QLabel *m_message;
     QPushButton *m_retryButton;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kRenewalSheetWidth = 420;
 } // namespace
@@ -108,3 +110,5 @@ void SessionRenewalDialog::toOwnerSignIn()
         m_dialog->closeWith(false);
     startDetached(m_auth.signOutToOwnerSignIn(), "sign-out to the owner's sign-in");
 }
+
+} // namespace velmora::pos

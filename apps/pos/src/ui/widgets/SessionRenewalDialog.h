@@ -10,9 +10,12 @@ namespace velmora::uikit {
 class DataLabel;
 }
 
-class AuthService;
 class QLineEdit;
 class QPushButton;
+
+namespace velmora::pos {
+
+class AuthService;
 class SyncStatusSource;
 
 // Asks for a PIN when the server refused the terminal's session: the content
@@ -45,3 +48,5 @@ private:
     QPushButton *m_submit = nullptr;
     QPushButton *m_owner = nullptr;
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #include "core/cart/models/CartItem.h"
 
+namespace velmora::pos {
+
 CartItem CartItem::copyWith(const Changes &changes) const
 {
     CartItem next = *this;
@@ -38,3 +40,5 @@ double CartItem::vatAmount() const
         return 0.0;
     return lineAfterDiscount() * rate / (rate + 100.0);
 }
+
+} // namespace velmora::pos

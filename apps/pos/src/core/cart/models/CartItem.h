@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // One line of the cart. Immutable: changes go through copyWith. Amounts are
 // never rounded here; screens and print-outs show two decimals.
 struct CartItem
@@ -44,3 +46,5 @@ struct CartItem
 
     bool operator==(const CartItem &) const = default;
 };
+
+} // namespace velmora::pos

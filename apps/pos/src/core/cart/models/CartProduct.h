@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The product a cart line sells: the fields of a product row that the cart and
 // the order built from it read. Callers fill it from the stored product row; a
 // combo line gets a synthetic one whose id is "combo:" followed by the combo id.
@@ -22,3 +24,5 @@ struct CartProduct
 
     bool operator==(const CartProduct &) const = default;
 };
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // One modifier chosen for a cart line. `price` is what the modifier adds to the
 // line's unit price, per unit of quantity; it may be 0.
 struct ModifierSelection
@@ -12,3 +14,5 @@ struct ModifierSelection
 
     bool operator==(const ModifierSelection &) const = default;
 };
+
+} // namespace velmora::pos

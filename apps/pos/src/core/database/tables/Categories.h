@@ -18,6 +18,10 @@
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
     C(updatedAt, "updated_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(CategoryEntity, CategoriesCompanion, "categories", false,
                    VELMORA_CATEGORIES_COLUMNS)
 VELMORA_COMPANION(CategoriesCompanion, CategoryEntity, VELMORA_CATEGORIES_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

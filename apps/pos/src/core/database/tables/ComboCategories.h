@@ -15,7 +15,11 @@
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
     C(updatedAt, "updated_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(ComboCategoryEntity, ComboCategoriesCompanion, "combo_categories", false,
                    VELMORA_COMBO_CATEGORIES_COLUMNS)
 VELMORA_COMPANION(ComboCategoriesCompanion, ComboCategoryEntity, VELMORA_COMBO_CATEGORIES_COLUMNS,
                   VELMORA_ROWID)
+
+} // namespace velmora::pos

@@ -17,5 +17,9 @@
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
     C(updatedAt, "updated_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(ComboEntity, CombosCompanion, "combos", false, VELMORA_COMBOS_COLUMNS)
 VELMORA_COMPANION(CombosCompanion, ComboEntity, VELMORA_COMBOS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

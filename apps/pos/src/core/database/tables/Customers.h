@@ -18,6 +18,10 @@
     C(notes, "notes", QString, Nullable, Optional, noDefault()) \
     C(isSynced, "is_synced", bool, NotNull, Optional, sqlDefault("1"))
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(CustomerEntity, CustomersCompanion, "customers", false,
                    VELMORA_CUSTOMERS_COLUMNS)
 VELMORA_COMPANION(CustomersCompanion, CustomerEntity, VELMORA_CUSTOMERS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

@@ -19,7 +19,11 @@
     C(status, "status", QString, NotNull, Optional, textDefault("pending")) \
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(LoyaltySettlementRow, LoyaltySettlementsCompanion, "loyalty_settlements", false,
                    VELMORA_LOYALTY_SETTLEMENTS_COLUMNS)
 VELMORA_COMPANION(LoyaltySettlementsCompanion, LoyaltySettlementRow,
                   VELMORA_LOYALTY_SETTLEMENTS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

@@ -14,7 +14,11 @@
     C(actorName, "actor_name", QString, Nullable, Optional, noDefault()) \
     C(deletedAt, "deleted_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(OrderItemDeletion, OrderItemDeletionsCompanion, "order_item_deletions", false,
                    VELMORA_ORDER_ITEM_DELETIONS_COLUMNS)
 VELMORA_COMPANION(OrderItemDeletionsCompanion, OrderItemDeletion,
                   VELMORA_ORDER_ITEM_DELETIONS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

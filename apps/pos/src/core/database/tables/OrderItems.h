@@ -23,6 +23,10 @@
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
     C(sentAt, "sent_at", QDateTime, Nullable, Optional, noDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(OrderItemEntity, OrderItemsCompanion, "order_items", false,
                    VELMORA_ORDER_ITEMS_COLUMNS)
 VELMORA_COMPANION(OrderItemsCompanion, OrderItemEntity, VELMORA_ORDER_ITEMS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

@@ -40,5 +40,9 @@
     /* charged on top of the lines for a delivery; part of total_amount */ \
     C(deliveryFee, "delivery_fee", double, NotNull, Optional, sqlDefault("0.0"))
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(OrderEntity, OrdersCompanion, "orders", false, VELMORA_ORDERS_COLUMNS)
 VELMORA_COMPANION(OrdersCompanion, OrderEntity, VELMORA_ORDERS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

@@ -15,5 +15,9 @@
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
     C(isSynced, "is_synced", bool, NotNull, Optional, sqlDefault("0"))
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(PaymentEntity, PaymentsCompanion, "payments", false, VELMORA_PAYMENTS_COLUMNS)
 VELMORA_COMPANION(PaymentsCompanion, PaymentEntity, VELMORA_PAYMENTS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

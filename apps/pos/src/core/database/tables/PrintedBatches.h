@@ -8,5 +8,9 @@
     C(key, "key", QString, NotNull, Required, noDefault()) \
     C(printedAt, "printed_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(PrintedBatche, NoCompanion, "printed_batches", false,
                    VELMORA_PRINTED_BATCHES_COLUMNS)
+
+} // namespace velmora::pos

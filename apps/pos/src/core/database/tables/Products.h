@@ -27,5 +27,9 @@
     C(createdAt, "created_at", QDateTime, NotNull, Optional, nowDefault()) \
     C(updatedAt, "updated_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(ProductEntity, ProductsCompanion, "products", false, VELMORA_PRODUCTS_COLUMNS)
 VELMORA_COMPANION(ProductsCompanion, ProductEntity, VELMORA_PRODUCTS_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

@@ -9,4 +9,8 @@
     C(key, "key", QString, NotNull, Required, noDefault()) \
     C(receivedAt, "received_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(RelayKeyRow, NoCompanion, "relay_keys", false, VELMORA_RELAY_KEYS_COLUMNS)
+
+} // namespace velmora::pos

@@ -20,7 +20,11 @@
     C(isActive, "is_active", bool, NotNull, Optional, sqlDefault("1")) \
     C(updatedAt, "updated_at", QDateTime, NotNull, Optional, nowDefault())
 
+namespace velmora::pos {
+
 VELMORA_ROW_RECORD(RestaurantTableEntity, RestaurantTablesCompanion, "restaurant_tables", false,
                    VELMORA_RESTAURANT_TABLES_COLUMNS)
 VELMORA_COMPANION(RestaurantTablesCompanion, RestaurantTableEntity,
                   VELMORA_RESTAURANT_TABLES_COLUMNS, VELMORA_ROWID)
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@
     C(processedAt, "processed_at", QDateTime, Nullable, Optional, noDefault()) \
     C(relayKey, "relay_key", QString, Nullable, Optional, noDefault())
 
+namespace velmora::pos {
+
 // How often an entry may be refused before it is parked: kept, and selected
 // again only once it is sent again by hand or re-queued.
 inline constexpr int kMaxSyncRefusals = 15;
@@ -26,3 +28,5 @@ inline constexpr int kMaxSyncRefusals = 15;
 VELMORA_ROW_RECORD(SyncQueueEntity, SyncQueueCompanion, "sync_queue", true,
                    VELMORA_SYNC_QUEUE_COLUMNS)
 VELMORA_COMPANION(SyncQueueCompanion, SyncQueueEntity, VELMORA_SYNC_QUEUE_COLUMNS, VELMORA_NO_EXTRA)
+
+} // namespace velmora::pos

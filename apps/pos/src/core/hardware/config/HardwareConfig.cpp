@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace Keys = SecureStoreKeys;
 
 namespace {
@@ -233,3 +235,5 @@ HardwareConfig::printerForStation(const std::optional<QString> &stationId) const
         return kitchen;
     return bridgeTarget();
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // How the main (cashier) printer is attached: a printer on this computer (a
 // system printer, a driverless USB printer or a device of the local print
 // bridge), a network printer the terminal reaches over TCP itself, or a target
@@ -59,3 +61,5 @@ struct HardwareConfig
     // Every key the record is read from, in the order they are read.
     static const QList<QString> &readKeys();
 };
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcHardwareConfig, "velmora.hardware.config")
 
 namespace {
@@ -153,3 +155,5 @@ void HardwareConfigService::applyToServices(const HardwareConfig &config)
         break;
     }
 }
+
+} // namespace velmora::pos

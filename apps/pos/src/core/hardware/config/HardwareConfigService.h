@@ -17,6 +17,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+namespace velmora::pos {
+
 class CashDrawerService;
 
 // The terminal's hardware configuration: read from the secure store when the
@@ -70,3 +72,5 @@ private:
 // Writes the one "system" problem-log entry of a batch whose keys were not all
 // stored (the next start finishes it).
 void reportUnfinishedBatch(const QString &what);
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 // Printing and peripherals as the application frame sets them up
 // (`TerminalPeripherals`; `PlainPeripherals` in core/app/StandInServices.h).
 class PeripheralsInterface
@@ -17,3 +19,5 @@ public:
     virtual QCoro::Task<> loadPrintJournal() = 0;                     // swallows its failures
     virtual QCoro::Task<> startWaiterPrinterDevice() = 0;             // swallows its failures
 };
+
+} // namespace velmora::pos

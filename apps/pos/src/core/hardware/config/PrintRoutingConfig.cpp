@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 // A member's text form; a missing member reads like null.
@@ -161,3 +163,5 @@ PrintRoutingConfig PrintRoutingConfig::fromJson(const QJsonObject &json)
     config.historyKotPrinter = textMember(json, "historyKotPrinter", QString());
     return config;
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // A kitchen or bar station: its id (used by the category mapping and by the
 // station printers of the hardware configuration) and the name printed at the
 // head of its tickets.
@@ -63,3 +65,5 @@ struct PrintRoutingConfig
 private:
     bool hasExplicitWaiterChoice() const;
 };
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPrintRouting, "velmora.hardware.routing")
 
 namespace {
@@ -109,3 +111,5 @@ QCoro::Task<Result<>> PrintRoutingService::update(PrintRoutingConfig config)
     }
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

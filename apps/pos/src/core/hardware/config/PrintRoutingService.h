@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::pos {
+
 // This terminal's print routing, kept as one JSON text in the secure store.
 // Watchers see the defaults until the stored text has been read; a text that is
 // missing, broken or holds a value of a wrong type keeps the defaults.
@@ -49,3 +51,5 @@ private:
             std::make_shared<velmora::platform::AsyncGate>();
     bool m_updated = false;
 };
+
+} // namespace velmora::pos

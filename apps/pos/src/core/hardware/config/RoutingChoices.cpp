@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmora::pos {
+
 namespace RoutingChoices {
 
 std::optional<QStringList> destinations(const QString &value, const QList<PrintStation> &stations)
@@ -110,3 +112,5 @@ bool kitchenIsMainPrinter(const QString &kitchenField, const std::optional<QStri
 }
 
 } // namespace RoutingChoices
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // How the routing screen's choices become stored routing values and back,
 // without widgets.
 namespace RoutingChoices {
@@ -55,3 +57,5 @@ void applyWaiterChoice(PrintRoutingConfig &config, const WaiterChoice &choice);
 bool kitchenIsMainPrinter(const QString &kitchenField, const std::optional<QString> &mainTarget);
 
 } // namespace RoutingChoices
+
+} // namespace velmora::pos

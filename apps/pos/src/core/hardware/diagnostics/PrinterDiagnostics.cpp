@@ -24,6 +24,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kSystemScheme = QStringLiteral("system:");
@@ -226,3 +228,5 @@ PrinterDiagnostics::probedAll(QList<PrintDestination> destinations)
         done.append(co_await std::move(task));
     co_return done;
 }
+
+} // namespace velmora::pos

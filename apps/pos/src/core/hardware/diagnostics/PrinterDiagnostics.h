@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 struct HardwareConfig;
 struct PrintRoutingConfig;
 
@@ -81,3 +83,5 @@ private:
     static QCoro::Task<PrinterProbe> probeOne(QString resolvedTarget);
     static PrinterProbe combined(const QList<DestinationPart> &parts);
 };
+
+} // namespace velmora::pos

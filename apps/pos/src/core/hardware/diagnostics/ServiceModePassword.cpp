@@ -23,6 +23,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcServiceModePassword, "velmora.servicemode.password")
 
 namespace {
@@ -243,3 +245,5 @@ QCoro::Task<ServiceGateAnswer> ServiceModePassword::check(QString password)
     co_await writeLockout(lockout);
     co_return ServiceGateAnswer{ServiceGateVerdict::wrong, std::nullopt};
 }
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 // Where the service mode's gate starts: no password on this terminal yet (the
 // first manager to open it chooses one) or one to enter.
 enum class ServiceGateStage { setPassword, enterPassword };
@@ -103,3 +105,5 @@ private:
     Clock m_clock;
     velmora::platform::SerialGate m_turns;
 };
+
+} // namespace velmora::pos

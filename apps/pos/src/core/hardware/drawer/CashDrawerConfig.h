@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 // Where the cash drawer hangs: on the receipt printer's kick, or on a serial line.
 enum class CashDrawerType { printerVia, serial };
 struct CashDrawerConfig
@@ -11,3 +13,5 @@ struct CashDrawerConfig
     int port = 9100;
     QString serialPort;
 };
+
+} // namespace velmora::pos

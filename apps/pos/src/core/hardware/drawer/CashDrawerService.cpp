@@ -22,6 +22,8 @@
 
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcDrawer, "velmora.drawer")
 
 namespace {
@@ -236,3 +238,5 @@ QCoro::Task<bool> CashDrawerService::open()
         co_return false;
     }
 }
+
+} // namespace velmora::pos

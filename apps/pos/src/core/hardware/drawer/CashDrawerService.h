@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // Opens the cash drawer hanging on a network receipt printer (kick through the
 // printer's raw port) or on a serial line of this computer. Each kick opens
 // and closes its own connection or port; nothing stays open between kicks.
@@ -35,3 +37,5 @@ public:
 private:
     std::optional<CashDrawerConfig> m_config;
 };
+
+} // namespace velmora::pos

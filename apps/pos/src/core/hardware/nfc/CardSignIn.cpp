@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcCardSignIn, "velmora.auth.card")
 
 QCoro::Task<Result<>> signInWithCard(AuthService &auth, NfcEnrollmentStore &cards, QString uid,
@@ -29,3 +31,5 @@ QCoro::Task<Result<>> signInWithCard(AuthService &auth, NfcEnrollmentStore &card
         co_return Failure{FailureKind::refused, t(tr::flowLoginCardNotLinked)};
     co_return co_await auth.signInAsCardOwner(*owner, *pin, online);
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class AuthService;
 class NfcEnrollmentStore;
 
@@ -15,3 +17,5 @@ class NfcEnrollmentStore;
 // "flow.login.cardNotLinked", as does a PIN that signs in someone else.
 QCoro::Task<velmora::platform::Result<>>
 signInWithCard(AuthService &auth, NfcEnrollmentStore &cards, QString uid, bool online);
+
+} // namespace velmora::pos

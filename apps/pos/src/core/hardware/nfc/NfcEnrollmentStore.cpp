@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString &kStaffMapKey = PreferenceKeys::kNfcStaffMap;
@@ -207,3 +209,5 @@ QCoro::Task<std::optional<QString>> NfcEnrollmentStore::pinForUid(QString uid)
 {
     co_return co_await m_storage.read(pinKey(uid));
 }
+
+} // namespace velmora::pos

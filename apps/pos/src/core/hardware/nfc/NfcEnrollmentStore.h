@@ -15,6 +15,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 // A failure to store a card link; reaches the caller.
 class NfcStoreError : public std::runtime_error
 {
@@ -74,3 +76,5 @@ private:
     velmora::platform::AppSecureStorage &m_storage;
     bool m_changing = false;
 };
+
+} // namespace velmora::pos

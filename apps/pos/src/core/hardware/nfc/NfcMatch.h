@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 enum class NfcMatchType { staff, customer, unknown };
 
 // Whose card a UID is.
@@ -18,3 +20,5 @@ struct NfcMatch
 
     bool operator==(const NfcMatch &) const = default;
 };
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 // A failure of the NFC reader. A poll that ends without a card throws one whose
 // text contains "Timeout"; callers treat that as the normal, quiet outcome.
 class NfcReaderError : public std::runtime_error
@@ -39,3 +41,5 @@ public:
     // shuts down so it does not wait out a poll window.
     virtual void interrupt() { }
 };
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 NfcService::NfcService(std::unique_ptr<NfcReader> reader, NfcTimings timings)
     : m_reader(std::move(reader))
     , m_timings(timings)
@@ -185,3 +187,5 @@ QCoro::Task<> NfcService::pollLoop()
     }
     m_loopRunning = false;
 }
+
+} // namespace velmora::pos

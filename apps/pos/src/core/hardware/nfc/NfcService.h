@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora::pos {
+
 // The poll stream of NfcService: a broadcast of NfcEvent to every connected
 // listener, no replay of past events. finished() is its end; the stream deletes
 // itself after that, so listeners hold it in a QPointer.
@@ -94,3 +96,5 @@ private:
     bool m_loopRunning = false;
     QPointer<NfcEventStream> m_stream;
 };
+
+} // namespace velmora::pos

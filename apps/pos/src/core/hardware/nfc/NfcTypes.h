@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // A card read by the NFC reader. The UID is always upper case.
 struct NfcCard
 {
@@ -28,4 +30,6 @@ struct NfcEvent
     static NfcEvent ofUnavailable() { return NfcEvent{std::nullopt, std::nullopt, true}; }
 };
 
-Q_DECLARE_METATYPE(NfcEvent)
+} // namespace velmora::pos
+
+Q_DECLARE_METATYPE(velmora::pos::NfcEvent)

@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 QString pcscText(LONG rv)
@@ -196,3 +198,5 @@ void PcscNfcReader::interrupt()
     if (m_hasContext)
         SCardCancel(m_context);
 }
+
+} // namespace velmora::pos

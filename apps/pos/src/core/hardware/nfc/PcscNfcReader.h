@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+namespace velmora::pos {
+
 // The NFC reader over PC/SC (pcscd on Linux): the first reader that holds a card
 // is asked for the card's UID with the standard "get data" command. No pcscd or
 // no reader attached is simply "not available".
@@ -28,3 +30,5 @@ private:
     long m_card = 0;
     bool m_hasCard = false;
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #include "core/hardware/nfc/ScriptedNfcReader.h"
 
+namespace velmora::pos {
+
 void ScriptedNfcReader::setAvailable(bool available)
 {
     std::lock_guard lock(m_mutex);
@@ -107,3 +109,5 @@ void ScriptedNfcReader::interrupt()
     }
     m_wake.notify_all();
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+namespace velmora::pos {
+
 // A reader driven by a script, for tests and for running without hardware.
 // Polls answer the queued steps in order; a card "held" to the reader answers
 // every poll while no step is queued; otherwise a poll waits its time-out and
@@ -48,3 +50,5 @@ private:
     int m_finishes = 0;
     int m_availabilityChecks = 0;
 };
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 qint64 monotonicMicros()
@@ -139,3 +141,5 @@ void UsbCardReaderService::emitUid(const QString &text)
         }
     }
 }
+
+} // namespace velmora::pos

@@ -9,6 +9,8 @@
 
 class QKeyEvent;
 
+namespace velmora::pos {
+
 // A USB card reader that "types" the card number and Enter. While any listener
 // is registered, the service filters every key event of the program where it
 // enters (at the window) and tells the reader's fast bursts from a person's
@@ -62,3 +64,5 @@ private:
     bool m_attached = false;
     Clock m_clock;
 };
+
+} // namespace velmora::pos

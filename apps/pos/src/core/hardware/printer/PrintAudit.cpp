@@ -10,6 +10,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcAudit, "velmora.printer.audit")
 
 namespace {
@@ -89,3 +91,5 @@ QCoro::Task<> PrintAudit::record(PrintAuditEvent event, ApiClient &api, QString 
         qCInfo(lcAudit) << "print event not recorded on the server:" << e.what();
     }
 }
+
+} // namespace velmora::pos

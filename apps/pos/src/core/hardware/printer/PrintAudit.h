@@ -10,6 +10,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class HardwareConfigService;
 class SyncServiceInterface;
 
@@ -55,3 +57,5 @@ private:
     velmora::platform::ApiClient &m_api;
     HardwareConfigService &m_hardware;
 };
+
+} // namespace velmora::pos

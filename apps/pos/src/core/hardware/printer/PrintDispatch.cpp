@@ -25,6 +25,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcDispatch, "velmora.printer.dispatch")
 
 using namespace std::chrono_literals;
@@ -413,3 +415,5 @@ std::optional<QByteArray> PrintDispatch::contentBytes(const QJsonArray &content,
     out += g.cut();
     return out;
 }
+
+} // namespace velmora::pos

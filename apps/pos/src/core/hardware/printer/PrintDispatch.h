@@ -17,6 +17,8 @@ namespace velmora::printing {
 class PrintBridgeClient;
 }
 
+namespace velmora::pos {
+
 class PrintAudit;
 class SyncServiceInterface;
 
@@ -161,3 +163,5 @@ private:
     velmora::printing::PrintJournal &m_journal;
     PrintAudit &m_audit;
 };
+
+} // namespace velmora::pos

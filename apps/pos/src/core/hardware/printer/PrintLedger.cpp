@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcLedger, "velmora.printer.ledger")
 
 namespace {
@@ -130,3 +132,5 @@ QCoro::Task<> PrintLedger::unmark(QString scope, QStringList itemKeys)
         qCWarning(lcLedger) << "print marks not removed:" << e.what();
     }
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 
+namespace velmora::pos {
+
 class AppDatabase;
 
 // The guard against printing an order line twice for the same station, kept
@@ -43,3 +45,5 @@ private:
     AppDatabase &m_database;
     bool m_cleanedUp = false;
 };
+
+} // namespace velmora::pos

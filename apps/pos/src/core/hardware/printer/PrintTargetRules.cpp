@@ -14,6 +14,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 
 const QString kRuleNetwork = QStringLiteral("network:");
@@ -197,3 +199,5 @@ std::optional<int> firstRepeatedName(const QStringList &names, const QString &bl
 }
 
 } // namespace PrintTargetRules
+
+} // namespace velmora::pos

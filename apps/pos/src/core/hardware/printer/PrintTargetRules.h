@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // What the settings screens accept before anything is stored: a printer
 // target that names no printer this terminal can reach (a typo, "network:" with
 // port 70000 that the socket would wrap onto another port, a queue name the
@@ -48,3 +50,5 @@ std::optional<QString> checkQueueName(const QString &name);
 std::optional<int> firstRepeatedName(const QStringList &names, const QString &blankName);
 
 } // namespace PrintTargetRules
+
+} // namespace velmora::pos

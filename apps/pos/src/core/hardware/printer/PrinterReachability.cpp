@@ -16,6 +16,8 @@
 
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcReachability, "velmora.printer.reachability")
 
 QCoro::Task<std::optional<bool>> PrinterReachability::checkNetwork(QString rest)
@@ -88,3 +90,5 @@ QCoro::Task<std::optional<bool>> PrinterReachability::check(std::optional<QStrin
         co_return co_await checkBridgePrinter(m_bridge, t);
     co_return std::nullopt;
 }
+
+} // namespace velmora::pos

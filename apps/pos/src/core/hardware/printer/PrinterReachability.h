@@ -11,6 +11,8 @@ namespace velmora::printing {
 class PrintBridgeClient;
 }
 
+namespace velmora::pos {
+
 // A quick answer whether a configured printer answers, for the status
 // indicators: true, false, or none when it cannot tell.
 class PrinterReachability
@@ -34,3 +36,5 @@ public:
 private:
     velmora::printing::PrintBridgeClient &m_bridge;
 };
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcBot, "velmora.integrations.bot")
 
 namespace {
@@ -158,3 +160,5 @@ std::optional<Failure> BotSettingsClient::refusal(const BotSettingsChange &chang
         return Failure{FailureKind::refused, t(tr::integrationsSecretInvalid)};
     return std::nullopt;
 }
+
+} // namespace velmora::pos

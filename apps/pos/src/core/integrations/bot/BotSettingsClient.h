@@ -15,6 +15,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The notification bot's settings as read from the back end: the switch, the
 // key as answered (the back end masks it; shown only through
 // IntegrationSecrets::masked) and the phone.
@@ -83,3 +85,5 @@ private:
     velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };
+
+} // namespace velmora::pos

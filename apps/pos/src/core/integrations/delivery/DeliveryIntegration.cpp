@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 bool absentValue(const QJsonValue &value)
@@ -161,3 +163,5 @@ QString menuLinkOf(const QJsonValue &body)
         throw DataFormatError("menu link: \"url\" is no text");
     return url.toString();
 }
+
+} // namespace velmora::pos

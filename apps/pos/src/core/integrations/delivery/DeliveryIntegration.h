@@ -11,6 +11,8 @@
 #include <array>
 #include <optional>
 
+namespace velmora::pos {
+
 // The delivery platforms, always in this order.
 const std::array<DeliveryProvider, 3> &deliveryProviders();
 // The platform's word in the back end's paths and the terminal's route.
@@ -80,3 +82,5 @@ std::optional<QJsonObject> deliveryPayloadOf(const QJsonValue &body);
 
 // The "url" text of a menu link answer; throws DataFormatError without one.
 QString menuLinkOf(const QJsonValue &body);
+
+} // namespace velmora::pos

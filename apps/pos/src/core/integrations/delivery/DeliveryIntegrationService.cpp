@@ -14,6 +14,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcDeliverySettings, "velmora.integrations.delivery")
 
 namespace {
@@ -162,3 +164,5 @@ QCoro::Task<DeliveryTestOutcome> DeliveryIntegrationService::testThenRead(Delive
     Result<DeliveryIntegrationConfig> read = co_await get(provider);
     co_return DeliveryTestOutcome{tested, read};
 }
+
+} // namespace velmora::pos

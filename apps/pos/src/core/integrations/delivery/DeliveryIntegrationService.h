@@ -14,6 +14,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // Every platform's settings as the list screen shows them: those read, and the
 // text of the first failure when any read failed.
 struct DeliveryProvidersLoad
@@ -67,3 +69,5 @@ private:
     velmora::platform::ApiClient &m_api;
     MayManage m_mayManage;
 };
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 namespace {
 
 bool isAbsent(const QJsonValue &value)
@@ -113,3 +115,5 @@ EkassaReceiptEntry EkassaReceiptEntry::fromJson(const QJsonObject &json)
     entry.createdAt = *createdAt;
     return entry;
 }
+
+} // namespace velmora::pos

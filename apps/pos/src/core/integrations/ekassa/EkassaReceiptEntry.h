@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The back end's fiscal receipt record of one order: the fiscal id the fiscal
 // service issued, the link printed as the receipt's QR code, the taxpayer id,
 // the amount and the submission status with its retries.
@@ -59,3 +61,5 @@ struct EkassaReceiptsLoad
 
     bool operator==(const EkassaReceiptsLoad &) const = default;
 };
+
+} // namespace velmora::pos

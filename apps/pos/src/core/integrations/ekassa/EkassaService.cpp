@@ -21,6 +21,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcEkassa, "velmora.integrations.ekassa")
 
 namespace {
@@ -241,3 +243,5 @@ QCoro::Task<Result<>> EkassaService::retry(QString id)
     }
     co_return Result<>{};
 }
+
+} // namespace velmora::pos

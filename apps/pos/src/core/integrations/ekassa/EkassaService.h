@@ -15,6 +15,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 // The terminal's client of the back end's fiscal receipt records (the back end
 // itself talks to the fiscal service). Holds no state. A retry is the owners'
 // (owner, admin, super admin): refused before sending for anyone else.
@@ -81,3 +83,5 @@ private:
     Clock m_clock;
     MayManage m_mayManage;
 };
+
+} // namespace velmora::pos

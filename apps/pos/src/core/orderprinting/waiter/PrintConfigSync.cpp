@@ -19,6 +19,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPrintConfigSync, "velmora.hardware.printconfigsync")
 
 namespace {
@@ -173,3 +175,5 @@ QCoro::Task<QStringList> PrintConfigSync::pushAndCheckConflicts(PrintConfigUploa
     }
     co_return warnings;
 }
+
+} // namespace velmora::pos

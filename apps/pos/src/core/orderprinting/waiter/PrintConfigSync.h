@@ -11,6 +11,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class SyncServiceInterface;
 class WaiterPrinterDeviceService;
 
@@ -45,3 +47,5 @@ private:
     SyncServiceInterface &m_sync;
     const WaiterPrinterDeviceService &m_waiterDevice;
 };
+
+} // namespace velmora::pos

@@ -12,6 +12,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcPrintSetup, "velmora.hardware.setup")
 
 PrintSetupSaver::PrintSetupSaver(AppSecureStorage &storage, PrintRoutingService &routing,
@@ -54,3 +56,5 @@ QCoro::Task<PrintSetupSaver::Shared> PrintSetupSaver::saveAndShare(PrintRoutingC
         shared.conflicts = co_await sync.pushAndCheckConflicts(std::move(upload));
     co_return shared;
 }
+
+} // namespace velmora::pos

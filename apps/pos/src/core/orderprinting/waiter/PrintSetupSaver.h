@@ -13,6 +13,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 class HardwareConfigService;
 class PrintRoutingService;
 
@@ -49,3 +51,5 @@ private:
     PrintRoutingService &m_routing;
     HardwareConfigService &m_hardware;
 };
+
+} // namespace velmora::pos

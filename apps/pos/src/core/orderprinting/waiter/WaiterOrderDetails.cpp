@@ -12,6 +12,8 @@ using namespace velmora::orders;
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 namespace {
 
 bool isNone(const QJsonValue &value)
@@ -103,3 +105,5 @@ void WaiterOrderDetails::takeServerOrder(const QJsonValue &body, bool readItems)
         lines = read;
     }
 }
+
+} // namespace velmora::pos

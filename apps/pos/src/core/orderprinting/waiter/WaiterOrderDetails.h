@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace velmora::pos {
+
 // An order number as the server or the realtime side gives it, as text: none,
 // and after trimming the empty text, "null" and "0", give the empty text; one
 // leading "#" is dropped.
@@ -40,3 +42,5 @@ class WaiterOrderUnreadable : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+} // namespace velmora::pos

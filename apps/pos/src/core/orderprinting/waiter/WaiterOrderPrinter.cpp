@@ -25,6 +25,8 @@
 using namespace velmora::platform;
 using namespace velmora::printing;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcWaiterPrint, "velmora.printer.waiter")
 
 namespace {
@@ -379,3 +381,5 @@ QCoro::Task<bool> WaiterOrderPrinter::printOrder(QList<WaiterTicketLine> givenLi
                                   + QStringLiteral("kassa printerinə çap ALINMADI — ") + *error);
     co_return false;
 }
+
+} // namespace velmora::pos

@@ -24,6 +24,8 @@ namespace velmora::printing {
 class PrintLayoutHolder;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class OrderService;
 class PrintLedger;
@@ -102,3 +104,5 @@ private:
     PrintDispatch &m_dispatch;
     PrintNetworkSettings m_network;
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #include "core/orderprinting/waiter/WaiterPrintRule.h"
 
+namespace velmora::pos {
+
 bool printsWaiterOrderHere(const WaiterPrintSituation &situation)
 {
     if (situation.assignedHere)
@@ -10,3 +12,5 @@ bool printsWaiterOrderHere(const WaiterPrintSituation &situation)
     // prints each order once.
     return situation.role == LanRole::master || situation.role == LanRole::standalone;
 }
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include "core/lan/LanSyncServiceInterface.h"
 
+namespace velmora::pos {
+
 // What decides whether an order sent from a waiter's handheld prints on this
 // terminal. Exactly one terminal of the restaurant should print it: the one
 // the order was assigned to, else the one chosen on the server, else (none
@@ -15,3 +17,5 @@ struct WaiterPrintSituation
 };
 
 bool printsWaiterOrderHere(const WaiterPrintSituation &situation);
+
+} // namespace velmora::pos

@@ -17,6 +17,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 Q_LOGGING_CATEGORY(lcWaiterDevice, "velmora.hardware.waiterdevice")
 
 using namespace std::chrono_literals;
@@ -187,3 +189,5 @@ void WaiterPrinterDeviceService::take(const std::optional<QString> &deviceId)
     m_deviceId = deviceId;
     emit changes(m_deviceId);
 }
+
+} // namespace velmora::pos

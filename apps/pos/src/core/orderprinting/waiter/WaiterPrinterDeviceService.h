@@ -18,6 +18,8 @@ namespace velmora::platform {
 class AppSecureStorage;
 }
 
+namespace velmora::pos {
+
 class LanSyncServiceInterface;
 class SessionInterface;
 
@@ -81,3 +83,5 @@ private:
     bool m_disposed = false;
     bool m_followsSession = false;
 };
+
+} // namespace velmora::pos

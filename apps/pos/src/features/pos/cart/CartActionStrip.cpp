@@ -25,6 +25,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kIconSize = 22;
 }
@@ -164,3 +166,5 @@ void CartActionStrip::chooseCustomer()
                                                               customer->loyaltyPoints()});
                    });
 }
+
+} // namespace velmora::pos

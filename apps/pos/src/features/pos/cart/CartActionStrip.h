@@ -7,10 +7,13 @@
 
 #include <functional>
 
+class QPushButton;
+
+namespace velmora::pos {
+
 class CustomerPickerInterface;
 class FeatureFlagsService;
 class SellingScreenData;
-class QPushButton;
 
 // One 44 x 44 icon control of the strip; its icon takes the accent colour
 // while what it stands for is set on the cart.
@@ -62,3 +65,5 @@ private:
     CartActionIcon *m_note = nullptr;
     CartActionIcon *m_print = nullptr;
 };
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class CartNotifier;
 class SellingScreenData;
 class CartSend;
@@ -73,3 +75,5 @@ struct CheckoutDeps
 CheckoutDeps liveCheckoutDeps(std::shared_ptr<DeliveryDetailsStep> deliveryDetails,
                               SellingScreenData &data, const CheckoutServices &services);
 CartPanelActions cartPanelActions(CheckoutDeps deps);
+
+} // namespace velmora::pos

@@ -30,6 +30,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using CartDiscountInput::Mode;
 
 namespace {
@@ -225,3 +227,5 @@ void showCartDiscountDialog(QWidget *context, CartNotifier &holder, std::functio
                     applyToEveryLine(place, holder, *percent);
             });
 }
+
+} // namespace velmora::pos

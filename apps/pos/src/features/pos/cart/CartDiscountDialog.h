@@ -10,10 +10,13 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
-class CartNotifier;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace velmora::pos {
+
+class CartNotifier;
 
 // The discount for every line of the cart, typed as a percent or as an amount
 // in manat of the subtotal it was opened with. Apply closes it with the percent
@@ -58,3 +61,5 @@ private:
 // `cart`, and the percent it closes with goes on every line, first to last;
 // `isManager` tells whether the signed-in staff member is a manager.
 void showCartDiscountDialog(QWidget *context, CartNotifier &cart, std::function<bool()> isManager);
+
+} // namespace velmora::pos

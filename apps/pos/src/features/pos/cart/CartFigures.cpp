@@ -8,6 +8,8 @@
 
 using namespace velmora::orders;
 
+namespace velmora::pos {
+
 namespace {
 
 PaymentFigures figuresOf(const CartState &cart, double servicePercent)
@@ -71,3 +73,5 @@ double bill(const CartState &cart, double servicePercent)
 }
 
 } // namespace CartFigures
+
+} // namespace velmora::pos

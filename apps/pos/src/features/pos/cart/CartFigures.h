@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace velmora::pos {
+
 struct CartState;
 
 // What the cart panel writes for its amounts, kept apart from its widgets. The
@@ -31,3 +33,5 @@ QString serviceText(const CartState &cart, double servicePercent);
 double bill(const CartState &cart, double servicePercent);
 
 } // namespace CartFigures
+
+} // namespace velmora::pos

@@ -37,6 +37,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace CartPanelStyle;
 
 namespace {
@@ -421,3 +423,5 @@ QList<CartLineRow *> CartLineList::rows() const
     }
     return out;
 }
+
+} // namespace velmora::pos

@@ -7,12 +7,15 @@
 
 #include <functional>
 
-class CartNotifier;
 class QLabel;
-class SellingScreenData;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class CartNotifier;
+class SellingScreenData;
 
 // The quantity of a line between a minus and a plus button, each a finger
 // wide. Presses anywhere on it stay with it.
@@ -108,3 +111,5 @@ private:
     QVBoxLayout *m_rows = nullptr;
     QSet<QString> m_shownKeys;
 };
+
+} // namespace velmora::pos

@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 CartPanel::CartPanel(CartPanelActions actions, SellingScreenData &data,
                      CustomerPickerInterface &customerPicker, SettingsService &settings,
                      FeatureFlagsService &flags, std::function<bool()> isManager,
@@ -81,3 +83,5 @@ void CartPanel::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), CartPanelStyle::panelGround());
     painter.fillRect(QRect(width() - 1, 0, 1, height()), AppTheme::borderColor());
 }
+
+} // namespace velmora::pos

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+class QStackedWidget;
+
+namespace velmora::pos {
+
 class CartActionStrip;
 class CartLineList;
 class CartNotifier;
@@ -14,7 +18,6 @@ class CartTotals;
 class EmptyCartGuide;
 class FeatureFlagsService;
 class LoyaltyBanner;
-class QStackedWidget;
 class SettingsService;
 
 // The selling screen's cart column: the action strip, the loyalty band, the
@@ -56,3 +59,5 @@ private:
     CartLineList *m_lines = nullptr;
     CartTotals *m_totals = nullptr;
 };
+
+} // namespace velmora::pos

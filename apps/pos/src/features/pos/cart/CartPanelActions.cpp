@@ -35,6 +35,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The toast tones of the cart's actions.
@@ -332,3 +334,5 @@ CartPanelActions liveCartPanelActions(SellingScreenData &data, CheckoutServices 
     };
     return actions;
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,8 @@ namespace velmora::platform {
 class ApiClient;
 }
 
+namespace velmora::pos {
+
 class AuthService;
 class FeatureFlagsService;
 class HardwareConfigService;
@@ -58,3 +60,5 @@ struct CheckoutServices
 // The program's own actions over the order service, the payment dialog and
 // the printers; the table picker lists the tables of `data`.
 CartPanelActions liveCartPanelActions(SellingScreenData &data, CheckoutServices services);
+
+} // namespace velmora::pos

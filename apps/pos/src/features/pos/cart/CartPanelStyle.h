@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+namespace velmora::pos {
+
 // Sizes of the cart panel (its colours are the theme's). The line rows and the column
 // header share the column widths so that the titles stand over their values.
 namespace CartPanelStyle {
@@ -39,3 +41,5 @@ inline constexpr int kActionHeight = 64;
 inline constexpr int kPrintBillHeight = 44;
 
 } // namespace CartPanelStyle
+
+} // namespace velmora::pos

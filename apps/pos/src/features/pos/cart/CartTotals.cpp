@@ -28,6 +28,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace CartPanelStyle;
 
 namespace {
@@ -309,3 +311,5 @@ void CartTotals::run(Running which)
         self->refresh();
     });
 }
+
+} // namespace velmora::pos

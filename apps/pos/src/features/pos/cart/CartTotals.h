@@ -16,9 +16,12 @@ namespace velmora::uikit {
 class PressScale;
 }
 
-class CartNotifier;
 class QLabel;
 class QToolButton;
+
+namespace velmora::pos {
+
+class CartNotifier;
 class SettingsService;
 
 // One label-and-value line of the totals: a fixed text or an amount that
@@ -114,3 +117,5 @@ private:
     velmora::uikit::PressScale *m_sendPress = nullptr;
     velmora::uikit::PressScale *m_payPress = nullptr;
 };
+
+} // namespace velmora::pos

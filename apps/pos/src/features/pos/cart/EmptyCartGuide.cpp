@@ -27,6 +27,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace CartPanelStyle;
 
 AnimatedBrandIcon::AnimatedBrandIcon(QWidget *parent)
@@ -309,3 +311,5 @@ void EmptyCartGuide::chooseTable()
                                 });
                             });
 }
+
+} // namespace velmora::pos

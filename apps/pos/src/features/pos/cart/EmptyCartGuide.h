@@ -11,6 +11,9 @@
 #include <vector>
 
 class QLabel;
+
+namespace velmora::pos {
+
 class SellingScreenData;
 
 // The empty cart's receipt icon, breathing slowly. The selling screen sits on
@@ -112,3 +115,5 @@ private:
     EmptyCartStep *m_add = nullptr;
     EmptyCartStep *m_send = nullptr;
 };
+
+} // namespace velmora::pos

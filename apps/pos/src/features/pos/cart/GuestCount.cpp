@@ -26,6 +26,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 const QList<int> kChips{1, 2, 3, 4, 5, 6, 8};
 
@@ -180,3 +182,5 @@ void GuestChip::paintEvent(QPaintEvent *)
         p.drawText(box, Qt::AlignCenter, QStringLiteral("+"));
     }
 }
+
+} // namespace velmora::pos

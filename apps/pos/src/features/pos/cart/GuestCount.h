@@ -10,10 +10,13 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
-class CartNotifier;
 class QLabel;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class CartNotifier;
 
 // How many guests sit at the table, 0 to 20 (optional for the order).
 class GuestCountPicker : public QWidget
@@ -57,3 +60,5 @@ protected:
 private:
     CartNotifier &m_cart;
 };
+
+} // namespace velmora::pos

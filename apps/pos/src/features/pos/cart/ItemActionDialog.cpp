@@ -34,6 +34,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 const QList<int> kPresets{0, 5, 10, 15, 20};
@@ -250,3 +252,5 @@ void showItemActionDialog(QWidget *context, SellingScreenData &data, int index,
             true, AppDialog::Placement::bottomSheet);
     keepSellingData(*sheet, data);
 }
+
+} // namespace velmora::pos

@@ -10,13 +10,16 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
-class CartNotifier;
-class SellingScreenData;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+
+namespace velmora::pos {
+
+class CartNotifier;
+class SellingScreenData;
 
 // The sheet of one cart line: a percentage discount (above 20 % for managers
 // only), a note for the kitchen, or deleting the line. It edits a copy of the
@@ -66,3 +69,5 @@ private:
 void showItemActionDialog(QWidget *context, SellingScreenData &data, int index,
                           const CartItem &line, std::function<bool()> isManager,
                           std::function<void()> done = {});
+
+} // namespace velmora::pos

@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The tiers' looks; any other word falls back to the muted person.
@@ -318,3 +320,5 @@ void LoyaltyBanner::paintEvent(QPaintEvent *)
     p.fillRect(rect(), tint(m_colour, 0.10));
     p.fillRect(QRect(0, height() - 1, width(), 1), tint(m_colour, 0.30));
 }
+
+} // namespace velmora::pos

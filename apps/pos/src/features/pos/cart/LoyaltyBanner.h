@@ -11,11 +11,14 @@ namespace velmora::uikit {
 class RoundedPanel;
 }
 
-class CartNotifier;
-class FeatureFlagsService;
 class QAbstractButton;
 class QLabel;
 class QToolButton;
+
+namespace velmora::pos {
+
+class CartNotifier;
+class FeatureFlagsService;
 
 // The customer's loyalty band under the cart's action strip. It follows the
 // cart and the tenant's switches by itself and hides itself while the cart
@@ -53,3 +56,5 @@ private:
     QAbstractButton *m_redeem = nullptr;
     QToolButton *m_remove = nullptr;
 };
+
+} // namespace velmora::pos

@@ -20,6 +20,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kVisibleLines = 3;
 }
@@ -86,3 +88,5 @@ void showOrderNoteDialog(QWidget *context, CartNotifier &cart)
                     cart.setOrderNotes(*saved);
             });
 }
+
+} // namespace velmora::pos

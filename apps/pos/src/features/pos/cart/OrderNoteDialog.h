@@ -6,10 +6,13 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
-class CartNotifier;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace velmora::pos {
+
+class CartNotifier;
 
 // The note of the whole order for the kitchen. Save closes it with the text as
 // typed (blanks kept), cancel with nothing.
@@ -33,3 +36,5 @@ private:
 // Opens the dialog over the window of `context` with the note of `cart`; a
 // saved empty text takes the note off the cart, any other becomes its note.
 void showOrderNoteDialog(QWidget *context, CartNotifier &cart);
+
+} // namespace velmora::pos

@@ -31,6 +31,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kMaxWidth = 360;
@@ -260,3 +262,5 @@ void showRedeemDialog(QWidget *context, CartNotifier &holder, const FeatureFlags
                     done(points);
             });
 }
+
+} // namespace velmora::pos

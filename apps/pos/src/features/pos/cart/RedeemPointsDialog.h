@@ -10,11 +10,14 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
-class CartNotifier;
-class FeatureFlagsService;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace velmora::pos {
+
+class CartNotifier;
+class FeatureFlagsService;
 
 // What the redeem dialog works with, fixed when it opens: later changes of the
 // cart or the switches do not move the maximum under the cashier's fingers.
@@ -85,3 +88,5 @@ private:
 void showRedeemDialog(QWidget *context, CartNotifier &cart, const FeatureFlagsService &flags,
                       const QColor &tierColour, double availablePoints,
                       std::function<void(std::optional<double>)> done = {});
+
+} // namespace velmora::pos

@@ -2,6 +2,8 @@
 
 #include <QListView>
 
+namespace velmora::pos {
+
 QListView *makeCatalogListView(QWidget *parent)
 {
     auto *view = new QListView(parent);
@@ -17,3 +19,5 @@ QListView *makeCatalogListView(QWidget *parent)
     view->viewport()->setAutoFillBackground(false);
     return view;
 }
+
+} // namespace velmora::pos

@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 // The number of products listed now (0 while no list is available).
 qsizetype listedCount(SellingScreenData &data)
@@ -125,3 +127,5 @@ void CatalogSearchField::close()
     m_data.searchQuery().set(QString());
     m_data.searchOpen().set(false);
 }
+
+} // namespace velmora::pos

@@ -4,8 +4,11 @@
 
 class QLabel;
 class QLineEdit;
-class SellingScreenData;
 class QToolButton;
+
+namespace velmora::pos {
+
+class SellingScreenData;
 
 // The toolbar's search field: every change of its text is the search text;
 // Enter puts the top result into the cart, Escape and the cross close the
@@ -32,3 +35,5 @@ private:
     QLabel *m_count = nullptr;
     QToolButton *m_clear = nullptr;
 };
+
+} // namespace velmora::pos

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace velmora::pos {
+
 // The catalog column's sizes, shared by its toolbar, search and filter (its
 // colours are the theme's).
 namespace CatalogStyle {
@@ -10,3 +12,5 @@ constexpr int kPriceSliderMin = 0;
 constexpr int kPriceSliderMax = 200;
 constexpr int kPriceSliderStep = 5;
 } // namespace CatalogStyle
+
+} // namespace velmora::pos

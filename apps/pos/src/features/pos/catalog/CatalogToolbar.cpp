@@ -21,6 +21,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 QColor tinted(QColor color, float alpha)
@@ -250,3 +252,5 @@ void CatalogToolbar::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), tinted(AppTheme::controlText(), 0.05f));
     painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::borderColor());
 }
+
+} // namespace velmora::pos

@@ -7,9 +7,13 @@
 #include <QWidget>
 
 #include "CatalogSearchField.h"
-class CatalogEditors;
+
 class QLabel;
 class QHBoxLayout;
+
+namespace velmora::pos {
+
+class CatalogEditors;
 class SellingScreenData;
 class SessionInterface;
 
@@ -90,3 +94,5 @@ private:
     ToolbarIcon *m_viewToggle = nullptr;
     QPointer<CatalogSearchField> m_searchField;
 };
+
+} // namespace velmora::pos

@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 // What was saved only here is announced in amber.
 } // namespace
@@ -147,3 +149,5 @@ void CategoryCardGrid::saveNewOrder(QList<CategoryEntity> ordered)
                                                         AppTheme::color(Semantic::danger)});
                    });
 }
+
+} // namespace velmora::pos

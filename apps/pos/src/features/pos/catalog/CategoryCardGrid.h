@@ -13,6 +13,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class AppDatabase;
 class AuthService;
 class CatalogEditors;
@@ -71,3 +73,5 @@ private:
     QList<CategoryEntity> m_categories;
     QList<ComboCategoryEntity> m_comboCategories;
 };
+
+} // namespace velmora::pos

@@ -22,6 +22,8 @@
 using namespace velmora::platform;
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace CategoryCardPainting {
 
 namespace {
@@ -313,3 +315,5 @@ void paintSectionHeader(QPainter &painter, const QRectF &rect, const QString &ic
 }
 
 } // namespace CategoryCardPainting
+
+} // namespace velmora::pos

@@ -16,6 +16,8 @@ class NetworkImageFades;
 
 class QPainter;
 
+namespace velmora::pos {
+
 // How the cards of the catalog's home grid are drawn. Everything is painted
 // straight into the grid, so only the cards in view cost anything.
 namespace CategoryCardPainting {
@@ -57,3 +59,5 @@ QColor comboCategoryColor(const ComboCategoryEntity &category);
 constexpr qreal kCardRadius = 16;
 
 } // namespace CategoryCardPainting
+
+} // namespace velmora::pos

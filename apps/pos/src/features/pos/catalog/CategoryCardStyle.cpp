@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace velmora::pos {
+
 using namespace Qt::StringLiterals;
 
 namespace CategoryCardStyle {
@@ -68,3 +70,5 @@ int categoryColumns(int width)
 }
 
 } // namespace CategoryCardStyle
+
+} // namespace velmora::pos

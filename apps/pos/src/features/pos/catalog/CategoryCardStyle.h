@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace velmora::pos {
+
 // The pure rules behind the category cards of the catalog's home grid: the
 // colour of a card, the icon its placeholder shows, how many columns fit and
 // where a dropped card lands.
@@ -35,3 +37,5 @@ QList<T> moveItem(const QList<T> &list, qsizetype from, qsizetype to)
 }
 
 } // namespace CategoryCardStyle
+
+} // namespace velmora::pos

@@ -24,6 +24,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr qreal kPadding = 16;
 constexpr qreal kSpacing = 12;
@@ -369,3 +371,5 @@ void CategoryGridView::endPointer()
     m_hover = -1;
     viewport()->update();
 }
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 // The scrolling body of the catalog's home: the combo categories, then the
 // product categories, as painted cards. Only the cards in view are drawn. It
 // reports taps and, in edit mode, a product-category card held for 200 ms and
@@ -108,3 +110,5 @@ private:
     QTimer m_spinner;
     int m_spinnerAngle = 0;
 };
+
+} // namespace velmora::pos

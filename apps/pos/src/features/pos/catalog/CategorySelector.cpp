@@ -30,6 +30,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 CategoryChip::CategoryChip(const QString &label, bool allChip, QColor color,
                            std::optional<QString> imageUrl, const DisplayInterface &display,
                            NetworkImageLoader &pictures, QWidget *parent)
@@ -286,3 +288,5 @@ void CategorySelector::markSelection()
                           && chip->objectName() == QStringLiteral("chip-") + *m_selected);
     }
 }
+
+} // namespace velmora::pos

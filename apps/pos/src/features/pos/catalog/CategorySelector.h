@@ -18,6 +18,9 @@ class QHBoxLayout;
 class QScrollArea;
 class QVariantAnimation;
 class QStackedLayout;
+
+namespace velmora::pos {
+
 class DisplayInterface;
 class SellingScreenData;
 
@@ -92,3 +95,5 @@ private:
     QScrollArea *m_scroll = nullptr;
     QHBoxLayout *m_row = nullptr;
 };
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QMouseEvent>
 
+namespace velmora::pos {
+
 CellTaps::CellTaps(QAbstractItemView *view, MarkPressed markPressed)
     : QObject(view)
     , m_view(view)
@@ -45,3 +47,5 @@ bool CellTaps::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 class QAbstractItemView;
 
+namespace velmora::pos {
+
 // Turns presses on a grid's cells into taps: a press marks its cell (the
 // delegate draws it pressed), a release on the same cell is a tap, a release
 // on another cell or a double click does nothing.
@@ -32,3 +34,5 @@ private:
     MarkPressed m_markPressed;
     QPersistentModelIndex m_pressed;
 };
+
+} // namespace velmora::pos

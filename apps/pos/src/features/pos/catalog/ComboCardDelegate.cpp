@@ -19,6 +19,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace CatalogGridRules;
 
 namespace {
@@ -196,3 +198,5 @@ void ComboCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     p.restore();
 }
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 // Draws one combo of ComboListModel as a square card in the combo colour.
 class ComboCardDelegate : public QStyledItemDelegate
 {
@@ -42,3 +44,5 @@ private:
     QPersistentModelIndex m_pressed;
     QSize m_cellSize{180, 180};
 };
+
+} // namespace velmora::pos

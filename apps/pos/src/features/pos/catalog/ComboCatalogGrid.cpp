@@ -38,6 +38,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace CatalogGridRules;
 
 namespace {
@@ -260,3 +262,5 @@ void ComboCatalogGrid::showInactiveNotice(QWidget *context, const QString &combo
                                          + t(tr::catalogNotActive),
                                  AppTheme::textSecondary()});
 }
+
+} // namespace velmora::pos

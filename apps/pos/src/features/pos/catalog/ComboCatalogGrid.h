@@ -16,14 +16,17 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+class QLabel;
+class QListView;
+class QStackedLayout;
+
+namespace velmora::pos {
+
 class AuthService;
 class CatalogEditors;
 class ComboCardDelegate;
 class ComboListModel;
-class QLabel;
-class QListView;
 class SellingScreenData;
-class QStackedLayout;
 
 // The combos of the open combo category as cards.
 class ComboCatalogGrid : public QWidget
@@ -74,3 +77,5 @@ private:
     ComboCardDelegate *m_delegate;
     velmora::uikit::NetworkImageFades *m_fades;
 };
+
+} // namespace velmora::pos

@@ -25,6 +25,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using namespace CatalogStyle;
@@ -183,3 +185,5 @@ void openFilterDialog(QWidget *context, SellingScreenData &data)
             context, {}, true, AppDialog::Placement::bottomSheet);
     keepSellingData(*sheet, data);
 }
+
+} // namespace velmora::pos

@@ -12,7 +12,12 @@ namespace velmora::uikit {
 class ToggleSwitch;
 }
 
+class QPushButton;
+class QToolButton;
 class QLabel;
+
+namespace velmora::pos {
+
 class SellingScreenData;
 
 // The catalog's filter sheet: a price range, in stock only and active only.
@@ -51,3 +56,5 @@ private:
 
 // Opens the filter sheet over the window of `context`.
 void openFilterDialog(QWidget *context, SellingScreenData &data);
+
+} // namespace velmora::pos

@@ -29,6 +29,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 // The picker's fixed looks.
@@ -425,3 +427,5 @@ void showModifierChoiceDialog(QWidget *context, SellingScreenData &data,
             });
     keepSellingData(*dialog, data);
 }
+
+} // namespace velmora::pos

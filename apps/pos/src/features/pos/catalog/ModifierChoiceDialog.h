@@ -12,13 +12,16 @@ namespace velmora::uikit {
 class AppDialog;
 }
 
-class SellingScreenData;
-class CartNotifier;
 class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace velmora::pos {
+
+class SellingScreenData;
+class CartNotifier;
 
 // The modifier picker: the product's modifier groups as chips, a special note
 // and a quantity, with the unit price and total underneath. Confirming adds
@@ -71,3 +74,5 @@ private:
 void showModifierChoiceDialog(QWidget *context, SellingScreenData &data,
                               const ProductEntity &product,
                               std::function<void(std::optional<bool>)> onFinished = {});
+
+} // namespace velmora::pos

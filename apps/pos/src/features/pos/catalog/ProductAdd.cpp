@@ -4,6 +4,8 @@
 #include "core/cart/CartNotifier.h"
 #include "core/checkout/SellingScreenData.h"
 
+namespace velmora::pos {
+
 bool productHasModifiers(const ProductEntity &product)
 {
     const QString json = product.modifiersJson().value_or(QString());
@@ -39,3 +41,5 @@ void addProductToCart(QWidget *context, SellingScreenData &data, const ProductEn
     if (done)
         done();
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,9 @@
 #include <functional>
 
 class QWidget;
+
+namespace velmora::pos {
+
 class SellingScreenData;
 
 // True when the product carries modifier groups (its modifiersJson is present,
@@ -21,3 +24,5 @@ void addProductToCart(QWidget *context, SellingScreenData &data, const ProductEn
 
 // The cart's record of a catalog product.
 CartProduct cartProductFrom(const ProductEntity &product);
+
+} // namespace velmora::pos

@@ -18,6 +18,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 using namespace CatalogGridRules;
 
 namespace {
@@ -317,3 +319,5 @@ void ProductCardDelegate::paintRow(QPainter &p, const QRect &cell, const Product
                    Qt::AlignLeft | Qt::AlignTop, t(tr::catalogOutOfStock));
     }
 }
+
+} // namespace velmora::pos

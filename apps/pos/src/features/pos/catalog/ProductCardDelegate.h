@@ -13,6 +13,8 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+namespace velmora::pos {
+
 class ProductEntity;
 
 // Draws one product of ProductListModel: a square card in grid mode, a row in
@@ -70,3 +72,5 @@ private:
 // The picture of a product without an image: a light diagonal gradient with
 // the icon its name suggests.
 void paintProductPlaceholder(QPainter &p, const QRectF &area, const QString &productName);
+
+} // namespace velmora::pos

@@ -34,6 +34,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 using LoadState = LoadStates::State;
@@ -217,3 +219,5 @@ void ProductGrid::activate(const QModelIndex &index, const QPoint &position)
     else
         addProductToCart(this, m_data, product);
 }
+
+} // namespace velmora::pos

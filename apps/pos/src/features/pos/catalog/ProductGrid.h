@@ -14,12 +14,15 @@ namespace velmora::uikit {
 class NetworkImageLoader;
 }
 
+class QLabel;
+class QListView;
+
+namespace velmora::pos {
+
 class AuthService;
 class CatalogEditors;
 class ProductCardDelegate;
 class ProductListModel;
-class QLabel;
-class QListView;
 class SellingScreenData;
 class ProductEntity;
 
@@ -64,3 +67,5 @@ private:
     velmora::uikit::NetworkImageFades *m_fades;
     QString m_shownError;
 };
+
+} // namespace velmora::pos

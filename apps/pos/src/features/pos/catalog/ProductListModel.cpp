@@ -1,5 +1,7 @@
 #include "ProductListModel.h"
 
+namespace velmora::pos {
+
 int ProductListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_products.size());
@@ -43,3 +45,5 @@ void ProductListModel::setFavorites(const QSet<QString> &favorites)
     if (!m_products.isEmpty())
         emit dataChanged(index(0), index(int(m_products.size()) - 1), {FavoriteRole});
 }
+
+} // namespace velmora::pos

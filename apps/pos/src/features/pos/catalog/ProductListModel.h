@@ -6,6 +6,8 @@
 #include <QList>
 #include <QSet>
 
+namespace velmora::pos {
+
 // The products the grid shows, one row each, with whether each is a
 // favourite. The view asks only for the rows it draws.
 class ProductListModel : public QAbstractListModel
@@ -32,3 +34,5 @@ private:
     QList<ProductEntity> m_products;
     QSet<QString> m_favorites;
 };
+
+} // namespace velmora::pos

@@ -19,6 +19,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 SearchBar::SearchBar(SellingScreenData &data, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
@@ -77,3 +79,5 @@ void SearchBar::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), tint);
     painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::borderColor());
 }
+
+} // namespace velmora::pos

@@ -3,8 +3,11 @@
 #include <QWidget>
 
 class QLabel;
-class SellingScreenData;
 class QToolButton;
+
+namespace velmora::pos {
+
+class SellingScreenData;
 
 // The results strip under the catalog toolbar: names the search and counts
 // its results; hidden while the search text is empty. Its cross empties the
@@ -28,3 +31,5 @@ private:
     QLabel *m_line = nullptr;
     QToolButton *m_clear = nullptr;
 };
+
+} // namespace velmora::pos

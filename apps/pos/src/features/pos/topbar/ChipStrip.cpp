@@ -16,6 +16,8 @@
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 constexpr int kMoreGap = 6;
 
@@ -182,3 +184,5 @@ void ChipStrip::openMenu()
     m_menu = menu;
     menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height() + 4)));
 }
+
+} // namespace velmora::pos

@@ -4,8 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class OrderTypeChip;
 class QMenu;
+
+namespace velmora::pos {
+
+class OrderTypeChip;
 
 // The bar's chips in one row that never cuts a label: the chips of `content`
 // that fit whole are shown, and the rest wait behind a "+N" chip at the end of
@@ -46,3 +49,5 @@ private:
     QPointer<QMenu> m_menu;
     bool m_arranging = false;
 };
+
+} // namespace velmora::pos

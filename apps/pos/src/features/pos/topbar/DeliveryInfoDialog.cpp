@@ -19,6 +19,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 bool isPhoneCharacter(QChar c)
@@ -152,3 +154,5 @@ void showDeliveryInfoDialog(QWidget *context, const QString &channelName,
                     done(DeliveryInfo{values->at(0), values->at(1)});
             });
 }
+
+} // namespace velmora::pos

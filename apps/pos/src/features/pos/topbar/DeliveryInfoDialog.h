@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 // What the delivery-address dialog gives back, both trimmed.
 struct DeliveryInfo
 {
@@ -21,3 +23,5 @@ void showDeliveryInfoDialog(QWidget *context, const QString &channelName,
                             const std::optional<QString> &address,
                             const std::optional<QString> &phone,
                             std::function<void(std::optional<DeliveryInfo>)> done);
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 NavButton::NavButton(std::optional<Fill> fill, QWidget *parent)
     : QAbstractButton(parent)
     , m_fill(std::move(fill))
@@ -78,3 +80,5 @@ void NavIconButton::paintEvent(QPaintEvent *)
     m_icon.paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
                  TopBarStyle::onBar());
 }
+
+} // namespace velmora::pos

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+namespace velmora::pos {
+
 // The bar's text buttons: a pill filled in `fill` with its text in `text` (new
 // order), or, without a fill, outlined in translucent white with white text
 // (open tables).
@@ -46,3 +48,5 @@ private:
     velmora::theme::AppIcon m_icon;
     double m_iconScale;
 };
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 QString bellBadgeText(int count)
 {
     if (count <= 0)
@@ -71,3 +73,5 @@ void NotificationBell::paintEvent(QPaintEvent *)
     painter.setPen(AppTheme::color(Semantic::onColour));
     painter.drawText(box, Qt::AlignCenter, badge);
 }
+
+} // namespace velmora::pos

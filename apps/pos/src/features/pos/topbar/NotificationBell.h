@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+namespace velmora::pos {
+
 // The badge of a count: none at 0 or below, the number up to 9, "9+" from 10.
 QString bellBadgeText(int count);
 
@@ -28,3 +30,5 @@ private:
     double m_iconScale;
     int m_count = 0;
 };
+
+} // namespace velmora::pos

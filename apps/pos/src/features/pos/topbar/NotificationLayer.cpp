@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QMouseEvent>
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kEdgeMargin = 8;
@@ -60,3 +62,5 @@ void NotificationLayer::place()
                                                                 : m_panel->sizeHint().width();
     m_panel->setGeometry(window->width() - width - kEdgeMargin, top, width, height);
 }
+
+} // namespace velmora::pos

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace velmora::pos {
+
 // What the bell opens: a layer over the whole window, transparent, that
 // reports any tap outside the panel, and the notification panel anchored just
 // below `anchor` (the bar) at the window's right edge; the panel answers
@@ -32,3 +34,5 @@ private:
     QPointer<QWidget> m_anchor;
     NotificationPanel *m_panel = nullptr;
 };
+
+} // namespace velmora::pos

@@ -10,6 +10,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 OrderTypeChip::OrderTypeChip(const QString &label, QWidget *parent)
     : QAbstractButton(parent)
 {
@@ -59,3 +61,5 @@ void OrderTypeChip::paintEvent(QPaintEvent *)
     painter.setPen(m_selected ? TopBarStyle::barColor() : TopBarStyle::onBar());
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
+
+} // namespace velmora::pos

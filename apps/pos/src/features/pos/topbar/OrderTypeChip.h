@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+namespace velmora::pos {
+
 // One chip of the bar's order-type and sales-channel rows: solid white with
 // the bar's colour as text while selected, translucent white otherwise.
 class OrderTypeChip : public QAbstractButton
@@ -27,3 +29,5 @@ private:
 
     bool m_selected = false;
 };
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@
 using namespace velmora::orders;
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 OrderTypeSelector::OrderTypeSelector(SellingScreenData &data, FeatureFlagsService &flags,
                                      TablePickerServices tables, QWidget *parent)
     : QWidget(parent)
@@ -95,3 +97,5 @@ void OrderTypeSelector::chooseWithoutTable(const QString &orderType)
     if (cart.state().tableId)
         cart.setTable(std::nullopt);
 }
+
+} // namespace velmora::pos

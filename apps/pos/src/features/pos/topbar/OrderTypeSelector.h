@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+namespace velmora::pos {
+
 class FeatureFlagsService;
 class OrderTypeChip;
 class SellingScreenData;
@@ -37,3 +39,5 @@ private:
     OrderTypeChip *m_takeaway = nullptr;
     OrderTypeChip *m_delivery = nullptr;
 };
+
+} // namespace velmora::pos

@@ -25,6 +25,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kChipIcon = 16;
@@ -150,3 +152,5 @@ QMenu *buildProfileMenu(const AuthState &staff, const ProfileMenuActions &action
           });
     return menu;
 }
+
+} // namespace velmora::pos

@@ -8,6 +8,8 @@
 
 class QMenu;
 
+namespace velmora::pos {
+
 // The name the bar gives the restaurant: the tenant's, else "Velmora".
 QString profileTenantLabel(const AuthState &staff);
 
@@ -46,3 +48,5 @@ struct ProfileMenuActions
 // keys ("nav.dashboard", "nav.settings", "auth.logout"); a chosen entry runs
 // once the menu has closed, and only while `parent` lives.
 QMenu *buildProfileMenu(const AuthState &staff, const ProfileMenuActions &actions, QWidget *parent);
+
+} // namespace velmora::pos

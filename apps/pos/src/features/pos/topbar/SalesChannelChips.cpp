@@ -9,6 +9,8 @@
 
 using namespace velmora::platform;
 
+namespace velmora::pos {
+
 SalesChannelChips::SalesChannelChips(CartNotifier &cart, SalesChannelsNotifier &channels,
                                      QWidget *parent)
     : QWidget(parent)
@@ -91,3 +93,5 @@ void SalesChannelChips::applyChannel(const SalesChannel &channel)
     if (cart.state().tableId)
         cart.setTable(std::nullopt);
 }
+
+} // namespace velmora::pos

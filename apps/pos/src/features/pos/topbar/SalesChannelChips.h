@@ -5,10 +5,13 @@
 #include <QList>
 #include <QWidget>
 
+class QHBoxLayout;
+
+namespace velmora::pos {
+
 class CartNotifier;
 class SalesChannelsNotifier;
 class OrderTypeChip;
-class QHBoxLayout;
 
 // One chip per active sales channel (none while the list loads, failed or is
 // empty), shown whatever the delivery switch says. Choosing a channel makes
@@ -38,3 +41,5 @@ private:
     QList<SalesChannel> m_channels;
     QList<OrderTypeChip *> m_chips;
 };
+
+} // namespace velmora::pos

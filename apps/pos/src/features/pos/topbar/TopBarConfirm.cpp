@@ -20,6 +20,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 namespace {
 
 struct Question
@@ -97,3 +99,5 @@ void askToSignOut(QWidget *context, const std::optional<QString> &userName, bool
                  .destructive = true},
         std::move(done));
 }
+
+} // namespace velmora::pos

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+namespace velmora::pos {
+
 // The bar's two questions. Each answers once, while `context` lives: true
 // only for the confirming button; the other button and a tap outside answer
 // false.
@@ -17,3 +19,5 @@ void askToClearCart(QWidget *context, std::function<void(bool)> done);
 // `dropsCartLines`, the cart's lines not sent yet go with it.
 void askToSignOut(QWidget *context, const std::optional<QString> &userName, bool dropsCartLines,
                   std::function<void(bool)> done);
+
+} // namespace velmora::pos

@@ -15,6 +15,8 @@ namespace velmora::platform {
 class UpdateNotifier;
 }
 
+namespace velmora::pos {
+
 class SyncStatusSource;
 
 // The program's services the top bar's update button, connection icon and
@@ -33,3 +35,5 @@ struct TopBarServices
     // What the order-type chips' and the cart's table pickers work with.
     TablePickerServices tables;
 };
+
+} // namespace velmora::pos

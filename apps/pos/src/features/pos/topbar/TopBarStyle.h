@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+namespace velmora::pos {
+
 // Sizes of the selling screen's top bar and the theme colours it takes. The
 // bar is drawn in the theme's bar colour; everything on it is white or
 // translucent white (`onBar`), which the theme keeps readable on it. Everything on it a finger
@@ -38,3 +40,5 @@ inline QColor onBar(qreal alpha = 1.0)
 }
 
 } // namespace TopBarStyle
+
+} // namespace velmora::pos

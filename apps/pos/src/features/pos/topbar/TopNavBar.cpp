@@ -41,6 +41,8 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
+namespace velmora::pos {
+
 TopNavBar::TopNavBar(AuthService &auth, SellingScreenData &data, const DisplayInterface &display,
                      NotificationHolders holders, SalesChannelsNotifier &channels,
                      FeatureFlagsService &flags, TopBarServices services, TopNavBarDeps deps,
@@ -371,3 +373,5 @@ void TopNavBar::signOut()
             go(QStringLiteral("/login"));
     });
 }
+
+} // namespace velmora::pos

@@ -11,6 +11,11 @@
 #include <functional>
 #include <memory>
 
+class QHBoxLayout;
+class QLabel;
+
+namespace velmora::pos {
+
 class AuthService;
 class ChipStrip;
 class DisplayInterface;
@@ -22,8 +27,6 @@ class NotificationBell;
 class NotificationNotifier;
 class OrderTypeSelector;
 class ProfileChip;
-class QHBoxLayout;
-class QLabel;
 class SalesChannelChips;
 class SalesChannelsNotifier;
 class SyncTicker;
@@ -137,3 +140,5 @@ private:
     QPointer<QMenu> m_menu;
     QPointer<NotificationLayer> m_layer;
 };
+
+} // namespace velmora::pos

@@ -13,6 +13,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 LoginTemplate make(const char *id, const char *name, QRgb first, QRgb last, char32_t icon,
@@ -122,3 +124,5 @@ void LoginTemplate::build(QPainter &painter, const QRectF &rect) const
     painter.fillRect(rect, vignette);
     painter.restore();
 }
+
+} // namespace velmora::pos

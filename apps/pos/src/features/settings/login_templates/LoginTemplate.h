@@ -9,6 +9,8 @@
 class QPainter;
 class QRectF;
 
+namespace velmora::pos {
+
 // One of the built-in sign-in backgrounds: a picture drawn from its two
 // colours (loginTemplatePicture, no image files) under a tint of the same
 // colours. The names and tags are the same in every interface language.
@@ -35,3 +37,5 @@ struct LoginTemplate
     // diagonal gradient of the colours over it and a dark radial vignette.
     void build(QPainter &painter, const QRectF &rect) const;
 };
+
+} // namespace velmora::pos

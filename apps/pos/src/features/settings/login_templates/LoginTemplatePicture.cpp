@@ -14,6 +14,8 @@
 
 using namespace velmora::theme;
 
+namespace velmora::pos {
+
 namespace {
 
 constexpr int kPictureCacheKb = 48 * 1024;
@@ -112,3 +114,5 @@ QImage loginTemplatePicture(const LoginTemplate &tmpl, QSize size)
         drawn.insert(key, new QImage(picture), costKb);
     return picture;
 }
+
+} // namespace velmora::pos

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSize>
 
+namespace velmora::pos {
+
 struct LoginTemplate;
 
 // The picture of a built-in sign-in background, drawn here rather than shipped
@@ -11,3 +13,5 @@ struct LoginTemplate;
 // last pictures drawn are kept (up to about 48 MB), as the sign-in screen
 // repaints its background often. An empty size gives a null image.
 QImage loginTemplatePicture(const LoginTemplate &tmpl, QSize size);
+
+} // namespace velmora::pos
