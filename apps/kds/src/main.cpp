@@ -26,6 +26,7 @@ using namespace velmora::common;
 using namespace velmora::platform;
 using namespace velmora::uikit;
 
+namespace velmora::kds {
 namespace {
 
 // The window at 1366 x 800 (at least 1024 x 600), centred on the display that
@@ -33,8 +34,7 @@ namespace {
 void placeWindow(QWidget &window)
 {
     window.setMinimumSize(1024, 600);
-    window.resize(velmora::kds::AppTheme::kReferenceWidth,
-                  velmora::kds::AppTheme::kReferenceHeight);
+    window.resize(AppTheme::kReferenceWidth, AppTheme::kReferenceHeight);
     QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -48,6 +48,7 @@ void placeWindow(QWidget &window)
 }
 
 } // namespace
+} // namespace velmora::kds
 
 int main(int argc, char **argv)
 {
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
             velmora::kds::routes::kSettings, [](velmora::kds::KdsRouter &router) -> QWidget * {
                 return new velmora::kds::KdsSettingsScreen({.back = [&router] { router.pop(); }});
             });
-    placeWindow(window);
+    velmora::kds::placeWindow(window);
     window.show();
     window.raise();
     window.activateWindow();

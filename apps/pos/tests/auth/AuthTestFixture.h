@@ -21,8 +21,10 @@
 #include <memory>
 #include <ostream>
 
-// Readable failure messages for the session record.
-inline void PrintTo(const velmora::pos::AuthState &state, std::ostream *out)
+// Readable failure messages for the session record (beside its type, where GoogleTest looks
+// for a printer).
+namespace velmora::pos {
+inline void PrintTo(const AuthState &state, std::ostream *out)
 {
     auto text = [](const std::optional<QString> &value) {
         return value ? ("\"" + value->toStdString() + "\"") : std::string("absent");
@@ -34,6 +36,7 @@ inline void PrintTo(const velmora::pos::AuthState &state, std::ostream *out)
          << text(state.cachedTenantName) << ", grants " << state.canFreeTableGrant
          << state.canAcceptPaymentGrant << "}";
 }
+} // namespace velmora::pos
 
 // How a step ended, for expectations that print what came instead: the
 // failure's kind (none for a success) and its text ("" for a success).

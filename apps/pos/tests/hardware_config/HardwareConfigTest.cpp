@@ -23,6 +23,8 @@ using namespace velmora::platform;
 using namespace velmora::pos;
 using namespace velmora::printing;
 
+// Beside its type, where GoogleTest looks for a printer.
+namespace velmora::pos {
 void PrintTo(const HardwareConfig &c, std::ostream *os)
 {
     QStringList stations;
@@ -39,6 +41,7 @@ void PrintTo(const HardwareConfig &c, std::ostream *os)
         << c.kitchenPrinterTarget.toStdString() << "', stations ["
         << stations.join(u',').toStdString() << "]}";
 }
+} // namespace velmora::pos
 
 namespace {
 

@@ -27,6 +27,8 @@ namespace velmora::printing {
 class ThermalPrinterService;
 }
 
+class OrderReceiptsPeer; // the tests'
+
 namespace velmora::pos {
 
 class AppDatabase;
@@ -82,7 +84,7 @@ public:
                                           velmora::orders::RestaurantSettings settings) override;
 
 private:
-    friend class OrderReceiptsPeer; // tests
+    friend class ::OrderReceiptsPeer; // tests
 
     // Where a receipt goes besides the main printer, and its tip.
     struct ReceiptRoute

@@ -2,6 +2,9 @@
 
 #include "features/module/FeatureModule.h"
 
+#include <memory>
+#include <vector>
+
 namespace velmora::uikit {
 class NetworkImageLoader;
 }
@@ -11,9 +14,6 @@ namespace velmora::pos {
 class PicturePicker;
 struct FeatureServices;
 struct FrameServices;
-
-#include <memory>
-#include <vector>
 
 // The terminal's feature modules, in the order they are installed; those that
 // need the frame's services get them from `services`, those that need the

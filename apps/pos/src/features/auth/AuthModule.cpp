@@ -65,7 +65,7 @@ public:
 
     QCoro::Task<Result<>> signInWithCard(AuthService &auth, QString uid, bool online) override
     {
-        co_return co_await ::signInWithCard(auth, m_cards, uid, online);
+        co_return co_await velmora::pos::signInWithCard(auth, m_cards, uid, online);
     }
 
 private:

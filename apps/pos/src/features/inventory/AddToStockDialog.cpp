@@ -31,15 +31,11 @@ using namespace velmora::platform;
 using namespace velmora::theme;
 using namespace velmora::uikit;
 
-namespace velmora::pos {
-
-using namespace InventoryWidgets;
-
-} // namespace velmora::pos
-
 Q_DECLARE_METATYPE(velmora::pos::StockSetupResult)
 
 namespace velmora::pos {
+
+using namespace InventoryWidgets;
 
 namespace {
 
