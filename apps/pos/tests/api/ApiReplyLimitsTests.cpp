@@ -73,17 +73,22 @@ TEST_F(ApiReplyLimitsTest, AnEndlessAnswerKeepsMemoryWithin24MiBOfTheLimit)
         const char *name;
         EndlessServer::Shape shape;
         ApiErrorKind kind;
+        // The endless answers must end on their size, however slowly a busy
+        // machine reads them, so their time-outs are far away; the drip ends
+        // on its time-outs, which are short to keep the case short.
+        int connectMs;
+        int receiveMs;
     } cases[] = {
-            {"chunked", EndlessServer::Shape::chunked, ApiErrorKind::replyTooLarge},
+            {"chunked", EndlessServer::Shape::chunked, ApiErrorKind::replyTooLarge, 30000, 30000},
             {"without a length or chunks", EndlessServer::Shape::unchunked,
-             ApiErrorKind::replyTooLarge},
-            {"a slow drip", EndlessServer::Shape::drip, ApiErrorKind::receiveTimeout},
+             ApiErrorKind::replyTooLarge, 30000, 30000},
+            {"a slow drip", EndlessServer::Shape::drip, ApiErrorKind::receiveTimeout, 2000, 1500},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EndlessServer server(c.shape);
         ApiClient endless(server.url() + QStringLiteral("/api/v1"), programSecureStorage());
-        endless.setTimeouts(2000, 1500);
+        endless.setTimeouts(c.connectMs, c.receiveMs);
         PeakResidentGrowth growth;
         const ApiException failure =
                 failureOf(endless.get("/orders/open", {}, ApiRequestOptions{.silent = true}));

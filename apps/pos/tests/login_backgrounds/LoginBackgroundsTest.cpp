@@ -284,15 +284,19 @@ TEST_F(LoginBackgroundsTest, KilledWhileChangingTheBackgroundItLeavesAWholeChoic
                 && file.open(QIODevice::ReadOnly) && file.readAll() == jpeg;
     };
     int fileChoices = 0;
-    for (int run = 0; run < 6; ++run) {
+    // Six runs kill the child within 0.6 s of its first write. On a machine
+    // so busy that none of them got as far as choosing the picture, further
+    // runs give it longer each time, so the new choice is checked too.
+    for (int run = 0; run < 6 || (fileChoices == 0 && run < 12); ++run) {
         SCOPED_TRACE(run);
+        const int latestKillMs = run < 6 ? 600 : 600 * (run - 4);
         const KilledChildRun child =
                 runChildUntilKilled(QStringLiteral("LoginBackgroundKillChild.*"),
                                     {{kBackgroundKillVariable, killFolder},
                                      {QStringLiteral("VELMORA_TEST_BACKGROUND_STORE"), storeFile},
                                      {QStringLiteral("VELMORA_TEST_BACKGROUND_SOURCE"),
                                       homePath() + QStringLiteral("/picked/big.jpg")}},
-                                    20, 600);
+                                    20, latestKillMs);
         ASSERT_TRUE(child.started) << child.output.toStdString();
         // What a start would find: the key as stored, or an unfinished batch's value.
         const QMap<QString, QString> values = FileSecureStore::readFile(storeFile);
