@@ -1,3 +1,5 @@
+#include "common/LocalZoneReadOnce.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -36,8 +38,13 @@ int takeSkipExitCode(int &argc, char **argv)
 // no test ever reads or writes the real user's documents, settings or keyring.
 // A child that a test kills and starts again as the same machine is given its
 // home (VELMORA_TEST_HOME, a folder of the test's own) and finds its store there.
+// The time zone is read once, as the programs have it read: with TZ unset the C
+// library checks /etc/localtime again at each local time it converts, which
+// made a test that turns the clock over for days several times slower. A test
+// of a zone of its own sets TZ itself.
 int main(int argc, char **argv)
 {
+    velmora::common::readLocalZoneOnce();
     const int skipExitCode = takeSkipExitCode(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
