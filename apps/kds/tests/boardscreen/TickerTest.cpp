@@ -24,12 +24,22 @@ TEST(BoardTickerBeat, EachBeatIsScheduledForTheClocksNextWholeSecond)
 // Three days of beats on the fixture's clock, each beat moving the clock by
 // the delay the ticker asked for: the clock and every time on every card
 // match the clock at every beat, and an hour's jump shows at the next beat.
-TEST_F(ScreenTest, SeventyTwoHoursOfBeatsKeepEveryTimeOnTheClock)
+// Each day is a case of its own, so the three run side by side (under the
+// sanitizers a day takes about 45 s); every day's board holds the same orders,
+// opened before the first day began, so the later days show the longer times.
+class ClockBeatsTest : public ScreenTest, public ::testing::WithParamInterface<int>
 {
-    now = QDateTime(QDate(2026, 3, 4), QTime(11, 58, 30, 350), Qt::LocalTime);
+};
+
+TEST_P(ClockBeatsTest, ADayOfBeatsKeepsEveryTimeOnTheClock)
+{
+    const int day = GetParam();
+    const QDateTime firstDay(QDate(2026, 3, 4), QTime(11, 58, 30, 350), Qt::LocalTime);
+    now = firstDay;
     serverHas(order("a", "OPEN", 1));
     serverHas(order("b", "PREPARING", 8));
     serverHas(order("c", "READY", 14));
+    now = firstDay.addDays(day);
     makeScreen();
     signIn();
     const QList<velmora::kds::OrderCard *> cards = screen->grid()->cards();
@@ -37,12 +47,14 @@ TEST_F(ScreenTest, SeventyTwoHoursOfBeatsKeepEveryTimeOnTheClock)
     velmora::kds::BoardTicker &ticker = screen->ticker();
     ASSERT_TRUE(ticker.running());
     const QDateTime start = now;
+    // On the second day the machine's clock is set an hour on between two
+    // beats, an hour into the day.
+    const bool jumps = day == 1;
     bool jumped = false;
     int beats = 0;
-    while (now < start.addDays(3)) {
+    while (now < start.addDays(1)) {
         now = now.addMSecs(ticker.scheduled().count());
-        if (!jumped && now >= start.addDays(1)) {
-            // The machine's clock is set an hour on between two beats.
+        if (jumps && !jumped && now >= start.addSecs(3600)) {
             now = now.addSecs(3600);
             jumped = true;
         }
@@ -59,8 +71,16 @@ TEST_F(ScreenTest, SeventyTwoHoursOfBeatsKeepEveryTimeOnTheClock)
         for (velmora::kds::OrderCard *card : cards)
             ASSERT_EQ(card->pulsing(), card->urgency() == velmora::kds::UrgencyLevel::critical);
     }
-    EXPECT_TRUE(jumped);
-    EXPECT_GE(beats, 3 * 24 * 3600 - 3600 - 2);
+    EXPECT_EQ(jumped, jumps);
+    EXPECT_GE(beats, 24 * 3600 - (jumps ? 3600 : 0) - 2);
     EXPECT_TRUE(screen->grid()->cardFor("a")->pulsing());
     EXPECT_FALSE(screen->grid()->cardFor("c")->pulsing()) << "a ready order is never critical";
 }
+
+std::string clockBeatsDayName(const ::testing::TestParamInfo<int> &info)
+{
+    static const char *const names[] = {"FirstDay", "SecondDayWithAnHoursJump", "ThirdDay"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Apart, ClockBeatsTest, ::testing::Values(0, 1, 2), clockBeatsDayName);
