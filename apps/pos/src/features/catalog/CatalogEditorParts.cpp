@@ -4,10 +4,13 @@
 #include "theme/AppIcons.h"
 #include "theme/AppTheme.h"
 #include "uikit/Buttons.h"
+#include "uikit/LoadStates.h"
 #include "uikit/NetworkImage.h"
+#include "uikit/WidgetHelpers.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -53,6 +56,11 @@ protected:
 };
 
 } // namespace
+
+QWidget *comboBusyMark(QWidget *parent)
+{
+    return centred(makeBusyBar(QSize(120, 0), nullptr), parent);
+}
 
 QColor colorOfText(const QString &text)
 {

@@ -91,6 +91,11 @@ private:
     QString m_colorText;
 };
 
+// The combo pages' busy mark while a list loads: the kit's bar, 120 px wide,
+// in the middle of its holder. Not the kit's loading page, which sits the bar
+// a pixel lower at odd heights.
+QWidget *comboBusyMark(QWidget *parent);
+
 // Draws the turning arc of a spinner centred on `centre`.
 void paintSpinner(class QPainter &painter, QPointF centre, qreal radius, const QColor &colour,
                   int step);

@@ -53,11 +53,6 @@ namespace velmora::pos {
 
 namespace {
 
-QWidget *comboSpinner(QWidget *parent)
-{
-    return centred(makeBusyBar(QSize(120, 0), nullptr), parent);
-}
-
 // The name of a label above a field.
 QWidget *comboLabelled(const QString &label, QWidget *field, QWidget *parent)
 {
@@ -193,7 +188,7 @@ QWidget *ComboEditScreen::buildLeft()
     // The combo category.
     auto *categoryHolder = new QWidget(page);
     m_categoryArea.emplace(categoryHolder);
-    QWidget *categoryLoading = comboSpinner(categoryHolder);
+    QWidget *categoryLoading = comboBusyMark(categoryHolder);
     m_categoryError = new DataLabel(categoryHolder);
     m_categoryError->setObjectName(QStringLiteral("comboEditCategoryError"));
     m_categoryError->setWordWrap(true);
@@ -369,7 +364,7 @@ QWidget *ComboEditScreen::buildRight()
 
     auto *area = new QWidget(panel);
     m_productArea.emplace(area);
-    QWidget *productLoading = comboSpinner(area);
+    QWidget *productLoading = comboBusyMark(area);
     m_productError = new DataLabel(area);
     m_productError->setObjectName(QStringLiteral("comboEditProductsError"));
     m_productError->setAlignment(Qt::AlignCenter);

@@ -62,11 +62,6 @@ QColor comboPink()
     return AppTheme::color(Semantic::combo);
 }
 
-QWidget *listSpinner(QWidget *parent)
-{
-    return centred(makeBusyBar(QSize(120, 0), nullptr), parent);
-}
-
 void drawIcon(QPainter &p, const QString &name, const QRectF &area, int size, const QColor &ink,
               qreal ratio)
 {
@@ -349,7 +344,7 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     bandLayout->setContentsMargins(0, 12, 0, 12);
     auto *chipHolder = new QWidget(band);
     m_chipArea.emplace(chipHolder);
-    QWidget *chipLoading = listSpinner(chipHolder);
+    QWidget *chipLoading = comboBusyMark(chipHolder);
     m_chipError = new DataLabel(chipHolder);
     m_chipError->setObjectName(QStringLiteral("combosListCategoriesError"));
     m_chipError->setAlignment(Qt::AlignCenter);
@@ -382,7 +377,7 @@ CombosListScreen::CombosListScreen(CombosListSources sources, QWidget *parent)
     // The grid.
     auto *gridHolder = new QWidget(this);
     m_gridArea.emplace(gridHolder);
-    QWidget *gridLoading = listSpinner(gridHolder);
+    QWidget *gridLoading = comboBusyMark(gridHolder);
     m_gridError = new DataLabel(gridHolder);
     m_gridError->setObjectName(QStringLiteral("combosListError"));
     m_gridError->setAlignment(Qt::AlignCenter);
