@@ -272,9 +272,18 @@ set(VELMORA_TEST_PROPERTIES
 
 # Registers a GoogleTest program with CTest, one test per test suite (see
 # cmake/TestSuites.cmake for why), found when CTest starts: the listing is kept
-# beside the program and made again only when the program is newer. A suite
-# may take 120 s per case, 900 s at most (a case waits with its own limits;
-# this only ends a hang).
+# beside the program and made again only when the program, the script or this
+# include file (its limits) is newer. A suite may take 120 s per case, 900 s at
+# most (a case waits with its own limits; this only ends a hang). Under the
+# sanitizers the program's code runs three to four times slower, and a busy
+# machine slows it again, so the limits there are two and a half times longer.
+if(VELMORA_SANITIZE)
+  set(_velmora_seconds_per_case 300)
+  set(_velmora_max_seconds 2250)
+else()
+  set(_velmora_seconds_per_case 120)
+  set(_velmora_max_seconds 900)
+endif()
 function(velmora_add_test_suites target)
   set(base ${CMAKE_CURRENT_BINARY_DIR}/${target})
   set(include_file ${base}_suites_include.cmake)
@@ -285,13 +294,14 @@ function(velmora_add_test_suites target)
 "if(EXISTS [==[$<TARGET_FILE:${target}>]==])
   if(NOT EXISTS [==[${tests_file}]==] OR
      NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
-     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${script}]==])
+     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${script}]==] OR
+     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${include_file}]==])
     include([==[${script}]==])
     set(TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
     set(CTEST_FILE [==[${tests_file}]==])
     set(TEST_PROPERTIES [==[${properties}]==])
-    set(SECONDS_PER_CASE 120)
-    set(MAX_SECONDS 900)
+    set(SECONDS_PER_CASE ${_velmora_seconds_per_case})
+    set(MAX_SECONDS ${_velmora_max_seconds})
     velmora_write_suite_tests()
   endif()
   include([==[${tests_file}]==])
