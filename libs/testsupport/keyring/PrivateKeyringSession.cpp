@@ -10,14 +10,25 @@ namespace {
 // ends; the guard then kills the group and the keyring daemon, which left the
 // group and does not always end with the bus. The command reads nothing.
 // A non-empty password is needed for the login collection to be created.
+// The daemon can return before it owns the Secret Service's name on the bus;
+// a command asking before then has the bus start a second daemon of its own,
+// whose collection is locked (seen on a loaded machine), so the command starts
+// only once the name has an owner, the unlocked daemon.
 QString sessionScript()
 {
     return QStringLiteral("printf 'velmora-test' | gnome-keyring-daemon --unlock "
                           "--components=secrets --daemonize >/dev/null || exit 90\n"
-                          "keyring=$(dbus-send --session --print-reply=literal "
+                          "tries=0\n"
+                          "while :; do\n"
+                          "  keyring=$(dbus-send --session --print-reply=literal "
                           "--dest=org.freedesktop.DBus / "
                           "org.freedesktop.DBus.GetConnectionUnixProcessID "
                           "string:org.freedesktop.secrets 2>/dev/null | awk '{print $2}')\n"
+                          "  [ -n \"$keyring\" ] && break\n"
+                          "  tries=$((tries + 1))\n"
+                          "  [ $tries -lt 300 ] || exit 90\n"
+                          "  sleep 0.1\n"
+                          "done\n"
                           "exec 3<&0\n"
                           "(cat <&3; kill -KILL $keyring 0) >/dev/null 2>&1 &\n"
                           "exec 3<&-\n"

@@ -24,7 +24,8 @@ QString missingPrivateKeyringTool();
 // minus the caller's session bus address. The command replaces the shell that
 // starts the keyring, so its process id (see kPrivateKeyringPidFileVariable)
 // is the program's: a signal sent there reaches the program, not the bus.
-// The session exits with code 90 when the keyring did not start. Gives whether
+// The session exits with code 90 when the keyring did not start, or did not
+// take the Secret Service's name on the bus within 30 s. Gives whether
 // the session started.
 bool startInPrivateKeyring(QProcess &session, const QStringList &command,
                            QProcessEnvironment environment);
