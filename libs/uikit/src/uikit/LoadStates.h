@@ -22,7 +22,9 @@ QWidget *makeLoadingPage(const QString &name, QWidget *parent, QSize barSize = Q
 // failed and the content, one at a time, in one stacked layout. The screen
 // makes the pages it has (the loading page usually with makeLoadingPage, the
 // failure usually a FriendlyErrorView) and says which state holds; a state
-// without a page shows the loading page.
+// without a page shows the loading page. A screen holds it as a member when
+// the holder exists as the screen is made, else as a std::optional emplaced
+// once the holder is.
 class LoadStates
 {
 public:

@@ -137,7 +137,7 @@ PosExpensesScreen::PosExpensesScreen(ExpensesSources sources, QWidget *parent)
     column->addWidget(hairline(this));
 
     auto *body = new QWidget(this);
-    m_states = std::make_unique<LoadStates>(body);
+    m_states.emplace(body);
     m_states->setPage(LoadState::loading, makeLoadingPage(QStringLiteral("expensesLoading"), body));
 
     auto *failedPage = new QWidget(body);

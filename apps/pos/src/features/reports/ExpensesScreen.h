@@ -102,7 +102,7 @@ private:
 
     QList<QPushButton *> m_chips;
     velmora::uikit::DataLabel *m_total = nullptr;
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_failedText = nullptr;
     velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_cards = nullptr;

@@ -108,7 +108,7 @@ ReportsScreen::ReportsScreen(ReportsSources sources, QWidget *parent)
     column->addWidget(divider);
 
     auto *body = new QWidget(m_main);
-    m_states = std::make_unique<LoadStates>(body);
+    m_states.emplace(body);
     m_states->setPage(LoadState::loading, makeLoadingPage(QStringLiteral("reportsLoading"), body));
 
     auto *failedPage = new QWidget(body);

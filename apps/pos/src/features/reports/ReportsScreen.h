@@ -88,7 +88,7 @@ private:
     QStackedWidget *m_screens = nullptr;
     QWidget *m_main = nullptr;
     QWidget *m_subPage = nullptr;
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_failedText = nullptr;
     velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_sections = nullptr;

@@ -211,7 +211,7 @@ RiskyOpsPage::RiskyOpsPage(ReportsService &service, QDateTime from, QDateTime to
     column->addWidget(bar.bar);
 
     auto *body = new QWidget(this);
-    m_states = std::make_unique<LoadStates>(body);
+    m_states.emplace(body);
     m_states->setPage(LoadState::loading, makeLoadingPage(QString(), body));
 
     QWidget *failedPage = centredState(QStringLiteral("cloud_off"), AppTheme::textMuted(), body);

@@ -52,7 +52,7 @@ private:
     QString m_error;
     std::optional<QList<QJsonObject>> m_rows;
     quint64 m_serial = 0;
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_failedText = nullptr;
     velmora::uikit::PullToReload *m_pull = nullptr;
     QVBoxLayout *m_list = nullptr;

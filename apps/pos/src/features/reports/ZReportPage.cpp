@@ -70,7 +70,7 @@ ZReportPage::ZReportPage(ReportsService &service, std::function<QDateTime()> now
     column->addWidget(bar.bar);
 
     auto *body = new QWidget(this);
-    m_states = std::make_unique<LoadStates>(body);
+    m_states.emplace(body);
     m_states->setPage(LoadState::loading, makeLoadingPage(QString(), body));
     m_errorText = new DataLabel(body);
     m_errorText->setObjectName(QStringLiteral("zReportError"));

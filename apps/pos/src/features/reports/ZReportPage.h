@@ -53,7 +53,7 @@ private:
     std::optional<ZReport> m_report;
     quint64 m_serial = 0;
     QToolButton *m_forward = nullptr;
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_errorText = nullptr;
     QVBoxLayout *m_sections = nullptr;
 };

@@ -214,7 +214,7 @@ SalesChannelsScreen::SalesChannelsScreen(SalesChannelsSources sources, QWidget *
     column->addWidget(top.bar);
 
     auto *body = new QWidget(this);
-    m_states = std::make_unique<LoadStates>(body);
+    m_states.emplace(body);
     m_states->setPage(LoadState::loading,
                       makeLoadingPage(QStringLiteral("salesChannelsLoading"), body));
 

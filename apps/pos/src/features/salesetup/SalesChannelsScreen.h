@@ -108,7 +108,7 @@ private:
     QString m_error;
     int m_loadRun = 0; // a newer load's answer wins over an older one's
 
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_errorBand = nullptr;
     velmora::uikit::DataLabel *m_cachedLine = nullptr;
     QWidget *m_emptyText = nullptr;

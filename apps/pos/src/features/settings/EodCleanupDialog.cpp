@@ -49,7 +49,7 @@ EodCleanupDialog::EodCleanupDialog(AppDialog &dialog, EndOfDayHour &endOfDay, QW
     scaffold.setTitle(kTitle, QStringLiteral("eodTitle"));
 
     auto *stack = new QWidget(this);
-    m_states = std::make_unique<LoadStates>(stack);
+    m_states.emplace(stack);
     QProgressBar *spinner = makeBusyBar(QSize(), stack);
     spinner->setObjectName(QStringLiteral("eodLoading"));
     m_states->setPage(LoadState::loading, spinner);

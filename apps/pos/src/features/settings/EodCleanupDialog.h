@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 namespace velmora::uikit {
 class AppDialog;
@@ -46,7 +46,7 @@ private:
     int m_hour;
     bool m_loading = true;
     bool m_saving = false;
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_hourLabel = nullptr;
     velmora::uikit::DataLabel *m_explanation = nullptr;
     QPushButton *m_cancel = nullptr;

@@ -143,7 +143,7 @@ StaffListScreen::StaffListScreen(StaffListSources sources, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(buildTopBar());
     auto *body = new QWidget(this);
-    m_states = std::make_unique<LoadStates>(body);
+    m_states.emplace(body);
     m_states->setPage(LoadState::loading, makeLoadingPage(QStringLiteral("staffLoading"), body));
 
     auto *errorPage = new QWidget(body);

@@ -75,7 +75,7 @@ private:
     bool m_expanded = true;
     QMap<QString, QString> m_cardOf; // staff id → card UID
 
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_errorText = nullptr;
     QScrollArea *m_listPage = nullptr;
     velmora::uikit::DataLabel *m_total = nullptr;

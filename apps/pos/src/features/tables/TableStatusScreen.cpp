@@ -51,7 +51,7 @@ TableStatusScreen::TableStatusScreen(TableStatusSources sources, QWidget *parent
     column->addWidget(buildTopBar());
 
     auto *body = new QWidget(this);
-    m_states = std::make_unique<LoadStates>(body);
+    m_states.emplace(body);
     m_states->setPage(LoadState::loading,
                       makeLoadingPage(QStringLiteral("tableStatusLoading"), body));
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
+#include <optional>
 
 namespace velmora::uikit {
 class DataLabel;
@@ -62,7 +62,7 @@ private:
     AllTablesFeed *m_feed = nullptr;
     QSet<QString> m_inFlight;
 
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    std::optional<velmora::uikit::LoadStates> m_states;
     velmora::uikit::DataLabel *m_emptyText = nullptr;
     QWidget *m_rows = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;

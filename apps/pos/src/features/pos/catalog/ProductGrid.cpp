@@ -50,9 +50,9 @@ ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthS
     , m_data(data)
     , m_editors(editors)
     , m_auth(auth)
-    , m_states(std::make_unique<LoadStates>(this))
+    , m_states(this)
 {
-    m_states->stack()->setContentsMargins(0, 0, 0, 0);
+    m_states.stack()->setContentsMargins(0, 0, 0, 0);
     QWidget *loading = makeLoadingPage(QString(), this, QSize(160, 0));
 
     m_errorHolder = new QWidget(this);
@@ -85,10 +85,10 @@ ProductGrid::ProductGrid(SellingScreenData &data, CatalogEditors &editors, AuthS
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
 
-    m_states->setPage(LoadState::loading, loading);
-    m_states->setPage(LoadState::failed, m_errorHolder);
-    m_states->setPage(LoadState::empty, empty);
-    m_states->setPage(LoadState::content, m_view);
+    m_states.setPage(LoadState::loading, loading);
+    m_states.setPage(LoadState::failed, m_errorHolder);
+    m_states.setPage(LoadState::empty, empty);
+    m_states.setPage(LoadState::content, m_view);
 
     const auto redraw = [this] { refresh(); };
     connect(&m_data.filteredProducts(), &Observable::changed, this, redraw);
@@ -124,7 +124,7 @@ void ProductGrid::refresh()
     m_delegate->setEditMode(editModeInEffect());
 
     if (state.isLoading()) {
-        m_states->show(LoadState::loading);
+        m_states.show(LoadState::loading);
         return;
     }
     if (state.hasError()) {
@@ -138,7 +138,7 @@ void ProductGrid::refresh()
                     new FriendlyErrorView(std::runtime_error(state.error.toStdString())));
             m_shownError = state.error;
         }
-        m_states->show(LoadState::failed);
+        m_states.show(LoadState::failed);
         return;
     }
     m_shownError.clear();
@@ -154,11 +154,11 @@ void ProductGrid::refresh()
         m_emptyIcon->setProperty("iconName", icon);
         m_emptyIcon->setPixmap(AppIcons::named(icon).pixmap(kEmptyIconSize, AppTheme::textMuted(),
                                                             devicePixelRatioF()));
-        m_states->show(LoadState::empty);
+        m_states.show(LoadState::empty);
         return;
     }
     refreshLook();
-    m_states->show(LoadState::content);
+    m_states.show(LoadState::content);
     m_view->viewport()->update();
 }
 

@@ -5,8 +5,6 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
-#include <memory>
-
 namespace velmora::uikit {
 class NetworkImageFades;
 }
@@ -57,7 +55,7 @@ private:
     SellingScreenData &m_data;
     CatalogEditors &m_editors;
     AuthService &m_auth;
-    std::unique_ptr<velmora::uikit::LoadStates> m_states;
+    velmora::uikit::LoadStates m_states;
     QWidget *m_errorHolder;
     QLabel *m_emptyIcon;
     QLabel *m_emptyText;
