@@ -28,7 +28,6 @@
 #include "uikit/NetworkImage.h"
 #include "uikit/PageFrame.h"
 #include "uikit/ToggleSwitch.h"
-#include "uikit/WidgetHelpers.h"
 #include "uikit/WidgetStyle.h"
 
 #include <QComboBox>
@@ -39,7 +38,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
