@@ -79,6 +79,10 @@ DemoBackendProcess::~DemoBackendProcess()
 
 QByteArray DemoBackendProcess::output()
 {
+    // What the back end has written but the event loop has not yet read: its
+    // line for a request is out before its answer, and a caller that just had
+    // the answer expects to find the line.
+    while (m_process.waitForReadyRead(0)) { }
     m_output += m_process.readAll();
     return m_output;
 }

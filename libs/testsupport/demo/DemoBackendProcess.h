@@ -49,7 +49,8 @@ public:
     // From now on `request` and the rest go to this base address: a way to
     // it from here when it runs where 127.0.0.1 is another machine's.
     void reachThrough(const QString &baseUrl) { m_baseUrl = baseUrl; }
-    // What the process printed (the reason when it did not start).
+    // What the process printed (the reason when it did not start), up to this
+    // moment: a request's line is there once its answer has come.
     QByteArray output();
 
     // One request below the base address, waited for (at most 30 s).

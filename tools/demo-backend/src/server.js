@@ -159,20 +159,30 @@ function createDemoServer(options = {}) {
       if (drops === 1) control.dropAnswers.delete(path);
       else control.dropAnswers.set(path, drops - 1);
       // Applied, but the client never hears of it: its outcome is unknown to it.
+      logAnswer(req, `${status}, answer dropped`);
       res.destroy();
-      return `${status}, answer dropped`;
+      return ANSWER_LOGGED;
     }
+    logAnswer(req, status);
     sendJson(res, status, body);
-    return status;
+    return ANSWER_LOGGED;
+  }
+
+  // A JSON answer's line is written before the answer leaves, so a client
+  // holding its answer finds the line in the output (tests look for it). A
+  // picture or a raw route writes its own answer and is logged after it.
+  const ANSWER_LOGGED = Symbol('answer logged');
+  function logAnswer(req, status) {
+    log(`${req.method} ${req.url.split('?')[0]} ${status}`);
   }
 
   httpServer.on('request', (req, res) => {
     handle(req, res).then(
-      (status) => log(`${req.method} ${req.url.split('?')[0]} ${status}`),
+      (status) => status !== ANSWER_LOGGED && logAnswer(req, status),
       (err) => {
         const status = err instanceof HttpError ? err.status : 500;
         if (status === 500) log(`error on ${req.method} ${req.url.split('?')[0]}: ${err.stack || err}`);
-        else log(`${req.method} ${req.url.split('?')[0]} ${status} ${err.message}`);
+        else logAnswer(req, `${status} ${err.message}`);
         if (res.headersSent) return res.destroy();
         // Drain what is left of a body we refused so the connection stays usable.
         req.resume();

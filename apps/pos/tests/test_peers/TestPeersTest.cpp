@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,35 @@ TEST(TestPeers, StartedInAChildThatIsKilled)
     printf("@peers running\n");
     fflush(stdout);
     QThread::sleep(120);
+}
+
+// A test that has its answer finds the demo's line for the request in its
+// output, though no event loop ran in between to read the line: a test that
+// looked for a refused request's line once failed while the line sat unread.
+TEST(TestPeers, TheDemoOutputHoldsARequestsLineOnceItsAnswerCame)
+{
+    DemoBackendProcess demo;
+    ASSERT_TRUE(demo.isRunning()) << demo.output().toStdString();
+    const struct
+    {
+        QByteArray request;
+        QByteArray line;
+    } cases[] = {
+            {"POST /api/v1/auth/login", "POST /api/v1/auth/login 200"},
+            {"GET /api/v1/no-such-route", "GET /api/v1/no-such-route 404"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray body = R"({"pin":"1111","tenantSlug":"velmora-demo"})";
+        QTcpSocket socket; // blocking calls only: no event loop runs
+        socket.connectToHost(QStringLiteral("127.0.0.1"), demo.port());
+        ASSERT_TRUE(socket.waitForConnected(10000));
+        socket.write(c.request + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                     + "Content-Type: application/json\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        ASSERT_TRUE(socket.waitForBytesWritten(10000));
+        ASSERT_TRUE(socket.waitForReadyRead(10000)) << c.request.constData();
+        EXPECT_TRUE(demo.output().contains(c.line)) << demo.output().toStdString();
+    }
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +57,6 @@ Tokens signIn(DemoBackendProcess &demo, AppSecureStorage &storage, const QString
 // The demo back end's answers of `status` to GET `path` so far.
 int answersOf(DemoBackendProcess &demo, const QString &path, int status)
 {
-    QTest::qWait(300); // its log reaches this process through the event loop
     // "GET /api/v1/menu/sales-channels 401 Missing, expired or revoked access token"
     const QRegularExpression line(QStringLiteral("^\\[demo-backend\\] GET /api/v1%1 %2\\b")
                                           .arg(QRegularExpression::escape(path))
