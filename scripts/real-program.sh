@@ -65,6 +65,17 @@ real_program_keyring() {
   printf "%s" "$VELMORA_KEYRING_PASSWORD" \
     | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
   unset VELMORA_KEYRING_PASSWORD
+  # Not before the daemon owns the Secret Service name: a program asking
+  # earlier has the bus start a second, locked keyring.
+  local tries
+  for ((tries = 0; tries < 300; tries++)); do
+    [[ $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null) == *true* ]] \
+      && return 0
+    sleep 0.1
+  done
+  echo "${REAL_PROGRAM_NAME:-real-program}: gnome-keyring did not take the Secret Service name in 30 s" >&2
+  return 1
 }
 
 # ---- driving the terminal through its screens (inside the D-Bus session) --
