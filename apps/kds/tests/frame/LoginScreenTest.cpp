@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 using namespace velmora::platform;
 
 namespace {
@@ -103,6 +105,33 @@ TEST_F(LoginScreenTest, ClearingTheFieldStartsNoCheck)
     EXPECT_FALSE(timers->pending);
     QTest::qWait(50);
     EXPECT_EQ(checks(), 0);
+}
+
+// A demo run's example is the demo restaurant's brand, as on the terminal:
+// the made-up one would be refused there.
+TEST_F(LoginScreenTest, TheBrandExampleIsTheDemoBrandWhenTheRunNamesOne)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> demoBrand;
+        QString expected;
+    } cases[] = {
+            {"no demo run", std::nullopt, QStringLiteral("məs: harbour-demo")},
+            {"a demo run", " velmora-demo ", QStringLiteral("məs. velmora-demo")},
+            {"a blank brand", "  ", QStringLiteral("məs: harbour-demo")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.demoBrand)
+            qputenv("VELMORA_DEMO_BRAND", *c.demoBrand);
+        else
+            qunsetenv("VELMORA_DEMO_BRAND");
+        open();
+        EXPECT_EQ(brand()->placeholderText(), c.expected);
+        screen.reset();
+    }
+    qunsetenv("VELMORA_DEMO_BRAND");
 }
 
 TEST_F(LoginScreenTest, TypedAndPastedBrandsKeepOnlyTheAllowedCharacters)

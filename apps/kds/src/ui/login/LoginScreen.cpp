@@ -11,7 +11,9 @@
 #include "uikit/WidgetStyle.h"
 #include "ui/widgets/FloatingMessage.h"
 #include "ui/widgets/Spinner.h"
+#include "platform/i18n/BrandFieldHint.h"
 #include "platform/i18n/TranslationsProvider.h"
+#include "platform/i18n/keys/flow.h"
 #include "platform/i18n/keys/kds.h"
 #include "platform/startup/FirstFrameStamp.h"
 
@@ -172,7 +174,8 @@ QWidget *LoginScreen::buildBrandStep()
     layout->addWidget(heading(t(tr::kdsLoginBrandTitle), loginStyle::kStepTitleText, step));
     layout->addWidget(body(t(tr::kdsLoginBrandSubtitle), step));
 
-    m_brand = textField(t(tr::kdsLoginBrandHint), "store", step);
+    m_brand = textField(brandFieldHint(t(tr::kdsLoginBrandHint), t(tr::flowBrandHintWithBrand)),
+                        "store", step);
     m_brand->setObjectName(QStringLiteral("brandField"));
     m_brand->setValidator(new BrandCharacters(loginStyle::kBrandMaxLength, m_brand));
     m_brand->setMaxLength(loginStyle::kBrandMaxLength);

@@ -1,12 +1,12 @@
 #include "features/auth/BrandSetupScreen.h"
 
 #include "core/auth/AuthService.h"
+#include "platform/i18n/BrandFieldHint.h"
 #include "platform/i18n/TranslationsProvider.h"
 #include "theme/AppTheme.h"
 #include "features/auth/AuthFields.h"
 #include "features/auth/AuthParts.h"
 #include "features/auth/AuthStyle.h"
-#include "features/auth/BrandFieldHint.h"
 #include "platform/i18n/keys/flow.h"
 
 #include <QHBoxLayout>
@@ -166,7 +166,8 @@ void BrandSetupScreen::retranslate()
     m_title->setText(t(tr::flowBrandWelcome));
     m_subtitle->setText(t(tr::flowBrandSubtitle));
     m_field->setLabel(t(tr::flowBrandLabel));
-    m_field->edit()->setPlaceholderText(brandFieldHint(translationsProvider().state()));
+    m_field->edit()->setPlaceholderText(
+            brandFieldHint(t(tr::flowBrandHint), t(tr::flowBrandHintWithBrand)));
     m_continue->setText(t(tr::flowBrandContinue));
     retranslateFrame();
 }
