@@ -15,6 +15,7 @@
 #include "features/orders/TapPanel.h"
 #include "platform/i18n/keys/common.h"
 #include "platform/i18n/keys/ops.h"
+#include "uikit/Buttons.h"
 #include "uikit/DataLabel.h"
 #include "uikit/LoadStates.h"
 #include "uikit/PageFrame.h"
@@ -323,10 +324,10 @@ OpenOrdersScreen::OpenOrdersScreen(OpenOrdersSources sources, QWidget *parent)
     m_spinner->setObjectName(QStringLiteral("openOrdersSpinner"));
     m_spinner->hide();
     titleRow->addWidget(m_spinner);
-    m_refresh = new QToolButton(titleBar);
-    m_refresh->setObjectName(QStringLiteral("openOrdersRefresh"));
-    m_refresh->setProperty("bare", true);
-    m_refresh->setFixedSize(AppTheme::kMinTouchSize, AppTheme::kMinTouchSize);
+    // The size of the back arrow's icon, so the two glyphs of the bar match.
+    m_refresh = makeBareIconButton(QStringLiteral("openOrdersRefresh"),
+                                   AppIcons::named(QStringLiteral("refresh")),
+                                   AppTheme::textPrimary2(), PageTopBarLook{}.arrowPx, titleBar);
     connect(m_refresh, &QToolButton::clicked, this, &OpenOrdersScreen::refresh);
     titleRow->addWidget(m_refresh);
     column->addWidget(titleBar);
