@@ -347,9 +347,10 @@ endfunction()
 # files), and its sources join the bootstrap. DEFINITIONS are compile
 # definitions for the bootstrap's TestPaths.cpp only: the absolute folders of
 # the clone stay off every other compile line, so the compiler cache hits in
-# another clone.
+# another clone. LINK names what every program links besides (an object
+# library's objects reach only the targets that link it directly).
 function(velmora_add_test_folders prefix tests_dir app_lib)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "PROGRAMS;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "PROGRAMS;DEFINITIONS;LINK")
   file(GLOB shared_sources CONFIGURE_DEPENDS ${tests_dir}/*.cpp ${tests_dir}/fixtures/*.cpp
        ${tests_dir}/fixtures/*.h)
   set(bootstrap ${prefix}_test_bootstrap)
@@ -419,7 +420,7 @@ function(velmora_add_test_folders prefix tests_dir app_lib)
     set(exe ${prefix}_${program}_tests)
     add_executable(${exe} ${sources} ${qrcs})
     target_include_directories(${exe} PRIVATE ${includes})
-    target_link_libraries(${exe} PRIVATE ${bootstrap})
+    target_link_libraries(${exe} PRIVATE ${bootstrap} ${arg_LINK})
     velmora_warnings(${exe})
     velmora_test_code(${exe})
     velmora_unity_build(${exe} ACROSS_FOLDERS)

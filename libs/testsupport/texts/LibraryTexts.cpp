@@ -6,11 +6,11 @@ using namespace velmora::platform;
 
 namespace {
 
-// A library's tests run without a program, and so without the program that
-// says where the texts are. Rules that take their words from the text table
-// (error descriptions, order words) read them, in the programs' first
-// language, from this stand-in; a test that installs texts of its own keeps
-// them.
+// A library's tests run without a program, and many of the kitchen display's
+// without its services, so without what says where the texts are. Rules and
+// screens that take their words from the text table (error descriptions,
+// order words) read them, in the programs' first language, from this
+// stand-in; a test that installs texts or services of its own keeps them.
 class LibraryTextsForEveryTest : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo &) override
