@@ -59,24 +59,11 @@ _real_program_cleanup() {
   rm -rf "$WORK"
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/keyring.sh"
+
 # Inside the private D-Bus session: an unlocked keyring for the programs'
 # secrets, as scripts/run gives them.
-real_program_keyring() {
-  printf "%s" "$VELMORA_KEYRING_PASSWORD" \
-    | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-  unset VELMORA_KEYRING_PASSWORD
-  # Not before the daemon owns the Secret Service name: a program asking
-  # earlier has the bus start a second, locked keyring.
-  local tries
-  for ((tries = 0; tries < 300; tries++)); do
-    [[ $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null) == *true* ]] \
-      && return 0
-    sleep 0.1
-  done
-  echo "${REAL_PROGRAM_NAME:-real-program}: gnome-keyring did not take the Secret Service name in 30 s" >&2
-  return 1
-}
+real_program_keyring() { start_unlocked_keyring "${REAL_PROGRAM_NAME:-real-program}"; }
 
 # ---- driving the terminal through its screens (inside the D-Bus session) --
 # The coordinates are those of the terminal's window on a 1920 x 1080 screen.

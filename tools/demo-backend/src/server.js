@@ -138,7 +138,7 @@ function createDemoServer(options = {}) {
     const url = new URL(`http://${HOST}${req.url.startsWith('/') ? '' : '/'}${req.url}`);
     if (!url.pathname.startsWith(API_PREFIX + '/')) throw new HttpError(404, 'Not found');
     const path = url.pathname.slice(API_PREFIX.length).replace(/\/+$/, '') || '/';
-    if (req.method === 'GET' && path.startsWith(PICTURE_PATH)) return sendPicture(res, path);
+    if (req.method === 'GET' && path.startsWith(PICTURE_PATH)) return logAnswer(req, sendPicture(res, path));
     const found = table.find(req.method, path);
     if (!found) {
       throw new HttpError(table.hasPath(path) ? 405 : 404, table.hasPath(path) ? 'Method not allowed' : 'Not found');
@@ -150,7 +150,7 @@ function createDemoServer(options = {}) {
       if (!auth) throw new HttpError(401, 'Missing, expired or revoked access token');
     }
     // A `raw` route (a web page) writes its own answer and gives its status.
-    if (route.raw) return route.handler({ req, res, url, auth, params });
+    if (route.raw) return logAnswer(req, await route.handler({ req, res, url, auth, params }));
     // A signed-in write is done once per "Idempotency-Key" (idempotency.js).
     const run = () => route.handler({ req, url, auth, params });
     const [status, body] = auth ? await onceForKey(store.states.of(auth.tenant.id), req, req.method, path, run) : await run();
@@ -161,34 +161,29 @@ function createDemoServer(options = {}) {
       // Applied, but the client never hears of it: its outcome is unknown to it.
       logAnswer(req, `${status}, answer dropped`);
       res.destroy();
-      return ANSWER_LOGGED;
+      return;
     }
     logAnswer(req, status);
     sendJson(res, status, body);
-    return ANSWER_LOGGED;
   }
 
-  // A JSON answer's line is written before the answer leaves, so a client
-  // holding its answer finds the line in the output (tests look for it). A
-  // picture or a raw route writes its own answer and is logged after it.
-  const ANSWER_LOGGED = Symbol('answer logged');
+  // Each answer's line. A JSON answer's is written before the answer leaves,
+  // so a client holding its answer finds the line in the output (tests look
+  // for it); a picture or a raw route writes its own answer and is logged after it.
   function logAnswer(req, status) {
     log(`${req.method} ${req.url.split('?')[0]} ${status}`);
   }
 
   httpServer.on('request', (req, res) => {
-    handle(req, res).then(
-      (status) => status !== ANSWER_LOGGED && logAnswer(req, status),
-      (err) => {
-        const status = err instanceof HttpError ? err.status : 500;
-        if (status === 500) log(`error on ${req.method} ${req.url.split('?')[0]}: ${err.stack || err}`);
-        else logAnswer(req, `${status} ${err.message}`);
-        if (res.headersSent) return res.destroy();
-        // Drain what is left of a body we refused so the connection stays usable.
-        req.resume();
-        sendError(res, status, status === 500 ? 'Internal server error' : err.message);
-      },
-    );
+    handle(req, res).catch((err) => {
+      const status = err instanceof HttpError ? err.status : 500;
+      if (status === 500) log(`error on ${req.method} ${req.url.split('?')[0]}: ${err.stack || err}`);
+      else logAnswer(req, `${status} ${err.message}`);
+      if (res.headersSent) return res.destroy();
+      // Drain what is left of a body we refused so the connection stays usable.
+      req.resume();
+      sendError(res, status, status === 500 ? 'Internal server error' : err.message);
+    });
   });
 
   realtime = attachRealtime(httpServer, store, log, {
