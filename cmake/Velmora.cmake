@@ -155,11 +155,12 @@ endfunction()
 # the generated file (CMake's own unity build writes absolute ones), so the
 # compiler cache still hits in another clone. Sources are grouped by folder,
 # at most BATCH of them in a unit (0: the whole folder), so touching one file
-# recompiles only its neighbours; ACROSS_FOLDERS puts all of the target's
-# sources in units regardless of their folders (a test program made of several
-# test folders). The sources stay in the target as headers, so
-# automoc and IDEs see them; the compiler's dependency file rebuilds a unit when
-# one of them changes. Names at namespace scope must therefore be unique within
+# recompiles only its neighbours; ACROSS_FOLDERS fills units in path order
+# regardless of folders (a test program made of several test folders; a
+# library of many small folders, where a unit per folder parsed the same
+# headers once for every one or two files). The sources stay in the target as
+# headers, so automoc and IDEs see them; the compiler's dependency file
+# rebuilds a unit when one of them changes. Names at namespace scope must therefore be unique within
 # a unit (an anonymous namespace does not separate them).
 option(VELMORA_UNITY_BUILD "Compile sources in larger units (see velmora_unity_build)" ON)
 function(velmora_unity_build target)

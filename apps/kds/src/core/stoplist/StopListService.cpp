@@ -16,7 +16,6 @@ using namespace velmora::platform;
 namespace velmora::kds {
 
 using stoplist::Category;
-using stoplist::Kitchen;
 using stoplist::StopListFormatError;
 using stoplist::StopProduct;
 
@@ -88,9 +87,9 @@ QCoro::Task<std::optional<QList<Category>>> StopListService::loadCategories()
     return loadChoices<Category>(m_api, QStringLiteral("/menu/categories"));
 }
 
-QCoro::Task<std::optional<QList<Kitchen>>> StopListService::loadKitchens()
+QCoro::Task<std::optional<QList<stoplist::Kitchen>>> StopListService::loadKitchens()
 {
-    return loadChoices<Kitchen>(m_api, QStringLiteral("/menu/kitchens"));
+    return loadChoices<stoplist::Kitchen>(m_api, QStringLiteral("/menu/kitchens"));
 }
 
 std::shared_ptr<SerialGate> StopListService::gateOf(const QString &productId)
