@@ -185,6 +185,38 @@ TEST_F(PosSocketServiceTest, TheWatchdogReconnectsOnlyWhenNothingElseWill)
     EXPECT_EQ(h.refreshes, 1); // the first connect had no refresh token to spend
 }
 
+// A sign-in's connect and the reconnect scheduled by the last drop both wait
+// for their tokens; whichever opens second must leave the first one's
+// connected socket alone, or the events sent between the two are lost.
+TEST_F(PosSocketServiceTest, ALateOpenerLeavesTheConnectedSocketAlone)
+{
+    SocketHarness h;
+    h.connect()->accept();
+    h.last()->drop(); // the server ended it: a reconnect waits
+    ASSERT_TRUE(h.pending);
+
+    h.holdRefreshes = true;
+    QCoro::Task<> signInConnect = h.service->connect();
+    auto reconnect = std::move(h.pending);
+    reconnect();
+    ASSERT_EQ(h.refreshGates.size(), 2);
+
+    h.releaseRefresh(0); // the connect gets its tokens first and opens
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.opened.size() == 2; }, 1000));
+    QPointer<FakeConnection> live = h.last();
+    live->accept();
+
+    h.releaseRefresh(1); // then the reconnect's tokens come
+    waitOrThrow(std::move(signInConnect));
+    QTest::qWait(20);
+    EXPECT_EQ(h.opened.size(), 2);
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(h.service->isConnected());
+    EXPECT_EQ(h.delays, QList<int>{5}); // no second reconnect was scheduled
+    live->fire(QStringLiteral("order.created"), one(QJsonObject{{"id", "o-1"}}));
+    EXPECT_EQ(h.pulls, 1);
+}
+
 TEST_F(PosSocketServiceTest, APlainAddressOfAnotherMachineGetsNoToken)
 {
     const qsizetype before = DiagnosticsLog::instance().entries().size();

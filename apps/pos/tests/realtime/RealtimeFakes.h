@@ -9,8 +9,10 @@
 #include "TaskWait.h"
 #include "fixtures/ProgramServices.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,10 @@ struct SocketHarness
     int watchdogsMade = 0;
     int refreshes = 0;
     bool refreshWorks = true;
+    // While set, each refresh waits until the test releases it (by its index,
+    // in the order the refreshes began).
+    bool holdRefreshes = false;
+    QList<QPointer<QTimer>> refreshGates;
     int pulls = 0;
     std::unique_ptr<velmora::pos::PosSocketService> service;
 
@@ -71,6 +77,13 @@ struct SocketHarness
         };
         env.refresh = [this](QString) -> QCoro::Task<std::optional<QString>> {
             ++refreshes;
+            if (holdRefreshes) {
+                QPointer<QTimer> gate = new QTimer;
+                gate->setSingleShot(true);
+                refreshGates.append(gate);
+                co_await qCoro(gate.data(), &QTimer::timeout);
+                gate->deleteLater();
+            }
             if (!refreshWorks)
                 co_return std::nullopt;
             co_return QStringLiteral("fresh-access");
@@ -114,6 +127,8 @@ struct SocketHarness
         waitOrThrow(service->connect());
         return int(opened.size()) > before ? last() : nullptr;
     }
+
+    void releaseRefresh(int index) { refreshGates.at(index)->start(0); }
 
     // Runs the pending delayed reconnect and lets it finish.
     void runPending()

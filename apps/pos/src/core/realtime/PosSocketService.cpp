@@ -172,7 +172,11 @@ QCoro::Task<std::optional<QString>> PosSocketService::storedAccessToken()
 
 void PosSocketService::openSocket(const QString &token)
 {
-    if (m_disposed)
+    // A connect and a reconnect can both be waiting for their tokens. The one
+    // that finishes second must not replace the socket the first one opened
+    // and that is now connected: an order event sent between the two sockets
+    // would reach neither.
+    if (m_disposed || m_connected)
         return;
     const QUrl origin(m_env.origin);
     if (!maySendTokenTo(origin)) {
