@@ -160,8 +160,9 @@ endfunction()
 # library of many small folders, where a unit per folder parsed the same
 # headers once for every one or two files). The sources stay in the target as
 # headers, so automoc and IDEs see them; the compiler's dependency file
-# rebuilds a unit when one of them changes. Names at namespace scope must therefore be unique within
-# a unit (an anonymous namespace does not separate them).
+# rebuilds a unit when one of them changes. Names at namespace scope must
+# therefore be unique within a unit (an anonymous namespace does not separate
+# them).
 option(VELMORA_UNITY_BUILD "Compile sources in larger units (see velmora_unity_build)" ON)
 function(velmora_unity_build target)
   if(NOT VELMORA_UNITY_BUILD)
