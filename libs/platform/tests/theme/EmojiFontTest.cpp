@@ -1,7 +1,9 @@
 #include "platform/theme/AppFonts.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 
@@ -50,4 +52,21 @@ TEST(EmojiFontTest, EmojiAtTheStartOfATextDrawInColour)
     }
     // The check itself tells a glyph in colour from plain text.
     EXPECT_EQ(colouredPixels(drawn(QStringLiteral("PIN"), inter)), 0);
+}
+
+// The embedded copy is the font file byte for byte (it is written into the
+// library by the resource compiler's two passes, not compiled as an array),
+// and it registers as a font family of its own on a machine without the file.
+TEST(EmojiFontTest, TheEmbeddedCopyIsTheWholeFontAndRegisters)
+{
+    QFile embedded(QStringLiteral(":/fonts/NotoColorEmoji.ttf"));
+    ASSERT_TRUE(embedded.open(QIODevice::ReadOnly));
+    const QByteArray bytes = embedded.readAll();
+    QFile installed(QStringLiteral(VELMORA_EMOJI_FONT_DIR "/NotoColorEmoji.ttf"));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(bytes == installed.readAll());
+
+    const int id = AppFonts::addEmbeddedFont(QStringLiteral(":/fonts/NotoColorEmoji.ttf"));
+    ASSERT_GE(id, 0);
+    EXPECT_FALSE(QFontDatabase::applicationFontFamilies(id).isEmpty());
 }
