@@ -6,7 +6,7 @@ process.env.VELMORA_DEMO_TZ = 'Asia/Baku';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, twoTenantSeed, OWNER } = require('./helpers');
+const { startServer, twoTenantSeed, OWNER, holdsSecret } = require('./helpers');
 const { periodStart, csvCell } = require('../src/areas/audit');
 
 const PINS = { OWNER: '1111', MANAGER: '2222', CASHIER: '3333', WAITER: '4444', KITCHEN: '5555', ADMIN: '6161', SUPER_ADMIN: '7171', OTHER: '9090' };
@@ -166,12 +166,9 @@ test('no entry nor CSV cell holds a PIN, a password or a token', async (t) => {
   assert.equal(file.status, 200);
   const secrets = [...Object.values(PINS), '8642', OWNER.password, fresh.accessToken, fresh.refreshToken, renewed.body.data.accessToken, renewed.body.data.refreshToken, tokens.OWNER];
   const text = JSON.stringify(logs.body);
-  // A PIN is four digits, which a random id holds now and then ("4844448d"):
-  // only a PIN standing on its own is one.
-  const holds = (where, secret) => (/^\d+$/.test(secret) ? new RegExp(`(?<![\\w-])${secret}(?![\\w-])`).test(where) : where.includes(secret));
   for (const secret of secrets) {
-    assert.ok(!holds(text, secret), `logs hold ${secret}`);
-    assert.ok(!holds(file.text, secret), `CSV holds ${secret}`);
+    assert.ok(!holdsSecret(text, secret), `logs hold ${secret}`);
+    assert.ok(!holdsSecret(file.text, secret), `CSV holds ${secret}`);
   }
 });
 

@@ -44,4 +44,11 @@ async function startServer(options = {}) {
 
 const OWNER = { brandSlug: 'velmora-demo', email: 'owner@velmora-demo.test', password: 'demo1234' };
 
-module.exports = { startServer, twoTenantSeed, OWNER };
+// Whether a text holds a secret. A PIN is four digits, which a random id holds
+// now and then ("4844448d"): only a PIN standing on its own is one.
+function holdsSecret(text, secret) {
+  if (!/^\d+$/.test(secret)) return text.includes(secret);
+  return new RegExp(`(?<![\\w-])${secret}(?![\\w-])`).test(text);
+}
+
+module.exports = { startServer, twoTenantSeed, OWNER, holdsSecret };

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { setTimeout: delay } = require('node:timers/promises');
 const { io: connectSocket } = require('socket.io-client');
-const { startServer, twoTenantSeed } = require('./helpers');
+const { startServer, twoTenantSeed, holdsSecret } = require('./helpers');
 
 const DEMO = 'tnt_demo_0001';
 const ROLES = ['SUPER_ADMIN', 'OWNER', 'ADMIN', 'MANAGER', 'CASHIER', 'WAITER', 'KITCHEN', 'RECEPTION'];
@@ -150,7 +150,7 @@ test('no staff list carries a PIN, a password or their hashes', async (t) => {
     assert.equal(res.status, 200, path);
     const text = JSON.stringify(res.body);
     for (const secret of ['9731', 'hunter22', '"pin"', '"password"', 'hash', 'salt']) {
-      assert.equal(text.includes(secret), false, `${path} carries ${secret}`);
+      assert.equal(holdsSecret(text, secret), false, `${path} carries ${secret}`);
     }
     assert.ok(rows(res.body).some((u) => u.fullName === 'Secret Keeper'), path);
   }
@@ -331,6 +331,6 @@ test('a deleted member\'s tokens, socket and sign-ins are refused, others\' keep
   assert.equal(staff.some((u) => u.id === id), false);
 
   for (const secret of ['7531', 'bye-bye']) {
-    assert.equal(lines.some((line) => line.includes(secret)), false, `the log shows ${secret}`);
+    assert.equal(lines.some((line) => holdsSecret(line, secret)), false, `the log shows ${secret}`);
   }
 });
